@@ -1,0 +1,84 @@
+#include "app_shell.h"
+
+#include "app/config/initial_bindings.h"
+#include "app/routes/app_pages.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcShell, "corvane.shell")
+
+ShellOptions ShellOptions::standard()
+{
+    return ShellOptions{AppSettings::load(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                            + QStringLiteral("/settings.json")};
+}
+
+AppShell::AppShell(ShellOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_navigator(std::make_unique<Navigator>(m_registry, AppPages::routes()))
+{
+}
+
+AppShell::~AppShell()
+{
+    // The window goes first, then the routes' controllers, then the services.
+    m_engine.reset();
+    m_navigator.reset();
+}
+
+QCoro::Task<> AppShell::openStore()
+{
+    auto storage = std::make_unique<LocalStorageService>(Fmt::currentVersion, m_options.storePath,
+                                                         m_options.settings.tokenEntryName());
+    connect(storage.get(), &LocalStorageService::protectedStorageUnavailable, this, &AppShell::showNotice);
+    LocalStorageService *opened = storage.get();
+    m_registry.put(std::move(storage));
+    co_await opened->init();
+}
+
+bool AppShell::start()
+{
+    InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath);
+
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)
+        qCWarning(lcShell) << "The icon font could not be loaded";
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue(m_navigator.get())}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/Corvane/app/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+
+    m_navigator->replaceAll(Routes::splash);
+    const QStringList notices = std::exchange(m_pendingNotices, {});
+    for (const QString &notice : notices)
+        showNotice(notice);
+    return true;
+}
+
+QQuickWindow *AppShell::window() const
+{
+    if (!m_engine || m_engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+}
+
+void AppShell::showNotice(const QString &message)
+{
+    QQuickWindow *root = window();
+    if (!root) {
+        m_pendingNotices.append(message);
+        return;
+    }
+    QMetaObject::invokeMethod(root, "showNotice", Q_ARG(QVariant, message));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/config/app_settings.h"
+#include "app/config/service_registry.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class Navigator;
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+// What the application is started with: where it talks to and where it keeps its settings.
+struct ShellOptions {
+    AppSettings settings;
+    QString storePath;
+
+    // The standard locations of the operating-system user.
+    static ShellOptions standard();
+};
+
+// The running application: the service registry, the route stack and the QML window that shows it.
+class AppShell : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppShell(ShellOptions options, QObject *parent = nullptr);
+    ~AppShell() override;
+
+    // Opens the settings store and registers it; the first screen is shown only after this.
+    QCoro::Task<> openStore();
+    // Registers the shared services, loads the window and enters the splash route.
+    bool start();
+
+    ServiceRegistry &registry() { return m_registry; }
+    Navigator &navigator() { return *m_navigator; }
+    QQmlApplicationEngine &engine() { return *m_engine; }
+    QQuickWindow *window() const;
+
+private:
+    void showNotice(const QString &message);
+
+    ShellOptions m_options;
+    ServiceRegistry m_registry;
+    std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QStringList m_pendingNotices;
+};

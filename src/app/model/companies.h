@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/utils/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A company the signed-in user may sync.
+struct Companies {
+    std::optional<qint64> id;
+    std::optional<qint64> syncUserId;
+    std::optional<QString> companyName;
+    std::optional<QString> businessKey;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+
+    static Companies fromJson(const ordered_json &object);
+    static QList<Companies> fromListJson(const ordered_json &array);
+    ordered_json toJson() const;
+};

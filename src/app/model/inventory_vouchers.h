@@ -1,0 +1,21 @@
+#pragma once
+
+#include "name_and_id.h"
+
+// A stock location of a stock voucher.
+struct StockLocation : IdAndName<StockLocation> {};
+
+// One back-office stock voucher.
+struct InventoryVoucher {
+    std::optional<qint64> id;
+    std::optional<QString> voucherNumber;
+    std::optional<QString> voucherDate;
+    std::optional<StockLocation> sourceLocation;
+    std::optional<StockLocation> destinationLocation;
+    std::optional<QString> sourceTotalAmt;
+    std::optional<QString> destinationTotalAmt;
+
+    static InventoryVoucher fromJson(const ordered_json &object);
+    static QList<InventoryVoucher> fromListJson(const ordered_json &array);
+    ordered_json toJson() const;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "name_and_id.h"
+
+// A ledger as nested in a voucher.
+struct VoucherLedger : IdAndName<VoucherLedger> {};
+// A staff user as nested in a voucher.
+struct VoucherUser : IdAndName<VoucherUser> {};
+
+// One back-office accounting voucher. Screens share vouchers by reference, so the presence check's
+// changes (inTally and the Tally references) are seen by every list that holds the record.
+struct Voucher {
+    std::optional<qint64> id;
+    std::optional<QString> voucherNumber;
+    std::optional<QString> voucherDate;
+    std::optional<qint64> debitLedgerId;
+    std::optional<qint64> creditLedgerId;
+    std::optional<QString> amount;
+    std::optional<qint64> userId;
+    std::optional<QString> tallyGuid;
+    std::optional<QString> tallyAlterId;
+    std::optional<VoucherLedger> debitLedger;
+    std::optional<VoucherLedger> creditLedger;
+    std::optional<VoucherUser> user;
+    // Whether Tally holds this voucher; not determined until a presence check has run.
+    std::optional<bool> inTally;
+
+    static Voucher fromJson(const ordered_json &object);
+    static QList<Voucher> fromListJson(const ordered_json &array);
+    ordered_json toJson() const;
+};

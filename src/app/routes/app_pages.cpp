@@ -1,0 +1,42 @@
+#include "app_pages.h"
+
+#include "app/modules/splash/bindings/splash_binding.h"
+#include "app_routes.h"
+#include "placeholder_controller.h"
+
+namespace {
+
+QUrl view(const char *path)
+{
+    return QUrl(QStringLiteral("qrc:/Corvane/app/") + QLatin1String(path));
+}
+
+RouteDefinition placeholder(const QString &name)
+{
+    return RouteDefinition{name, view("routes/PlaceholderView.qml"),
+                           [name](Navigator &, const QVariant &argument) -> QObject * {
+                               return new PlaceholderController(name, argument);
+                           }};
+}
+
+} // namespace
+
+QList<RouteDefinition> AppPages::routes()
+{
+    return {
+        placeholder(Routes::home),
+        placeholder(Routes::login),
+        placeholder(Routes::details),
+        RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},
+        placeholder(Routes::master),
+        placeholder(Routes::getFromTally),
+        placeholder(Routes::vouchers),
+        placeholder(Routes::settings),
+        placeholder(Routes::autoSyncFromTally),
+        placeholder(Routes::autoSyncToTally),
+        placeholder(Routes::masterFromTally),
+        placeholder(Routes::itemFromTally),
+        placeholder(Routes::ledgerFromTally),
+        placeholder(Routes::inventoryVouchers),
+    };
+}

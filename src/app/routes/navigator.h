@@ -1,0 +1,74 @@
+#pragma once
+
+#include "route_definition.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class ServiceRegistry;
+
+// Owns the route stack. Each entry keeps its route's name, argument and controller; a controller is
+// closed when its route leaves the stack and deleted once the view that draws it has faded out.
+// The QML shell mirrors the stack in a StackView by following the signals below.
+class Navigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The navigator is created by the application")
+    Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY currentRouteChanged)
+    Q_PROPERTY(QVariant currentArgument READ currentArgument NOTIFY currentRouteChanged)
+    Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
+
+public:
+    Navigator(ServiceRegistry &registry, QList<RouteDefinition> routes, QObject *parent = nullptr);
+    ~Navigator() override;
+
+    ServiceRegistry &registry() const { return m_registry; }
+
+    // The four ways to move: push a route, replace the top one, replace the whole stack, go back.
+    Q_INVOKABLE bool push(const QString &name, const QVariant &argument = {});
+    Q_INVOKABLE bool replace(const QString &name, const QVariant &argument = {});
+    Q_INVOKABLE bool replaceAll(const QString &name, const QVariant &argument = {});
+    Q_INVOKABLE bool back();
+
+    QString currentRoute() const;
+    QVariant currentArgument() const;
+    QObject *currentController() const;
+    int depth() const { return static_cast<int>(m_stack.size()); }
+    QStringList routeNames() const;
+
+    // Called by the shell once the top route's view is on screen.
+    Q_INVOKABLE void viewShown();
+    // Called by the shell when no transition is running: the controllers of routes that left the stack
+    // are deleted now that nothing draws them.
+    Q_INVOKABLE void releaseRetired();
+
+Q_SIGNALS:
+    void pushed(const QUrl &view, QObject *controller);
+    void replaced(const QUrl &view, QObject *controller);
+    void replacedAll(const QUrl &view, QObject *controller);
+    void popped();
+    void currentRouteChanged();
+
+private:
+    struct Entry {
+        QString name;
+        QVariant argument;
+        QPointer<QObject> controller;
+        // Set when the binding returned a controller the registry does not hold.
+        std::shared_ptr<QObject> owned;
+    };
+
+    const RouteDefinition *findRoute(const QString &name) const;
+    Entry enter(const RouteDefinition &route, const QVariant &argument);
+    void retire(Entry &entry);
+
+    ServiceRegistry &m_registry;
+    QList<RouteDefinition> m_routes;
+    std::vector<Entry> m_stack;
+    std::vector<std::shared_ptr<void>> m_retired;
+};

@@ -1,0 +1,69 @@
+#include "token_vault.h"
+
+#include <QLoggingCategory>
+#include <QCoro/QCoroSignal>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcVault, "corvane.keychain")
+
+namespace {
+
+const QString tokenKey = QStringLiteral("token");
+
+template <typename Job>
+std::unique_ptr<Job> makeJob(const QString &service)
+{
+    auto job = std::make_unique<Job>(service);
+    job->setAutoDelete(false);
+    job->setKey(tokenKey);
+    return job;
+}
+
+// Runs a keychain job to its end and maps its error to what the caller can act on.
+QCoro::Task<TokenVault::Outcome> run(QKeychain::Job *job)
+{
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    switch (job->error()) {
+    case QKeychain::NoError:
+        co_return TokenVault::Outcome::Done;
+    case QKeychain::EntryNotFound:
+        co_return TokenVault::Outcome::NotFound;
+    default:
+        // The error text names the backend's problem, never the secret.
+        qCWarning(lcVault) << "Protected storage failed:" << job->errorString();
+        co_return TokenVault::Outcome::Unavailable;
+    }
+}
+
+} // namespace
+
+TokenVault::TokenVault(QString serviceName)
+    : m_service(std::move(serviceName))
+{
+}
+
+QCoro::Task<TokenVault::ReadResult> TokenVault::read() const
+{
+    const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service);
+    const Outcome outcome = co_await run(job.get());
+    co_return ReadResult{outcome, outcome == Outcome::Done ? job->textData() : QString()};
+}
+
+QCoro::Task<TokenVault::Outcome> TokenVault::write(QString token) const
+{
+    const auto job = makeJob<QKeychain::WritePasswordJob>(m_service);
+    job->setTextData(token);
+    co_return co_await run(job.get());
+}
+
+QCoro::Task<TokenVault::Outcome> TokenVault::remove() const
+{
+    const auto job = makeJob<QKeychain::DeletePasswordJob>(m_service);
+    const Outcome outcome = co_await run(job.get());
+    // Nothing to delete is as good as deleted.
+    co_return outcome == Outcome::NotFound ? Outcome::Done : outcome;
+}

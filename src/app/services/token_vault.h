@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The signed-in user's token in the operating system's protected credential storage, under one entry
+// of the application. There is no plain-text fallback: when no protected storage is available the
+// operations report it and the caller keeps the token in memory only.
+class TokenVault {
+public:
+    enum class Outcome { Done, NotFound, Unavailable };
+
+    struct ReadResult {
+        Outcome outcome = Outcome::NotFound;
+        QString token;
+    };
+
+    explicit TokenVault(QString serviceName);
+
+    QString serviceName() const { return m_service; }
+
+    QCoro::Task<ReadResult> read() const;
+    QCoro::Task<Outcome> write(QString token) const;
+    QCoro::Task<Outcome> remove() const;
+
+private:
+    QString m_service;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "json.h"
+
+#include <optional>
+
+// The date, amount and text formats that cross the application's borders: Tally's, the back office's
+// and what the user sees.
+class Fmt {
+public:
+    Fmt() = delete;
+
+    // The version this build compares against when the back office reports a newer one.
+    static inline const QString currentVersion = QStringLiteral("1.0.9");
+
+    static QString tallyDate(const QDateTime &dateTime); // yyyyMMdd
+    static QString apiDate(const QDateTime &dateTime);   // yyyy-MM-dd
+    static QString date(const std::optional<QDateTime> &dateTime); // dd MMM yyyy, empty for nothing
+    static QString dateText(const std::optional<QString> &text);
+    static QString amount(const std::optional<QString> &text);
+    static QString xmlEscape(const QString &text);
+    static bool isNewerVersion(const std::optional<QString> &latest);
+
+    // Reads an ISO 8601 date with optional time and zone; the calendar date it names (in UTC when a
+    // zone is given), or nothing when the text is not such a date.
+    static std::optional<QDate> parseIsoDate(const QString &text);
+};
+
+// The text form of any JSON value; nothing for a missing value or JSON null.
+std::optional<QString> asString(const ordered_json &value);
+// A whole number from any JSON value: integers as they are, other numbers truncated toward zero, text
+// read as an optional sign followed by decimal digits; nothing otherwise.
+std::optional<qint64> asInt(const ordered_json &value);
