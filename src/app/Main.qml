@@ -36,24 +36,19 @@ ApplicationWindow {
         popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: stack.fadeMs } }
         replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: stack.fadeMs } }
         replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: stack.fadeMs } }
-
-        onBusyChanged: if (!busy) window.navigator.releaseRetired()
     }
 
     Connections {
         target: window.navigator
 
         function onPushed(view, controller) {
-            stack.push(view, { controller: controller })
-            window.navigator.viewShown()
+            window.navigator.viewShown(stack.push(view, { controller: controller }))
         }
         function onReplaced(view, controller) {
-            stack.replace(view, { controller: controller })
-            window.navigator.viewShown()
+            window.navigator.viewShown(stack.replace(view, { controller: controller }))
         }
         function onReplacedAll(view, controller) {
-            stack.replace(null, view, { controller: controller })
-            window.navigator.viewShown()
+            window.navigator.viewShown(stack.replace(null, view, { controller: controller }))
         }
         function onPopped() {
             stack.pop()

@@ -3,6 +3,7 @@
 #include "app/config/service_registry.h"
 #include "route_controller.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRoutes, "corvane.routes")
@@ -20,7 +21,6 @@ Navigator::~Navigator()
         retire(m_stack.back());
         m_stack.pop_back();
     }
-    m_retired.clear();
 }
 
 const RouteDefinition *Navigator::findRoute(const QString &name) const
@@ -42,7 +42,7 @@ QStringList Navigator::routeNames() const
 
 Navigator::Entry Navigator::enter(const RouteDefinition &route, const QVariant &argument)
 {
-    Entry entry{route.name, argument, nullptr, nullptr};
+    Entry entry{route.name, argument, nullptr, nullptr, nullptr};
     QObject *controller = route.binding ? route.binding(*this, argument) : nullptr;
     entry.controller = controller;
     if (controller && !m_registry.holds(controller))
@@ -61,9 +61,15 @@ void Navigator::retire(Entry &entry)
             routeController->onClose();
         owned = std::move(entry.owned);
     }
-    if (owned)
-        m_retired.push_back(std::move(owned));
     entry.controller = nullptr;
+    if (!owned || !entry.view)
+        return; // nothing draws it: it goes now
+    // The page still fades out with its bindings on the controller; the controller goes once the page
+    // itself is gone.
+    connect(entry.view, &QObject::destroyed, this, [owned = std::move(owned)]() mutable {
+        QMetaObject::invokeMethod(
+            qApp, [owned = std::move(owned)]() mutable { owned.reset(); }, Qt::QueuedConnection);
+    });
 }
 
 bool Navigator::push(const QString &name, const QVariant &argument)
@@ -140,13 +146,10 @@ QObject *Navigator::currentController() const
     return m_stack.empty() ? nullptr : m_stack.back().controller.data();
 }
 
-void Navigator::viewShown()
+void Navigator::viewShown(QObject *view)
 {
+    if (!m_stack.empty())
+        m_stack.back().view = view;
     if (auto *controller = qobject_cast<RouteController *>(currentController()))
         controller->markReady();
-}
-
-void Navigator::releaseRetired()
-{
-    m_retired.clear();
 }

@@ -13,7 +13,7 @@
 class ServiceRegistry;
 
 // Owns the route stack. Each entry keeps its route's name, argument and controller; a controller is
-// closed when its route leaves the stack and deleted once the view that draws it has faded out.
+// closed when its route leaves the stack and deleted once the page that draws it is gone.
 // The QML shell mirrors the stack in a StackView by following the signals below.
 class Navigator : public QObject {
     Q_OBJECT
@@ -41,11 +41,8 @@ public:
     int depth() const { return static_cast<int>(m_stack.size()); }
     QStringList routeNames() const;
 
-    // Called by the shell once the top route's view is on screen.
-    Q_INVOKABLE void viewShown();
-    // Called by the shell when no transition is running: the controllers of routes that left the stack
-    // are deleted now that nothing draws them.
-    Q_INVOKABLE void releaseRetired();
+    // Called by the shell once the top route's page is on screen.
+    Q_INVOKABLE void viewShown(QObject *view);
 
 Q_SIGNALS:
     void pushed(const QUrl &view, QObject *controller);
@@ -61,6 +58,7 @@ private:
         QPointer<QObject> controller;
         // Set when the binding returned a controller the registry does not hold.
         std::shared_ptr<QObject> owned;
+        QPointer<QObject> view;
     };
 
     const RouteDefinition *findRoute(const QString &name) const;
@@ -70,5 +68,4 @@ private:
     ServiceRegistry &m_registry;
     QList<RouteDefinition> m_routes;
     std::vector<Entry> m_stack;
-    std::vector<std::shared_ptr<void>> m_retired;
 };

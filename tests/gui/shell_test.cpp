@@ -1,0 +1,110 @@
+#include "app/app_shell.h"
+#include "app/routes/navigator.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+QQuickItem *currentPage(QQuickWindow *window)
+{
+    auto *stack = window->findChild<QQuickItem *>(u"routeStack"_qs);
+    return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+}
+
+QString labelOnPage(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *page = currentPage(window);
+    QQuickItem *label = page ? page->findChild<QQuickItem *>(name) : nullptr;
+    return label ? label->property("text").toString() : QString();
+}
+
+bool stackIsBusy(QQuickWindow *window)
+{
+    return window->findChild<QQuickItem *>(u"routeStack"_qs)->property("busy").toBool();
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    ShellOptions options(const QByteArray &storeContents = {})
+    {
+        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        // A back office of its own, so the protected-storage entry is this test's alone.
+        options.settings.syncBaseUrl = QUrl(u"http://127.0.0.1:%1/api/"_qs.arg(QUuid::createUuid().data1 % 60000 + 1));
+        if (!storeContents.isEmpty()) {
+            QFile file(options.storePath);
+            file.open(QIODevice::WriteOnly);
+            file.write(storeContents);
+        }
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(u"Material"_qs); }
+
+    void withoutATokenTheSplashLeadsToSignIn()
+    {
+        AppShell shell(options());
+        QCoro::waitFor(shell.openStore());
+        QVERIFY(shell.start());
+        QQuickWindow *window = shell.window();
+        QVERIFY(window);
+        QCOMPARE(window->title(), u"Corvane Sync"_qs);
+        QCOMPARE(shell.navigator().currentRoute(), u"/splash"_qs);
+        QCOMPARE(labelOnPage(window, u"splashTitle"_qs), u"Corvane Sync"_qs);
+        QCOMPARE(labelOnPage(window, u"splashSubtitle"_qs), u"Tally ⇄ ZELVO"_qs);
+
+        QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/login"_qs, 5000);
+        QTRY_COMPARE(labelOnPage(window, u"placeholderRoute"_qs), u"/login"_qs);
+        QTRY_VERIFY(!stackIsBusy(window));
+        // The splash left the stack: there is nothing to go back to.
+        QCOMPARE(shell.navigator().depth(), 1);
+        QVERIFY(!shell.navigator().back());
+    }
+
+    void withAStoredTokenTheSplashLeadsToTheCompanies()
+    {
+        AppShell shell(options(R"({"CURRENT_USER": {"name": "Ravi", "token": "stored-token"}})"));
+        QCoro::waitFor(shell.openStore());
+        QVERIFY(shell.start());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/home"_qs, 5000);
+        QTRY_COMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/home"_qs);
+        QCOMPARE(shell.navigator().depth(), 1);
+    }
+
+    void pagesFadeInAndRetiredControllersGoWhenTheFadeEnds()
+    {
+        AppShell shell(options());
+        QCoro::waitFor(shell.openStore());
+        QVERIFY(shell.start());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/login"_qs, 5000);
+        QTRY_VERIFY(!stackIsBusy(shell.window()));
+
+        shell.navigator().push(u"/details"_qs, u"BK-7"_qs);
+        QPointer<QObject> details = shell.navigator().currentController();
+        QVERIFY(stackIsBusy(shell.window())); // fading in
+        QTRY_VERIFY(!stackIsBusy(shell.window()));
+        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/details  (BK-7)"_qs);
+
+        shell.navigator().back();
+        QVERIFY(details); // still drawn while the page fades out
+        QTRY_VERIFY(!details);
+        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/login"_qs);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"

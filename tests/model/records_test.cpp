@@ -1,0 +1,118 @@
+#include "app/model/companies.h"
+#include "app/model/inventory_vouchers.h"
+#include "app/model/item.h"
+#include "app/model/ledger.h"
+#include "app/model/stock_group.h"
+#include "app/model/user.h"
+#include "app/model/voucher.h"
+#include "app/model/voucher_types.h"
+#include "app/model/zelvo_users.h"
+
+#include <QTest>
+
+namespace {
+ordered_json parse(const char *text)
+{
+    return ordered_json::parse(text);
+}
+} // namespace
+
+class RecordsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void membersAreConvertedNotRejected()
+    {
+        const Companies company = Companies::fromJson(
+            parse(R"({"id":"17","sync_user_id":3.9,"company_name":42,"business_key":"BK-1","extra":1})"));
+        QCOMPARE(company.id, std::optional<qint64>(17));
+        QCOMPARE(company.syncUserId, std::optional<qint64>(3));
+        QCOMPARE(company.companyName, std::optional<QString>(u"42"_qs));
+        QCOMPARE(company.businessKey, std::optional<QString>(u"BK-1"_qs));
+        QVERIFY(!company.createdAt);
+
+        QVERIFY(!VoucherTypes::fromJson(parse(R"({"id":"letters"})")).id);
+        QCOMPARE(StockGroup::fromJson(parse(R"({"id":17.9})")).id, std::optional<qint64>(17));
+        const Voucher amountAsNumber = Voucher::fromJson(parse(R"({"amount":1500.0})"));
+        QCOMPARE(amountAsNumber.amount, std::optional<QString>(u"1500.0"_qs));
+    }
+
+    void emptyObjectGivesEmptyRecord()
+    {
+        const Voucher v = Voucher::fromJson(parse("{}"));
+        QVERIFY(!v.id && !v.voucherNumber && !v.voucherDate && !v.debitLedgerId && !v.creditLedgerId);
+        QVERIFY(!v.amount && !v.userId && !v.tallyGuid && !v.tallyAlterId);
+        QVERIFY(!v.debitLedger && !v.creditLedger && !v.user && !v.inTally);
+        const Ledger ledger = Ledger::fromJson(parse(R"({"name":null})"));
+        QVERIFY(!ledger.name && !ledger.id && !ledger.tallyGuid && !ledger.tallyAlterId);
+    }
+
+    void nestedRecordsOnlyFromObjects()
+    {
+        const Voucher v = Voucher::fromJson(parse(R"({
+            "debit_ledger": "Cash",
+            "credit_ledger": {"id": 9, "name": "Sales"},
+            "user": {"id": 3, "name": "Asha"},
+            "tally_guid": "abc-1"
+        })"));
+        QVERIFY(!v.debitLedger);
+        QVERIFY(v.creditLedger);
+        QCOMPARE(v.creditLedger->id, std::optional<qint64>(9));
+        QCOMPARE(v.creditLedger->name, std::optional<QString>(u"Sales"_qs));
+        QVERIFY(v.user);
+        QCOMPARE(v.user->id, std::optional<qint64>(3));
+        QCOMPARE(v.user->name, std::optional<QString>(u"Asha"_qs));
+        QCOMPARE(v.tallyGuid, std::optional<QString>(u"abc-1"_qs));
+        QVERIFY(!v.inTally);
+
+        const InventoryVoucher stock = InventoryVoucher::fromJson(parse(R"({
+            "source_location": {"id": "4", "name": "Main"}, "destination_location": [1],
+            "source_total_amt": 10, "destination_total_amt": "12.50"
+        })"));
+        QCOMPARE(stock.sourceLocation->id, std::optional<qint64>(4));
+        QVERIFY(!stock.destinationLocation);
+        QCOMPARE(stock.sourceTotalAmt, std::optional<QString>(u"10"_qs));
+        QCOMPARE(stock.destinationTotalAmt, std::optional<QString>(u"12.50"_qs));
+    }
+
+    void listsKeepOnlyObjectsInOrder()
+    {
+        QCOMPARE(Companies::fromListJson(parse(R"([{"id":1}, 5, "x", {"id":2}, null, [3]])")).size(), 2);
+        const QList<ZelvoUser> users = ZelvoUser::fromListJson(parse(R"([{"name":"b"}, {"name":"a"}])"));
+        QCOMPARE(users.size(), 2);
+        QCOMPARE(users[0].name, std::optional<QString>(u"b"_qs));
+        QVERIFY(Item::fromListJson(parse(R"({"id":1})")).isEmpty());
+        QVERIFY(InventoryVoucher::fromListJson(parse("null")).isEmpty());
+    }
+
+    void toJsonWritesNullsAndLeavesOutWhatIsNotSent()
+    {
+        Voucher v = Voucher::fromJson(parse(R"({"id":5,"tally_alter_id":"77","user":{"id":1,"name":"A"}})"));
+        v.inTally = true;
+        const ordered_json out = v.toJson();
+        QVERIFY(!out.contains("tally_alter_id"));
+        QVERIFY(!out.contains("debit_ledger"));
+        QVERIFY(out["voucher_number"].is_null());
+        QCOMPARE(out["user"].dump(), std::string(R"({"id":1,"name":"A"})"));
+        QCOMPARE(out.size(), std::size_t(9));
+
+        const InventoryVoucher stock = InventoryVoucher::fromJson(parse(R"({"id":1,"source_total_amt":"5"})"));
+        QCOMPARE(stock.toJson().dump(), std::string(R"({"id":1,"voucher_number":null,"voucher_date":null})"));
+
+        QCOMPARE(VoucherTypes::fromJson(parse(R"({"id":"3","name":"Sales"})")).toJson().dump(),
+                 std::string(R"({"name":"Sales","id":3})"));
+        QCOMPARE(Item::fromJson(parse(R"({"name":"Bolt"})")).toJson().dump(),
+                 std::string(R"({"name":"Bolt","id":null,"tally_guid":null,"tally_alter_id":null})"));
+    }
+
+    void userReadsMembersAsText()
+    {
+        const User user = User::fromJson(parse(R"({"name":"Ravi","token":123})"));
+        QCOMPARE(user.name, std::optional<QString>(u"Ravi"_qs));
+        QCOMPARE(user.token, std::optional<QString>(u"123"_qs));
+        QCOMPARE(User{}.toJson().dump(), std::string(R"({"name":null,"token":null})"));
+    }
+};
+
+QTEST_APPLESS_MAIN(RecordsTest)
+#include "records_test.moc"
