@@ -13,7 +13,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcShell, "corvane.shell")
+Q_LOGGING_CATEGORY(lcShell, "corvane.shell", QtWarningMsg)
 
 ShellOptions ShellOptions::standard()
 {
@@ -27,6 +27,7 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
     , m_options(std::move(options))
     , m_navigator(std::make_unique<Navigator>(m_registry, AppPages::routes()))
 {
+    m_clock.start();
 }
 
 AppShell::~AppShell()
@@ -58,6 +59,16 @@ bool AppShell::start()
     m_engine->load(QUrl(QStringLiteral("qrc:/Corvane/app/Main.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;
+
+    // Start-up time as the user feels it; shown with QT_LOGGING_RULES="corvane.shell.info=true".
+    QQuickWindow *root = window();
+    connect(
+        root, &QQuickWindow::frameSwapped, this,
+        [this, root] {
+            qCInfo(lcShell) << "First frame" << m_clock.elapsed() << "ms after start-up";
+            disconnect(root, &QQuickWindow::frameSwapped, this, nullptr);
+        },
+        Qt::QueuedConnection);
 
     m_navigator->replaceAll(Routes::splash);
     const QStringList notices = std::exchange(m_pendingNotices, {});

@@ -3,6 +3,7 @@
 #include "app/config/app_settings.h"
 #include "app/config/service_registry.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_pendingNotices;
+    QElapsedTimer m_clock;
 };
