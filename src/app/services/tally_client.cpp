@@ -1,0 +1,348 @@
+#include "tally_client.h"
+
+#include "app/utils/formatters.h"
+#include "tally_reply.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcTally, "corvane.tally")
+
+namespace {
+
+QByteArray fill(QString text, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1String(name), value);
+    return text.toUtf8();
+}
+
+// The key goes inside the double quotes of a TDL formula. A quote in it would end the quoted text and
+// let the rest rewrite the filter, so each quote is spliced in as a character code instead, and every
+// piece after it is lower-cased on its own (TDL applies $$Lower to one operand only).
+QString formulaKey(const QString &key)
+{
+    const QStringList pieces = Fmt::xmlEscape(key).split(QLatin1Char('"'));
+    return pieces.join(QStringLiteral("\" + $$StrByCharCode:34 + $$Lower:\""));
+}
+
+template <typename Read>
+auto onWorker(Read read)
+{
+    return QtConcurrent::run(std::move(read));
+}
+
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    // Connection and transport failures (1-99), proxy failures (101-199) and the HTTP client's own
+    // protocol failures (301-399).
+    const int code = static_cast<int>(error);
+    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+}
+
+} // namespace
+
+TallyClient::TallyClient(int port)
+    : m_port(port)
+{
+}
+
+QUrl TallyClient::uri() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+TallyException TallyClient::offline() const
+{
+    return TallyException(QStringLiteral("Cannot reach Tally on port %1. Open Tally, load the company and make "
+                                         "sure the HTTP/ODBC server is enabled on this port (Settings \u2192 "
+                                         "Reconnect).")
+                              .arg(m_port),
+                          true);
+}
+
+TallyException TallyClient::unreadable()
+{
+    return TallyException(QStringLiteral("Tally sent a reply that could not be read."), false);
+}
+
+QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) const
+{
+    const int port = m_port;
+    const TallyException unreachable = offline();
+
+    // A manager of its own: nothing is pooled or kept alive between calls.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(uri());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+
+    // The time-out is a deadline for the whole reply, not an idle timer.
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(timeout);
+    co_await reply.get();
+    deadline.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200)
+        throw TallyException(QStringLiteral("Tally replied with HTTP %1.").arg(status.toInt()), false);
+    if (timedOut) {
+        throw TallyException(
+            QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.").arg(port),
+            true);
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        qCDebug(lcTally) << "Tally request failed:" << reply->error() << reply->errorString();
+        if (isConnectionFailure(reply->error()))
+            throw unreachable;
+        throw TallyException(QStringLiteral("Unexpected problem while talking to Tally: %1").arg(reply->errorString()),
+                             false);
+    }
+    co_return reply->readAll();
+}
+
+QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
+{
+    QByteArray raw = co_await post(std::move(body), timeout);
+    co_return co_await onWorker([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
+}
+
+QByteArray TallyClient::voucherRegisterRequest(QDate from, QDate to, const QString &voucherType)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <TALLYREQUEST>Export Data</TALLYREQUEST>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <EXPORTDATA>\n"
+                               "      <REQUESTDESC>\n"
+                               "        <REPORTNAME>Voucher Register</REPORTNAME>\n"
+                               "        <STATICVARIABLES>\n"
+                               "          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "          <SVFROMDATE TYPE=\"Date\">{from}</SVFROMDATE>\n"
+                               "          <SVTODATE TYPE=\"Date\">{to}</SVTODATE>\n"
+                               "          <VOUCHERTYPENAME>{type}</VOUCHERTYPENAME>\n"
+                               "        </STATICVARIABLES>\n"
+                               "      </REQUESTDESC>\n"
+                               "    </EXPORTDATA>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{from}", Fmt::tallyDate(from.startOfDay())},
+                 {"{to}", Fmt::tallyDate(to.startOfDay())},
+                 {"{type}", Fmt::xmlEscape(voucherType)}});
+}
+
+QByteArray TallyClient::narrationCheckRequest(QDate date, const QString &narrationKey)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <VERSION>1</VERSION>\n"
+                               "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                               "    <TYPE>Collection</TYPE>\n"
+                               "    <ID>Voucher Narration Check</ID>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <DESC>\n"
+                               "      <STATICVARIABLES>\n"
+                               "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "        <SVFromDate TYPE=\"Date\">{date}</SVFromDate>\n"
+                               "        <SVToDate TYPE=\"Date\">{date}</SVToDate>\n"
+                               "      </STATICVARIABLES>\n"
+                               "      <TDL>\n"
+                               "        <TDLMESSAGE>\n"
+                               "          <COLLECTION NAME=\"Voucher Narration Check\">\n"
+                               "            <TYPE>Voucher</TYPE>\n"
+                               "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
+                               "            <FILTERS>VoucherNarrationFilter</FILTERS>\n"
+                               "          </COLLECTION>\n"
+                               "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherNarrationFilter\">\n"
+                               "  $$Lower:$$String:$Narration = $$Lower:\"{key}\"\n"
+                               "</SYSTEM>\n"
+                               "        </TDLMESSAGE>\n"
+                               "      </TDL>\n"
+                               "    </DESC>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
+}
+
+QByteArray TallyClient::voucherTypesRequest()
+{
+    return QByteArrayLiteral("<ENVELOPE>\n"
+                             "  <HEADER>\n"
+                             "    <VERSION>1</VERSION>\n"
+                             "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                             "    <TYPE>Collection</TYPE>\n"
+                             "    <ID>VoucherType Collection</ID>\n"
+                             "  </HEADER>\n"
+                             "  <BODY>\n"
+                             "    <DESC>\n"
+                             "      <TDL>\n"
+                             "        <TDLMESSAGE>\n"
+                             "          <COLLECTION NAME=\"VoucherType Collection\">\n"
+                             "            <TYPE>Vouchertype</TYPE>\n"
+                             "            <FETCH>NAME</FETCH>\n"
+                             "            <FETCH>VCHTYPE</FETCH>\n"
+                             "          </COLLECTION>\n"
+                             "        </TDLMESSAGE>\n"
+                             "      </TDL>\n"
+                             "    </DESC>\n"
+                             "  </BODY>\n"
+                             "</ENVELOPE>\n");
+}
+
+QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <TALLYREQUEST>Export Data</TALLYREQUEST>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <EXPORTDATA>\n"
+                               "      <REQUESTDESC>\n"
+                               "        <REPORTNAME>List of Accounts</REPORTNAME>\n"
+                               "        <STATICVARIABLES>\n"
+                               "          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "          <ACCOUNTTYPE>{kind}</ACCOUNTTYPE>\n"
+                               "        </STATICVARIABLES>\n"
+                               "      </REQUESTDESC>\n"
+                               "    </EXPORTDATA>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{kind}", kind == TallyMasterKind::ledger ? QStringLiteral("Ledgers") : QStringLiteral("Stock Items")}});
+}
+
+QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
+{
+    co_return co_await send(voucherRegisterRequest(from, to, voucherType), exportTimeout);
+}
+
+qsizetype TallyClient::countVouchers(const QByteArray &text)
+{
+    return tallyreply::countVouchers(text);
+}
+
+std::optional<VoucherLookup> TallyClient::readLookup(QByteArray text, bool readReferences)
+{
+    const auto document = tallyreply::parse(std::move(text));
+    if (!document)
+        return std::nullopt;
+    // Collection replies open with a counter block that holds a VOUCHER element of its own.
+    if (tallyreply::countElements(document->xml, "VOUCHER", 2) < 2)
+        return VoucherLookup::notFound();
+    VoucherLookup lookup{true, std::nullopt, std::nullopt};
+    if (!readReferences)
+        return lookup;
+    const auto only = [&document](const char *name) -> std::optional<QString> {
+        if (tallyreply::countElements(document->xml, name, 2) != 1)
+            return std::nullopt;
+        return tallyreply::innerText(tallyreply::firstElement(document->xml, name));
+    };
+    lookup.guid = only("GUID");
+    lookup.alterId = only("ALTERID");
+    return lookup;
+}
+
+QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
+{
+    QByteArray raw = co_await post(narrationCheckRequest(date, narrationKey), lookupTimeout);
+    const std::optional<VoucherLookup> lookup = co_await onWorker([raw = std::move(raw), readReferences]() mutable {
+        return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
+    });
+    if (!lookup)
+        throw unreadable();
+    co_return *lookup;
+}
+
+std::optional<QStringList> TallyClient::readVoucherTypeNames(QByteArray text)
+{
+    const auto document = tallyreply::parse(std::move(text));
+    if (!document)
+        return std::nullopt;
+    QStringList names;
+    tallyreply::forEachElement(document->xml, "VOUCHERTYPE", [&names](const pugi::xml_node &type) {
+        QString name;
+        tallyreply::forEachElement(type, "NAME.LIST", [&name](const pugi::xml_node &list) {
+            if (name.isEmpty())
+                name = tallyreply::innerText(list.child("NAME")).trimmed();
+        });
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    });
+    return names;
+}
+
+QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
+{
+    QByteArray raw = co_await post(voucherTypesRequest(), lookupTimeout);
+    const std::optional<QStringList> names = co_await onWorker([raw = std::move(raw)]() mutable {
+        return readVoucherTypeNames(tallyreply::decodeAndSanitize(std::move(raw)));
+    });
+    if (!names)
+        throw unreadable();
+    co_return *names;
+}
+
+std::optional<QList<TallyMasterEntry>> TallyClient::readMasters(QByteArray text, TallyMasterKind kind)
+{
+    const auto document = tallyreply::parse(std::move(text));
+    if (!document)
+        return std::nullopt;
+    QList<TallyMasterEntry> entries;
+    const char *element = kind == TallyMasterKind::ledger ? "LEDGER" : "STOCKITEM";
+    tallyreply::forEachElement(document->xml, element, [&entries](const pugi::xml_node &master) {
+        const QString name = tallyreply::innerText(tallyreply::firstElement(master, "NAME"));
+        if (name.trimmed().isEmpty())
+            return;
+        entries.append(TallyMasterEntry{name, tallyreply::innerText(tallyreply::firstElement(master, "GUID")).trimmed(),
+                                        tallyreply::innerText(tallyreply::firstElement(master, "ALTERID")).trimmed(),
+                                        tallyreply::outerXml(master)});
+    });
+    return entries;
+}
+
+QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
+{
+    QByteArray raw = co_await post(listOfAccountsRequest(kind), exportTimeout);
+    const std::optional<QList<TallyMasterEntry>> masters = co_await onWorker([raw = std::move(raw), kind]() mutable {
+        return readMasters(tallyreply::decodeAndSanitize(std::move(raw)), kind);
+    });
+    if (!masters)
+        throw unreadable();
+    co_return *masters;
+}
+
+QString TallyClient::stripEmptyCompany(const QString &xml)
+{
+    static const QRegularExpression empty(
+        QStringLiteral("<SVCURRENTCOMPANY>\\s*</SVCURRENTCOMPANY>|<SVCURRENTCOMPANY\\s*/>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString stripped = xml;
+    stripped.remove(empty);
+    return stripped;
+}
+
+QCoro::Task<TallyImportResult> TallyClient::import(QString xml) const
+{
+    QByteArray raw = co_await post(stripEmptyCompany(xml).toUtf8(), importTimeout);
+    co_return co_await onWorker([raw = std::move(raw)]() mutable {
+        return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));
+    });
+}

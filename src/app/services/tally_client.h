@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/model/tally_import_result.h"
+#include "tally_exception.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+// What the narration check found. Not found carries no references.
+struct VoucherLookup {
+    bool found = false;
+    std::optional<QString> guid;
+    std::optional<QString> alterId;
+
+    static VoucherLookup notFound() { return {}; }
+    bool operator==(const VoucherLookup &) const = default;
+};
+
+enum class TallyMasterKind { ledger, stockItem };
+
+// One master from Tally's List of Accounts.
+struct TallyMasterEntry {
+    QString name;    // exactly as Tally's NAME holds it
+    QString guid;    // trimmed; empty when there is none
+    QString alterId; // trimmed; empty when there is none
+    QString xml;     // the whole element, written back out
+};
+
+// Talks to Tally's XML server on this computer. It holds only the port: every call is its own HTTP
+// exchange, and the heavy work on a reply (decoding, sanitising, parsing, reading) runs on a worker.
+class TallyClient {
+public:
+    using Timeout = std::chrono::milliseconds;
+    static constexpr Timeout lookupTimeout = std::chrono::seconds(30);
+    static constexpr Timeout exportTimeout = std::chrono::seconds(300);
+    static constexpr Timeout importTimeout = std::chrono::seconds(600);
+
+    explicit TallyClient(int port);
+
+    int port() const { return m_port; }
+    QUrl uri() const;
+
+    // Posts one request; the reply body decoded and sanitised (UTF-8).
+    QCoro::Task<QByteArray> send(QByteArray body, Timeout timeout) const;
+
+    QCoro::Task<QByteArray> exportVouchers(QDate from, QDate to, QString voucherType) const;
+    QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
+    QCoro::Task<QStringList> voucherTypeNames() const;
+    QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
+    QCoro::Task<TallyImportResult> import(QString xml) const;
+
+    static qsizetype countVouchers(const QByteArray &text);
+    static QString stripEmptyCompany(const QString &xml);
+
+    // The request bodies, exactly as posted.
+    static QByteArray voucherRegisterRequest(QDate from, QDate to, const QString &voucherType);
+    static QByteArray narrationCheckRequest(QDate date, const QString &narrationKey);
+    static QByteArray voucherTypesRequest();
+    static QByteArray listOfAccountsRequest(TallyMasterKind kind);
+
+    // Reading the replies; each runs on a worker and gives nothing when the reply is not readable XML.
+    static std::optional<VoucherLookup> readLookup(QByteArray text, bool readReferences);
+    static std::optional<QStringList> readVoucherTypeNames(QByteArray text);
+    static std::optional<QList<TallyMasterEntry>> readMasters(QByteArray text, TallyMasterKind kind);
+
+    static TallyException unreadable();
+
+private:
+    TallyException offline() const;
+    QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout) const;
+
+    int m_port;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Everything that goes wrong with Tally. The message is a complete sentence for the user; offline says
+// Tally could not be reached or did not answer in time.
+class TallyException : public std::exception {
+public:
+    TallyException(QString message, bool offline)
+        : m_message(std::move(message))
+        , m_offline(offline)
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+
+    QString message() const { return m_message; }
+    bool offline() const { return m_offline; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    bool m_offline;
+    QByteArray m_utf8;
+};

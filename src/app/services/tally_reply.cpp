@@ -1,0 +1,348 @@
+#include "tally_reply.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace tallyreply {
+
+namespace {
+
+constexpr char replacement[] = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when it is malformed; in that case
+// *bad is set to the length of the maximal subpart to replace with one U+FFFD.
+int sequenceLength(const unsigned char *p, const unsigned char *end, int *bad)
+{
+    const unsigned char c = p[0];
+    int need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        *bad = 1;
+        return 0;
+    }
+    int i = 1;
+    for (; i <= need; ++i) {
+        if (p + i >= end) {
+            *bad = i;
+            return 0;
+        }
+        const unsigned char b = p[i];
+        const unsigned char low = i == 1 ? lo : 0x80;
+        const unsigned char high = i == 1 ? hi : 0xBF;
+        if (b < low || b > high) {
+            *bad = i;
+            return 0;
+        }
+    }
+    return need + 1;
+}
+
+// Where the first malformed sequence starts, or size when the text is valid UTF-8.
+qsizetype firstMalformed(const unsigned char *data, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        // Plain ASCII goes eight bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, data + i, 8);
+            if ((chunk & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        int bad = 0;
+        const int length = sequenceLength(data + i, data + size, &bad);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return size;
+}
+
+QByteArray repairUtf8(const QByteArray &bytes, qsizetype validPrefix)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QByteArray out;
+    out.reserve(size + size / 8);
+    out.append(bytes.constData(), validPrefix);
+    qsizetype i = validPrefix;
+    while (i < size) {
+        if (data[i] < 0x80) {
+            out.append(static_cast<char>(data[i]));
+            ++i;
+            continue;
+        }
+        int bad = 0;
+        const int length = sequenceLength(data + i, data + size, &bad);
+        if (length == 0) {
+            out.append(replacement, 3);
+            i += bad;
+        } else {
+            out.append(bytes.constData() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+QByteArray fromUtf16le(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype units = (bytes.size() - 2) / 2;
+    QByteArray out;
+    out.resize(units * 3); // the most one code unit can take in UTF-8
+    char *w = out.data();
+    const unsigned char *p = data + 2;
+    const unsigned char *end = p + units * 2;
+    while (p < end) {
+        char32_t u = p[0] | (p[1] << 8);
+        p += 2;
+        if (u < 0x80) {
+            *w++ = static_cast<char>(u);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && p < end) {
+            const char32_t next = p[0] | (p[1] << 8);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
+                p += 2;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            u = 0xFFFD; // a surrogate without its partner
+        if (u < 0x800) {
+            *w++ = static_cast<char>(0xC0 | (u >> 6));
+            *w++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            *w++ = static_cast<char>(0xE0 | (u >> 12));
+            *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *w++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            *w++ = static_cast<char>(0xF0 | (u >> 18));
+            *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *w++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    out.truncate(w - out.data());
+    return out;
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of a forbidden reference at p ("&#...;"), or 0 when there is none there.
+qsizetype forbiddenReference(const char *p, const char *end)
+{
+    if (end - p < 4 || p[1] != '#')
+        return 0;
+    const char *q = p + 2;
+    const bool hex = *q == 'x';
+    if (hex)
+        ++q;
+    const char *digits = q;
+    // Values that fit in 32 bits are read; longer digit runs are only matched, and stay.
+    std::uint64_t value = 0;
+    bool overflow = false;
+    while (q < end && (hex ? isHex(*q) : (*q >= '0' && *q <= '9'))) {
+        const int digit = (*q <= '9') ? *q - '0' : ((*q | 0x20) - 'a' + 10);
+        if (value > 0xFFFFFFFFULL)
+            overflow = true;
+        else
+            value = value * (hex ? 16 : 10) + digit;
+        ++q;
+    }
+    if (q == digits || q >= end || *q != ';')
+        return 0;
+    if (overflow || value >= 32 || value == 9 || value == 10 || value == 13)
+        return 0;
+    return q + 1 - p;
+}
+
+} // namespace
+
+QByteArray decode(QByteArray bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
+        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        QByteArray text = fromUtf16le(bytes);
+        bytes = QByteArray(); // let the reply go before the caller goes on
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        return text;
+    }
+    const qsizetype bad = firstMalformed(reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
+    if (bad < bytes.size())
+        bytes = repairUtf8(bytes, bad);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes;
+}
+
+void sanitizeInPlace(QByteArray &text)
+{
+    char *begin = text.data();
+    char *end = begin + text.size();
+    char *read = static_cast<char *>(std::memchr(begin, '&', text.size()));
+    if (!read)
+        return;
+    char *write = read;
+    while (read < end) {
+        const qsizetype drop = forbiddenReference(read, end);
+        if (drop > 0) {
+            read += drop;
+        } else {
+            *write++ = *read++;
+        }
+        // Copy up to the next '&' in one go.
+        char *next = static_cast<char *>(std::memchr(read, '&', end - read));
+        char *stop = next ? next : end;
+        if (write != read)
+            std::memmove(write, read, stop - read);
+        write += stop - read;
+        read = stop;
+    }
+    text.truncate(write - begin);
+}
+
+QByteArray decodeAndSanitize(QByteArray bytes)
+{
+    QByteArray text = decode(std::move(bytes));
+    sanitizeInPlace(text);
+    return text;
+}
+
+qsizetype countVouchers(QByteArrayView text)
+{
+    static constexpr char tag[] = "<VOUCHER";
+    constexpr qsizetype tagLength = sizeof(tag) - 1;
+    const char *p = text.data();
+    const char *end = p + text.size();
+    qsizetype count = 0;
+    while (p < end) {
+        const char *open = static_cast<const char *>(std::memchr(p, '<', end - p));
+        if (!open || end - open <= tagLength)
+            break;
+        if (open[1] == 'V' && std::memcmp(open, tag, tagLength) == 0) {
+            const char after = open[tagLength];
+            if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '\f'
+                || after == '\v')
+                ++count;
+        }
+        p = open + 1;
+    }
+    return count;
+}
+
+std::unique_ptr<Document> parse(QByteArray text)
+{
+    auto document = std::make_unique<Document>();
+    document->text = std::move(text);
+    document->text.detach();
+    const pugi::xml_parse_result result = document->xml.load_buffer_inplace(
+        document->text.data(), document->text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result || !document->xml.document_element())
+        return nullptr;
+    return document;
+}
+
+void forEachElement(const pugi::xml_node &node, const char *name,
+                    const std::function<void(const pugi::xml_node &)> &visit)
+{
+    // Depth-first in document order, without recursion: replies nest deeply.
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (current.type() == pugi::node_element && std::strcmp(current.name(), name) == 0)
+            visit(current);
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current && current != node && !current.next_sibling())
+            current = current.parent();
+        if (!current || current == node)
+            break;
+        current = current.next_sibling();
+    }
+}
+
+pugi::xml_node firstElement(const pugi::xml_node &node, const char *name)
+{
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (current.type() == pugi::node_element && std::strcmp(current.name(), name) == 0)
+            return current;
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current && current != node && !current.next_sibling())
+            current = current.parent();
+        if (!current || current == node)
+            break;
+        current = current.next_sibling();
+    }
+    return {};
+}
+
+qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt)
+{
+    qsizetype count = 0;
+    forEachElement(node, name, [&count](const pugi::xml_node &) { ++count; });
+    if (stopAt >= 0 && count > stopAt)
+        return stopAt;
+    return count;
+}
+
+QString innerText(const pugi::xml_node &node)
+{
+    QByteArray text;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+        return QString::fromUtf8(node.value());
+    pugi::xml_node current = node.first_child();
+    while (current) {
+        if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
+            text.append(current.value());
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current && current != node && !current.next_sibling())
+            current = current.parent();
+        if (!current || current == node)
+            break;
+        current = current.next_sibling();
+    }
+    return QString::fromUtf8(text);
+}
+
+QString outerXml(const pugi::xml_node &node)
+{
+    std::ostringstream stream;
+    node.print(stream, "", pugi::format_raw);
+    return QString::fromStdString(stream.str());
+}
+
+} // namespace tallyreply
