@@ -1,0 +1,535 @@
+#include "tally_stand_in.h"
+
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+namespace sandbox {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trim(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+pugi::xml_node find(const pugi::xml_node &root, const char *name)
+{
+    return root.find_node([name](const pugi::xml_node &n) { return std::strcmp(n.name(), name) == 0; });
+}
+
+std::string textOf(const pugi::xml_node &root, const char *name)
+{
+    return find(root, name).child_value();
+}
+
+// Numbers are right-aligned in Tally's replies: " 18733".
+std::string padded(long number)
+{
+    return " " + std::to_string(number);
+}
+
+void addText(pugi::xml_node parent, const char *name, const std::string &text, const char *type = nullptr)
+{
+    pugi::xml_node node = parent.append_child(name);
+    if (type)
+        node.append_attribute("TYPE") = type;
+    node.text() = text.c_str();
+}
+
+std::string print(const pugi::xml_document &document)
+{
+    std::ostringstream out;
+    document.save(out, " ", pugi::format_indent | pugi::format_no_declaration);
+    return out.str();
+}
+
+// The counter block every collection reply opens with; it holds a VOUCHERTYPE and a VOUCHER of its own.
+void addCounterBlock(pugi::xml_node body)
+{
+    pugi::xml_node info = body.append_child("DESC").append_child("CMPINFO");
+    for (const char *kind : {"COMPANY", "GROUP", "LEDGER", "COSTCATEGORY", "COSTCENTRE", "GODOWN", "STOCKGROUP",
+                             "STOCKCATEGORY", "STOCKITEM", "VOUCHERTYPE", "CURRENCY", "UNIT", "BUDGET",
+                             "CLIENTRULE", "SERVERRULE", "STATE", "TDSRATE", "TAXCLASSIFICATION", "STCATEGORY",
+                             "DEDUCTEETYPE", "ATTENDANCETYPE", "FBTCATEGORY", "FBTASSESSEETYPE", "TARIFFCLASSIFICATION",
+                             "EXCISEDUTYCLASSIFICATION", "SERIALNUMBER", "ADJUSTMENTCLASSIFICATION", "INCOMETAXSLAB",
+                             "INCOMETAXCLASSIFICATION", "LBTCLASSIFICATION", "TAXUNIT", "RETURNMASTER", "GSTCLASSIFICATION",
+                             "VOUCHERNUMBERSERIES", "VOUCHER"})
+        info.append_child(kind).text() = "0";
+}
+
+pugi::xml_node collectionEnvelope(pugi::xml_document &document)
+{
+    pugi::xml_node envelope = document.append_child("ENVELOPE");
+    pugi::xml_node header = envelope.append_child("HEADER");
+    addText(header, "VERSION", "1");
+    addText(header, "STATUS", "1");
+    pugi::xml_node body = envelope.append_child("BODY");
+    addCounterBlock(body);
+    pugi::xml_node collection = body.append_child("DATA").append_child("COLLECTION");
+    collection.append_attribute("ISCMPDEPTYPE") = "Yes";
+    collection.append_attribute("CMPLOCUS") = "4";
+    return collection;
+}
+
+pugi::xml_node importEnvelope(pugi::xml_document &document, const std::string &report, const std::string &company)
+{
+    pugi::xml_node envelope = document.append_child("ENVELOPE");
+    addText(envelope.append_child("HEADER"), "TALLYREQUEST", "Import Data");
+    pugi::xml_node import = envelope.append_child("BODY").append_child("IMPORTDATA");
+    pugi::xml_node desc = import.append_child("REQUESTDESC");
+    addText(desc, "REPORTNAME", report);
+    addText(desc.append_child("STATICVARIABLES"), "SVCURRENTCOMPANY", company);
+    return import.append_child("REQUESTDATA");
+}
+
+pugi::xml_node tallyMessage(pugi::xml_node requestData)
+{
+    pugi::xml_node message = requestData.append_child("TALLYMESSAGE");
+    message.append_attribute("xmlns:UDF") = "TallyUDF";
+    return message;
+}
+
+void writeVoucher(pugi::xml_node parent, const TallyVoucher &voucher)
+{
+    pugi::xml_node v = parent.append_child("VOUCHER");
+    v.append_attribute("REMOTEID") = voucher.guid.c_str();
+    v.append_attribute("VCHKEY") = (voucher.guid + ":00000018").c_str();
+    v.append_attribute("VCHTYPE") = voucher.type.c_str();
+    v.append_attribute("ACTION") = "Create";
+    v.append_attribute("OBJVIEW") = "Accounting Voucher View";
+    addText(v, "DATE", voucher.date, "Date");
+    addText(v, "GUID", voucher.guid);
+    addText(v, "NARRATION", voucher.narration, "String");
+    addText(v, "VOUCHERTYPENAME", voucher.type);
+    addText(v, "VOUCHERNUMBER", voucher.number);
+    addText(v, "ALTERID", padded(voucher.alterId), "Number");
+    for (const TallyEntry &entry : voucher.entries) {
+        pugi::xml_node line = v.append_child("ALLLEDGERENTRIES.LIST");
+        addText(line, "LEDGERNAME", entry.ledger);
+        addText(line, "ISDEEMEDPOSITIVE", entry.amount.rfind('-', 0) == 0 ? "Yes" : "No");
+        addText(line, "AMOUNT", entry.amount);
+    }
+    for (const std::string &item : voucher.stockItems) {
+        pugi::xml_node line = v.append_child("INVENTORYENTRIESIN.LIST");
+        addText(line, "STOCKITEMNAME", item);
+        addText(line.append_child("BATCHALLOCATIONS.LIST"), "GODOWNNAME", "\x04 Main Location");
+    }
+    // A user-defined field with an undeclared prefix, as Tally writes them.
+    pugi::xml_node udf = v.append_child("UDF:VCHTAXTYPE.LIST");
+    udf.append_attribute("DESC") = "`VchTaxType`";
+    udf.append_attribute("ISLIST") = "YES";
+    udf.append_attribute("TYPE") = "String";
+    udf.append_child("UDF:VCHTAXTYPE").text() = "\x04 Not Applicable";
+}
+
+void writeMaster(pugi::xml_node parent, const TallyMaster &master)
+{
+    pugi::xml_node m = parent.append_child(master.kind.c_str());
+    m.append_attribute("NAME") = master.name.c_str();
+    m.append_attribute("RESERVEDNAME") = "";
+    addText(m, "GUID", master.guid);
+    if (!master.parent.empty())
+        addText(m, "PARENT", master.parent);
+    if (master.kind == "STOCKITEM")
+        addText(m, "BASEUNITS", "Nos");
+    addText(m, "ALTERID", padded(master.alterId));
+    pugi::xml_node language = m.append_child("LANGUAGENAME.LIST");
+    pugi::xml_node names = language.append_child("NAME.LIST");
+    names.append_attribute("TYPE") = "String";
+    addText(names, "NAME", master.name);
+    addText(language, "LANGUAGEID", " 1033");
+}
+
+// Evaluates the right-hand side of the narration filter: quoted texts under $$Lower and quote
+// characters spliced in with $$StrByCharCode:34, joined with "+".
+std::string narrationKey(const std::string &formula)
+{
+    const auto equals = formula.find(" = ");
+    std::string rest = equals == std::string::npos ? std::string() : formula.substr(equals + 3);
+    std::string key;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        if (rest.compare(i, 9, "$$Lower:\"") == 0) {
+            const auto close = rest.find('"', i + 9);
+            if (close == std::string::npos)
+                break;
+            key += lower(rest.substr(i + 9, close - i - 9));
+            i = close + 1;
+        } else if (rest.compare(i, 18, "$$StrByCharCode:34") == 0) {
+            key += '"';
+            i += 18;
+        } else {
+            ++i; // spaces and "+"
+        }
+    }
+    return key;
+}
+
+void collect(const pugi::xml_node &root, const char *name, std::vector<pugi::xml_node> &out)
+{
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(child.name(), name) == 0)
+            out.push_back(child);
+        collect(child, name, out);
+    }
+}
+
+std::vector<pugi::xml_node> all(const pugi::xml_node &root, const char *name)
+{
+    std::vector<pugi::xml_node> out;
+    collect(root, name, out);
+    return out;
+}
+
+bool isMasterKind(const std::string &kind)
+{
+    for (const char *known : {"LEDGER", "STOCKITEM", "GROUP", "UNIT", "GODOWN", "STOCKGROUP", "VOUCHERTYPE", "COSTCENTRE"}) {
+        if (kind == known)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string TallyStandIn::importData(const void *parsed)
+{
+    const auto &request = *static_cast<const pugi::xml_document *>(parsed);
+    int created = 0;
+    int altered = 0;
+    int errors = 0;
+    long lastVoucherId = 0;
+    std::vector<std::string> lineErrors;
+    const auto fail = [&](const std::string &line) {
+        lineErrors.push_back(line);
+        ++errors;
+    };
+
+    for (const pugi::xml_node &message : all(request, "TALLYMESSAGE")) {
+        for (pugi::xml_node object = message.first_child(); object; object = object.next_sibling()) {
+            if (object.type() != pugi::node_element)
+                continue;
+            const std::string kind = object.name();
+            if (kind == "VOUCHER") {
+                std::string type = trim(object.child_value("VOUCHERTYPENAME"));
+                if (type.empty())
+                    type = object.attribute("VCHTYPE").value();
+                const std::string date = trim(object.child_value("DATE"));
+                if (date.empty()) {
+                    fail("Voucher date is missing for '" + type + "' voucher. Verify the data, resolve any errors, and retry.");
+                    continue;
+                }
+                if (!m_company.findMaster("VOUCHERTYPE", type)) {
+                    fail("Voucher Type '" + type + "' does not exist!");
+                    continue;
+                }
+                std::vector<TallyEntry> entries;
+                std::string missing;
+                for (const char *list : {"ALLLEDGERENTRIES.LIST", "LEDGERENTRIES.LIST"}) {
+                    for (const pugi::xml_node &line : all(object, list)) {
+                        const std::string ledger = trim(line.child_value("LEDGERNAME"));
+                        if (!m_company.findMaster("LEDGER", ledger) && missing.empty())
+                            missing = "Ledger '" + ledger + "' does not exist!";
+                        entries.push_back(TallyEntry{ledger, trim(line.child_value("AMOUNT"))});
+                    }
+                }
+                std::vector<std::string> items;
+                for (const char *list : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST", "INVENTORYENTRIESIN.LIST",
+                                         "INVENTORYENTRIESOUT.LIST"}) {
+                    for (const pugi::xml_node &line : all(object, list)) {
+                        const std::string item = trim(line.child_value("STOCKITEMNAME"));
+                        if (!m_company.findMaster("STOCKITEM", item) && missing.empty())
+                            missing = "Stock Item '" + item + "' does not exist!";
+                        items.push_back(item);
+                    }
+                }
+                if (!missing.empty()) {
+                    fail(missing);
+                    continue;
+                }
+                // A voucher that names one of ours by its GUID alters it; anything else is new.
+                const std::string remoteId = object.attribute("REMOTEID").value();
+                auto existing = std::find_if(m_company.vouchers.begin(), m_company.vouchers.end(),
+                                             [&remoteId](const TallyVoucher &v) { return !remoteId.empty() && v.guid == remoteId; });
+                TallyVoucher *voucher = nullptr;
+                if (existing != m_company.vouchers.end()) {
+                    voucher = &*existing;
+                    voucher->alterId = m_company.nextAlterId();
+                    ++altered;
+                } else {
+                    voucher = &m_company.addVoucher(date, type, "", "", {});
+                    ++created;
+                }
+                voucher->date = date;
+                voucher->type = type;
+                voucher->number = trim(object.child_value("VOUCHERNUMBER"));
+                voucher->narration = object.child_value("NARRATION");
+                voucher->entries = std::move(entries);
+                voucher->stockItems = std::move(items);
+                lastVoucherId = voucher->alterId;
+            } else if (isMasterKind(kind)) {
+                std::string name = object.attribute("NAME").value();
+                if (name.empty())
+                    name = trim(find(object, "NAME").child_value());
+                if (name.empty()) {
+                    fail("Name of the " + kind + " is missing.");
+                    continue;
+                }
+                const std::string parent = object.child_value("PARENT");
+                if (TallyMaster *master = m_company.findMaster(kind, name)) {
+                    master->alterId = m_company.nextAlterId();
+                    if (!parent.empty())
+                        master->parent = parent;
+                    ++altered;
+                } else {
+                    m_company.addMaster(kind, name, parent);
+                    ++created;
+                }
+            }
+        }
+    }
+
+    pugi::xml_document reply;
+    pugi::xml_node report;
+    if (m_faults.importResultShape) {
+        pugi::xml_node envelope = reply.append_child("ENVELOPE");
+        pugi::xml_node header = envelope.append_child("HEADER");
+        addText(header, "VERSION", "1");
+        addText(header, "STATUS", "1");
+        pugi::xml_node body = envelope.append_child("BODY");
+        addCounterBlock(body);
+        pugi::xml_node data = body.append_child("DATA");
+        for (const std::string &line : lineErrors)
+            addText(data, "LINEERROR", line);
+        report = data.append_child("IMPORTRESULT");
+    } else {
+        report = reply.append_child("RESPONSE");
+        for (const std::string &line : lineErrors)
+            addText(report, "LINEERROR", line);
+    }
+    addText(report, "CREATED", std::to_string(created));
+    addText(report, "ALTERED", std::to_string(altered));
+    addText(report, "DELETED", "0");
+    addText(report, "LASTVCHID", std::to_string(lastVoucherId));
+    addText(report, "LASTMID", "0");
+    addText(report, "COMBINED", "0");
+    addText(report, "IGNORED", "0");
+    addText(report, "ERRORS", std::to_string(errors));
+    addText(report, "CANCELLED", "0");
+    addText(report, "EXCEPTIONS", "0");
+    return print(reply);
+}
+
+std::string toUtf16le(const std::string &utf8)
+{
+    std::string out("\xFF\xFE", 2);
+    const auto put = [&out](char16_t unit) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = c;
+        int extra = 0;
+        if (c >= 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        }
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += 1 + extra;
+        if (cp == '\n')
+            put(u'\r');
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+TallyStandIn::TallyStandIn(TallyCompany company)
+    : m_company(std::move(company))
+{
+}
+
+TallyStandIn::~TallyStandIn()
+{
+    stop();
+}
+
+int TallyStandIn::start(int port)
+{
+    m_server = std::make_unique<httplib::Server>();
+    m_server->Post("/", [this](const httplib::Request &request, httplib::Response &response) {
+        Faults faults;
+        {
+            std::unique_lock lock(m_mutex);
+            m_lastRequest = request.body;
+            ++m_requests;
+            faults = m_faults;
+            if (faults.delayMs > 0)
+                m_stopping.wait_for(lock, std::chrono::milliseconds(faults.delayMs), [this] { return m_stopped; });
+        }
+        if (faults.httpStatus != 0) {
+            response.status = faults.httpStatus;
+            response.set_content("<html><body>Internal error</body></html>", "text/html");
+            return;
+        }
+        std::string body;
+        if (faults.emptyBody)
+            body.clear();
+        else if (faults.unreadableXml)
+            body = "<ENVELOPE><BODY><DATA>half an answer";
+        else
+            body = answer(request.body);
+        if (faults.utf16)
+            body = toUtf16le(body);
+        if (faults.closeMidReply) {
+            auto shared = std::make_shared<std::string>(std::move(body));
+            response.set_content_provider(shared->size() + 1024, "text/xml",
+                                          [shared](size_t offset, size_t, httplib::DataSink &sink) {
+                                              if (offset == 0)
+                                                  sink.write(shared->data(), shared->size() / 2);
+                                              return offset == 0;
+                                          });
+            return;
+        }
+        response.set_content(body, faults.utf16 ? "text/xml; charset=utf-16" : "text/xml; charset=utf-8");
+    });
+    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (m_port < 0)
+        return -1;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return m_port;
+}
+
+void TallyStandIn::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+    if (m_server)
+        m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TallyStandIn::setFaults(const Faults &faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults = faults;
+}
+
+std::string TallyStandIn::lastRequest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastRequest;
+}
+
+int TallyStandIn::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+TallyCompany TallyStandIn::company() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_company;
+}
+
+std::string TallyStandIn::answer(const std::string &requestBody)
+{
+    pugi::xml_document request;
+    if (!request.load_buffer(requestBody.data(), requestBody.size()))
+        return "<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\n";
+
+    std::lock_guard lock(m_mutex);
+    const std::string tallyRequest = trim(textOf(request, "TALLYREQUEST"));
+    const std::string report = trim(textOf(request, "REPORTNAME"));
+    const std::string id = trim(textOf(request, "ID"));
+    pugi::xml_document reply;
+
+    if (tallyRequest == "Export Data" && report == "Voucher Register") {
+        const std::string from = trim(textOf(request, "SVFROMDATE"));
+        const std::string to = trim(textOf(request, "SVTODATE"));
+        const std::string type = textOf(request, "VOUCHERTYPENAME");
+        pugi::xml_node data = importEnvelope(reply, "Vouchers", m_company.name);
+        for (const TallyVoucher &voucher : m_company.vouchers) {
+            if (voucher.date >= from && voucher.date <= to && lower(voucher.type) == lower(type))
+                writeVoucher(tallyMessage(data), voucher);
+        }
+        return print(reply);
+    }
+    if (tallyRequest == "Export Data" && report == "List of Accounts") {
+        const std::string accountType = trim(textOf(request, "ACCOUNTTYPE"));
+        const std::string kind = accountType == "Stock Items" ? "STOCKITEM" : "LEDGER";
+        pugi::xml_node data = importEnvelope(reply, "All Masters", m_company.name);
+        for (const TallyMaster &master : m_company.masters) {
+            if (master.kind == kind)
+                writeMaster(tallyMessage(data), master);
+        }
+        return print(reply);
+    }
+    if (tallyRequest == "Export" && id == "Voucher Narration Check") {
+        const std::string from = trim(textOf(request, "SVFromDate"));
+        const std::string to = trim(textOf(request, "SVToDate"));
+        const std::string key = narrationKey(find(request, "SYSTEM").child_value());
+        pugi::xml_node collection = collectionEnvelope(reply);
+        for (const TallyVoucher &voucher : m_company.vouchers) {
+            if (voucher.date >= from && voucher.date <= to && lower(voucher.narration) == key)
+                writeVoucher(collection, voucher);
+        }
+        return print(reply);
+    }
+    if (tallyRequest == "Export" && id == "VoucherType Collection") {
+        pugi::xml_node collection = collectionEnvelope(reply);
+        for (const TallyMaster &master : m_company.masters) {
+            if (master.kind != "VOUCHERTYPE")
+                continue;
+            pugi::xml_node type = collection.append_child("VOUCHERTYPE");
+            type.append_attribute("NAME") = master.name.c_str();
+            type.append_attribute("RESERVEDNAME") = master.parent.c_str();
+            pugi::xml_node names = type.append_child("NAME.LIST");
+            names.append_attribute("TYPE") = "String";
+            addText(names, "NAME", master.name);
+            addText(type, "VCHTYPE", master.parent);
+        }
+        return print(reply);
+    }
+    if (find(request, "IMPORTDATA"))
+        return importData(&request);
+    return "<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\n";
+}
+
+} // namespace sandbox

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tally_company.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace sandbox {
+
+// A stand-in for Tally's XML server: real HTTP on loopback, answering the connector's requests from an
+// in-memory company in the shapes real Tally uses, and applying imports for real.
+class TallyStandIn {
+public:
+    // Ways to misbehave, switchable per test.
+    struct Faults {
+        int delayMs = 0;             // answer only after this long
+        int httpStatus = 0;          // answer with this status instead of 200
+        bool closeMidReply = false;  // promise a whole reply, send half, hang up
+        bool unreadableXml = false;  // a body that is not XML
+        bool emptyBody = false;      // 200 with nothing
+        bool utf16 = false;          // UTF-16LE with a byte order mark and CRLF line ends
+        bool importResultShape = false; // TallyPrime's envelope with IMPORTRESULT instead of RESPONSE
+    };
+
+    explicit TallyStandIn(TallyCompany company = TallyCompany::demo());
+    ~TallyStandIn();
+    TallyStandIn(const TallyStandIn &) = delete;
+    TallyStandIn &operator=(const TallyStandIn &) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Gives the port, or -1 when it cannot listen.
+    int start(int port = 0);
+    void stop();
+    int port() const { return m_port; }
+
+    void setFaults(const Faults &faults);
+    std::string lastRequest() const;
+    int requestCount() const;
+    TallyCompany company() const;
+
+    // The reply body for one request body, without faults (also used by the tools).
+    std::string answer(const std::string &request);
+
+private:
+    std::string importData(const void *request); // a parsed pugi::xml_document; the lock is held
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = -1;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stopped = false;
+    TallyCompany m_company;
+    Faults m_faults;
+    std::string m_lastRequest;
+    int m_requests = 0;
+};
+
+// UTF-8 to UTF-16LE with its byte order mark, line ends as CRLF.
+std::string toUtf16le(const std::string &utf8);
+
+} // namespace sandbox
