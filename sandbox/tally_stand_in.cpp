@@ -393,6 +393,8 @@ int TallyStandIn::start(int port)
         {
             std::unique_lock lock(m_mutex);
             m_lastRequest = request.body;
+            m_lastContentType = request.get_header_value("Content-Type");
+            m_lastPath = request.path;
             ++m_requests;
             faults = m_faults;
             if (faults.delayMs > 0)
@@ -454,6 +456,18 @@ std::string TallyStandIn::lastRequest() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastRequest;
+}
+
+std::string TallyStandIn::lastContentType() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastContentType;
+}
+
+std::string TallyStandIn::lastPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastPath;
 }
 
 int TallyStandIn::requestCount() const

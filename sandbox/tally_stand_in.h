@@ -42,6 +42,8 @@ public:
 
     void setFaults(const Faults &faults);
     std::string lastRequest() const;
+    std::string lastContentType() const;
+    std::string lastPath() const;
     int requestCount() const;
     TallyCompany company() const;
 
@@ -61,6 +63,8 @@ private:
     TallyCompany m_company;
     Faults m_faults;
     std::string m_lastRequest;
+    std::string m_lastContentType;
+    std::string m_lastPath;
     int m_requests = 0;
 };
 

@@ -1,0 +1,262 @@
+#include "app/model/tally_import_result.h"
+#include "app/services/tally_client.h"
+#include "app/services/tally_reply.h"
+
+#include <QTest>
+
+class TallyReplyTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf-16le") << QByteArray("\xFF\xFE" "A\0B\0", 6) << u"AB"_qs;
+        QTest::newRow("odd last byte dropped") << QByteArray("\xFF\xFE" "A\0B", 5) << u"A"_qs;
+        QTest::newRow("mark alone") << QByteArray("\xFF\xFE") << QString();
+        QTest::newRow("surrogate pair") << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6) << u"\U0001F600"_qs;
+        QTest::newRow("lone surrogate") << QByteArray("\xFF\xFE\x3D\xD8" "A\0", 6) << u"\uFFFDA"_qs;
+        QTest::newRow("utf-16 mark then text mark") << QByteArray("\xFF\xFE\xFF\xFE" "A\0", 6) << u"A"_qs;
+        QTest::newRow("utf-8 mark dropped once") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<A/>") << u"\uFEFF<A/>"_qs;
+        QTest::newRow("malformed byte") << QByteArray("a\x80z") << u"a\uFFFDz"_qs;
+        QTest::newRow("truncated sequence is one replacement") << QByteArray("a\xE2\x82z") << u"a\uFFFDz"_qs;
+        QTest::newRow("each bad byte of a bad lead") << QByteArray("\xC0\xAF") << u"\uFFFD\uFFFD"_qs;
+        QTest::newRow("surrogate in utf-8") << QByteArray("\xED\xA0\x80") << u"\uFFFD\uFFFD\uFFFD"_qs;
+        QTest::newRow("cut at the end") << QByteArray("ok\xF0\x9F\x98") << u"ok\uFFFD"_qs;
+        QTest::newRow("big-endian mark is utf-8") << QByteArray("\xFE\xFF" "A") << u"\uFFFD\uFFFDA"_qs;
+        QTest::newRow("non-ascii kept") << QByteArray("\xE2\x82\xB9 \xE0\xA4\xB0") << u"₹ र"_qs;
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        // Compared as bytes: QString::fromUtf8 would drop any leading U+FEFF itself.
+        QCOMPARE(tallyreply::decode(bytes), text.toUtf8());
+    }
+
+    void sanitize_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("decimal 4") << QByteArray("A&#4;B") << QByteArray("AB");
+        QTest::newRow("hex 1F and 0") << QByteArray("&#x1F;x&#x0;y&#x1f;") << QByteArray("xy");
+        QTest::newRow("allowed stay") << QByteArray("&#9;&#10;&#13;&#32;&#65;") << QByteArray("&#9;&#10;&#13;&#32;&#65;");
+        QTest::newRow("capital X stays") << QByteArray("&#X4;") << QByteArray("&#X4;");
+        QTest::newRow("too large to read stays") << QByteArray("&#99999999999999999999;") << QByteArray("&#99999999999999999999;");
+        QTest::newRow("leading zeros") << QByteArray("&#0004;") << QByteArray("");
+        QTest::newRow("entities stay") << QByteArray("Sales &amp; Services &lt;") << QByteArray("Sales &amp; Services &lt;");
+        QTest::newRow("unfinished") << QByteArray("&#4") << QByteArray("&#4");
+        QTest::newRow("tally marker") << QByteArray("<PARENT>&#4; Primary</PARENT>") << QByteArray("<PARENT> Primary</PARENT>");
+    }
+    void sanitize()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        tallyreply::sanitizeInPlace(input);
+        QCOMPARE(input, output);
+    }
+
+    void countVouchers()
+    {
+        QCOMPARE(TallyClient::countVouchers("<VOUCHER REMOTEID=\"1\"><VOUCHERTYPENAME>S</VOUCHERTYPENAME></VOUCHER>"
+                                            "<VOUCHER><VOUCHERNUMBER>2</VOUCHERNUMBER></VOUCHER><VOUCHER\n/>"),
+                 3);
+        QCOMPARE(TallyClient::countVouchers("<VOUCHERS></VOUCHER><VOUCHER"), 0);
+        QCOMPARE(TallyClient::countVouchers(""), 0);
+    }
+
+    void stripEmptyCompany_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("empty") << "<A><SVCURRENTCOMPANY></SVCURRENTCOMPANY></A>" << "<A></A>";
+        QTest::newRow("white space") << "<A><SVCURRENTCOMPANY> \n </SVCURRENTCOMPANY></A>" << "<A></A>";
+        QTest::newRow("letter case") << "<A><svCurrentCompany></SVCURRENTCOMPANY></A>" << "<A></A>";
+        QTest::newRow("self-closing") << "<A><SVCURRENTCOMPANY /><SVCURRENTCOMPANY/></A>" << "<A></A>";
+        QTest::newRow("named company kept") << "<A><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></A>"
+                                            << "<A><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></A>";
+    }
+    void stripEmptyCompany()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QCOMPARE(TallyClient::stripEmptyCompany(input), output);
+    }
+
+    void importResult_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("clean");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("clean") << QByteArray("<RESPONSE><CREATED>3</CREATED><ALTERED>0</ALTERED><ERRORS>0</ERRORS></RESPONSE>")
+                               << u"Created 3 · Altered 0"_qs << true << 0;
+        QTest::newRow("everything") << QByteArray("<RESPONSE><CREATED>1</CREATED><ALTERED>2</ALTERED><IGNORED>1</IGNORED>"
+                                                  "<ERRORS>2</ERRORS><EXCEPTIONS>1</EXCEPTIONS><DELETED>5</DELETED>"
+                                                  "<CANCELLED>4</CANCELLED></RESPONSE>")
+                                    << u"Created 1 · Altered 2 · Ignored 1 · Errors 2 · Exceptions 1"_qs << false << 2;
+        QTest::newRow("padded number") << QByteArray("<RESPONSE><ERRORS> 1 </ERRORS></RESPONSE>")
+                                       << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
+        QTest::newRow("not a number") << QByteArray("<RESPONSE><ERRORS>many</ERRORS></RESPONSE>")
+                                      << u"Created 0 · Altered 0"_qs << true << 0;
+        QTest::newRow("line errors only") << QByteArray("<X><LINEERROR>a</LINEERROR><LINEERROR> </LINEERROR><LINEERROR>b</LINEERROR></X>")
+                                          << u"Created 0 · Altered 0 · Errors 2"_qs << false << 2;
+        QTest::newRow("blank line error only") << QByteArray("<X><LINEERROR> </LINEERROR></X>")
+                                               << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("first response wins") << QByteArray("<E><RESPONSE><CREATED>1</CREATED></RESPONSE>"
+                                                           "<RESPONSE><ERRORS>9</ERRORS></RESPONSE></E>")
+                                             << u"Created 1 · Altered 0"_qs << true << 0;
+        QTest::newRow("only direct children") << QByteArray("<RESPONSE><X><ERRORS>9</ERRORS></X></RESPONSE>")
+                                              << u"Created 0 · Altered 0"_qs << true << 0;
+        QTest::newRow("tallyprime envelope") << QByteArray("<ENVELOPE><BODY><DESC><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></DESC>"
+                                                           "<DATA><LINEERROR>Voucher date is missing</LINEERROR><IMPORTRESULT>"
+                                                           "<CREATED>0</CREATED><ALTERED>0</ALTERED><ERRORS>1</ERRORS>"
+                                                           "</IMPORTRESULT></DATA></BODY></ENVELOPE>")
+                                             << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
+        QTest::newRow("tallyprime clean") << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT><CREATED>2</CREATED>"
+                                                        "<ALTERED>1</ALTERED><ERRORS>0</ERRORS></IMPORTRESULT></DATA></BODY></ENVELOPE>")
+                                          << u"Created 2 · Altered 1"_qs << true << 0;
+        QTest::newRow("empty") << QByteArray() << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("html page") << QByteArray("<html><body>Error</body></html>") << u"Tally sent an unexpected reply"_qs
+                                   << false << 0;
+        QTest::newRow("not xml") << QByteArray("Unknown company") << u"Tally sent an unexpected reply"_qs << false << 0;
+    }
+    void importResult()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, summary);
+        QFETCH(bool, clean);
+        QFETCH(int, errors);
+        const TallyImportResult result = TallyImportResult::fromXml(reply);
+        QCOMPARE(result.summary(), summary);
+        QCOMPARE(result.isClean(), clean);
+        QCOMPARE(result.errors, errors);
+    }
+
+    void importResultKeepsLineErrorsTrimmed()
+    {
+        const TallyImportResult result = TallyImportResult::fromXml(
+            "<RESPONSE><LINEERROR>  Ledger 'X' does not exist! </LINEERROR><DELETED>5</DELETED><CANCELLED>4</CANCELLED></RESPONSE>");
+        QCOMPARE(result.lineErrors, QStringList{u"Ledger 'X' does not exist!"_qs});
+        QCOMPARE(result.deleted, 5);
+        QCOMPARE(result.cancelled, 4);
+        QVERIFY(result.isClean());
+    }
+
+    void lookupNeedsTwoVouchersAndOneReference_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("readReferences");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<std::optional<QString>>("guid");
+        QTest::addColumn<std::optional<QString>>("alterId");
+        const QByteArray counterOnly("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></E>");
+        const QByteArray one("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID><ALTERID> 7</ALTERID></VOUCHER></E>");
+        const QByteArray two("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID></VOUCHER>"
+                             "<VOUCHER><GUID>g-2</GUID><ALTERID>9</ALTERID></VOUCHER></E>");
+        QTest::newRow("only the counter") << counterOnly << true << false << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("found with references") << one << true << true << std::optional<QString>(u"g-1"_qs)
+                                               << std::optional<QString>(u" 7"_qs);
+        QTest::newRow("found without asking") << one << false << true << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("ambiguous guid") << two << true << true << std::optional<QString>() << std::optional<QString>(u"9"_qs);
+    }
+    void lookupNeedsTwoVouchersAndOneReference()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, readReferences);
+        QFETCH(bool, found);
+        QFETCH(std::optional<QString>, guid);
+        QFETCH(std::optional<QString>, alterId);
+        const std::optional<VoucherLookup> lookup = TallyClient::readLookup(reply, readReferences);
+        QVERIFY(lookup);
+        QCOMPARE(lookup->found, found);
+        QCOMPARE(lookup->guid, guid);
+        QCOMPARE(lookup->alterId, alterId);
+        QVERIFY(!TallyClient::readLookup("not xml", true));
+    }
+
+    void voucherTypeNamesInTallyOrderWithoutDuplicates()
+    {
+        const QStringList names = *TallyClient::readVoucherTypeNames(
+            "<E><CMPINFO><VOUCHERTYPE>0</VOUCHERTYPE></CMPINFO>"
+            "<VOUCHERTYPE><NAME.LIST><NAME> Sales </NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><NAME>Sales</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><NAME>sales</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><NAME></NAME></NAME.LIST><X><NAME.LIST><NAME>Receipt</NAME></NAME.LIST></X>"
+            "<NAME.LIST><NAME>Later</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><X><NAME>Nested</NAME></X></NAME.LIST></VOUCHERTYPE></E>");
+        QCOMPARE(names, (QStringList{u"Sales"_qs, u"sales"_qs, u"Receipt"_qs}));
+    }
+
+    void mastersKeepNamesAndWriteThemselvesBack()
+    {
+        const QList<TallyMasterEntry> masters = *TallyClient::readMasters(
+            "<E><LEDGER NAME=\"x\"><GUID> </GUID></LEDGER>"
+            "<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"
+            "<LEDGER><NAME>   </NAME></LEDGER>"
+            "<LEDGER><GUID> </GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></E>",
+            TallyMasterKind::ledger);
+        QCOMPARE(masters.size(), 2);
+        QCOMPARE(masters[0].name, u" Cash & Co"_qs);
+        QCOMPARE(masters[0].guid, u"g-1"_qs);
+        QCOMPARE(masters[0].alterId, u"12"_qs);
+        QCOMPARE(masters[0].xml, u"<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"_qs);
+        QCOMPARE(masters[1].guid, QString());
+        QCOMPARE(masters[1].alterId, QString());
+        QCOMPARE(TallyClient::readMasters("<E/>", TallyMasterKind::stockItem)->size(), 0);
+    }
+
+    void narrationCheckTemplateIsExact()
+    {
+        const QByteArray expected =
+            "<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+            "    <TYPE>Collection</TYPE>\n    <ID>Voucher Narration Check</ID>\n  </HEADER>\n  <BODY>\n    <DESC>\n"
+            "      <STATICVARIABLES>\n        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+            "        <SVFromDate TYPE=\"Date\">20240305</SVFromDate>\n        <SVToDate TYPE=\"Date\">20240305</SVToDate>\n"
+            "      </STATICVARIABLES>\n      <TDL>\n        <TDLMESSAGE>\n"
+            "          <COLLECTION NAME=\"Voucher Narration Check\">\n            <TYPE>Voucher</TYPE>\n"
+            "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
+            "            <FILTERS>VoucherNarrationFilter</FILTERS>\n          </COLLECTION>\n"
+            "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherNarrationFilter\">\n"
+            "  $$Lower:$$String:$Narration = $$Lower:\"R&amp;D-17\"\n</SYSTEM>\n"
+            "        </TDLMESSAGE>\n      </TDL>\n    </DESC>\n  </BODY>\n</ENVELOPE>\n";
+        QCOMPARE(TallyClient::narrationCheckRequest(QDate(2024, 3, 5), u"R&D-17"_qs), expected);
+    }
+
+    void aQuoteInTheKeyCannotEndTheFormula()
+    {
+        const QByteArray request = TallyClient::narrationCheckRequest(QDate(2024, 3, 5), u"Sales-1\" or \"x"_qs);
+        QVERIFY(request.contains("  $$Lower:$$String:$Narration = $$Lower:\"Sales-1\" + $$StrByCharCode:34 + "
+                                 "$$Lower:\" or \" + $$StrByCharCode:34 + $$Lower:\"x\"\n"));
+    }
+
+    void exportTemplatesAreExact()
+    {
+        QCOMPARE(TallyClient::voucherRegisterRequest(QDate(2024, 4, 1), QDate(2025, 3, 31), u"Sales & Returns"_qs),
+                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
+                            "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>Voucher Register</REPORTNAME>\n"
+                            "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                            "          <SVFROMDATE TYPE=\"Date\">20240401</SVFROMDATE>\n"
+                            "          <SVTODATE TYPE=\"Date\">20250331</SVTODATE>\n"
+                            "          <VOUCHERTYPENAME>Sales &amp; Returns</VOUCHERTYPENAME>\n"
+                            "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  </BODY>\n</ENVELOPE>\n"));
+        QCOMPARE(TallyClient::listOfAccountsRequest(TallyMasterKind::stockItem),
+                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
+                            "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>List of Accounts</REPORTNAME>\n"
+                            "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                            "          <ACCOUNTTYPE>Stock Items</ACCOUNTTYPE>\n"
+                            "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  </BODY>\n</ENVELOPE>\n"));
+        QVERIFY(TallyClient::listOfAccountsRequest(TallyMasterKind::ledger).contains("<ACCOUNTTYPE>Ledgers</ACCOUNTTYPE>\n"));
+        QCOMPARE(TallyClient::voucherTypesRequest(),
+                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                            "    <TYPE>Collection</TYPE>\n    <ID>VoucherType Collection</ID>\n  </HEADER>\n  <BODY>\n"
+                            "    <DESC>\n      <TDL>\n        <TDLMESSAGE>\n"
+                            "          <COLLECTION NAME=\"VoucherType Collection\">\n            <TYPE>Vouchertype</TYPE>\n"
+                            "            <FETCH>NAME</FETCH>\n            <FETCH>VCHTYPE</FETCH>\n          </COLLECTION>\n"
+                            "        </TDLMESSAGE>\n      </TDL>\n    </DESC>\n  </BODY>\n</ENVELOPE>\n"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TallyReplyTest)
+#include "tally_reply_test.moc"
