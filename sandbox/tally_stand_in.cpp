@@ -430,6 +430,9 @@ int TallyStandIn::start(int port)
     if (m_port < 0)
         return -1;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() only reaches a server that is already in its accept loop.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return m_port;
 }
 

@@ -1,0 +1,263 @@
+#include "app/services/tally_client.h"
+#include "app/services/voucher_checker.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using sandbox::TallyStandIn;
+
+namespace {
+
+// QCoro::waitFor never returns when the task throws, so the failure is caught inside a task of its own.
+template <typename T>
+QCoro::Task<std::optional<TallyException>> capture(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const TallyException &e) {
+        co_return e;
+    }
+    co_return std::nullopt;
+}
+
+template <typename T>
+std::optional<TallyException> failureOf(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(capture(std::move(task)));
+}
+
+const QString offlineMessage = u"Cannot reach Tally on port %1. Open Tally, load the company and make sure the "
+                               "HTTP/ODBC server is enabled on this port (Settings → Reconnect)."_qs;
+
+QString voucherImport(const QString &narration, const QString &ledger = u"Cash"_qs)
+{
+    return uR"(<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>
+<REQUESTDESC><REPORTNAME>Vouchers</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY></SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC>
+<REQUESTDATA><TALLYMESSAGE xmlns:UDF="TallyUDF"><VOUCHER VCHTYPE="Sales" ACTION="Create">
+<DATE>20240610</DATE><VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>17</VOUCHERNUMBER>
+<NARRATION>%1</NARRATION>
+<ALLLEDGERENTRIES.LIST><LEDGERNAME>%2</LEDGERNAME><AMOUNT>-100.00</AMOUNT></ALLLEDGERENTRIES.LIST>
+<ALLLEDGERENTRIES.LIST><LEDGERNAME>Sales &amp; Services</LEDGERNAME><AMOUNT>100.00</AMOUNT></ALLLEDGERENTRIES.LIST>
+</VOUCHER></TALLYMESSAGE></REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>)"_qs.arg(narration, ledger);
+}
+
+std::shared_ptr<Voucher> voucher(const QString &number, const QString &date, std::optional<QString> guid = {})
+{
+    auto v = std::make_shared<Voucher>();
+    v->voucherNumber = number;
+    v->voucherDate = date;
+    v->tallyGuid = guid;
+    return v;
+}
+
+} // namespace
+
+class TallyClientTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TallyStandIn> m_tally;
+    int m_port = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tally = std::make_unique<TallyStandIn>();
+        m_port = m_tally->start();
+        QVERIFY(m_port > 0);
+    }
+    void cleanup() { m_tally.reset(); }
+
+    void postsUtf8XmlToTheRootPath()
+    {
+        const TallyClient client(m_port);
+        QCOMPARE(TallyClient(9000).uri().toString(), u"http://127.0.0.1:9000"_qs);
+        const QStringList names = QCoro::waitFor(client.voucherTypeNames());
+        QCOMPARE(m_tally->lastPath(), std::string("/"));
+        QCOMPARE(QByteArray::fromStdString(m_tally->lastContentType()).toLower().replace(" ", ""),
+                 QByteArray("application/xml;charset=utf-8"));
+        QCOMPARE(QByteArray::fromStdString(m_tally->lastRequest()), TallyClient::voucherTypesRequest());
+        QCOMPARE(names.first(), u"Sales"_qs);
+        QVERIFY(names.contains(u"Stock Journal"_qs));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("http 500") << 1 << u"Tally replied with HTTP 500."_qs << false;
+        QTest::newRow("deadline passed") << 2 << u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs << true;
+        QTest::newRow("closed mid-reply") << 3 << offlineMessage << true;
+        QTest::newRow("refused") << 4 << offlineMessage << true;
+        QTest::newRow("unreadable xml") << 5 << u"Tally sent a reply that could not be read."_qs << false;
+        QTest::newRow("empty body where xml is read") << 6 << u"Tally sent a reply that could not be read."_qs << false;
+    }
+    void failures()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, offline);
+        TallyStandIn::Faults faults;
+        faults.httpStatus = fault == 1 ? 500 : 0;
+        faults.delayMs = fault == 2 ? 3000 : 0;
+        faults.closeMidReply = fault == 3;
+        faults.unreadableXml = fault == 5;
+        faults.emptyBody = fault == 6;
+        m_tally->setFaults(faults);
+        if (fault == 4)
+            m_tally->stop();
+
+        const TallyClient client(m_port);
+        std::optional<TallyException> error;
+        if (fault == 2)
+            error = failureOf(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
+        else
+            error = failureOf(client.voucherTypeNames());
+        QVERIFY(error);
+        QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
+        QCOMPARE(error->offline(), offline);
+    }
+
+    void emptyAndUtf16RepliesAreText()
+    {
+        const TallyClient client(m_port);
+        TallyStandIn::Faults faults;
+        faults.emptyBody = true;
+        m_tally->setFaults(faults);
+        QCOMPARE(QCoro::waitFor(client.send("<ENVELOPE/>", std::chrono::seconds(5))), QByteArray());
+
+        faults = {};
+        faults.utf16 = true;
+        m_tally->setFaults(faults);
+        const QList<TallyMasterEntry> ledgers = QCoro::waitFor(client.exportMasters(TallyMasterKind::ledger));
+        QStringList names;
+        for (const TallyMasterEntry &entry : ledgers)
+            names.append(entry.name);
+        QVERIFY(names.contains(u"Sales & Services"_qs));
+        QVERIFY(names.contains(u"राम स्टोर्स"_qs));
+        QVERIFY(!ledgers.first().guid.isEmpty());
+        QVERIFY(!ledgers.first().alterId.startsWith(u' '));
+        QVERIFY(ledgers.first().xml.startsWith(u"<LEDGER NAME="_qs));
+    }
+
+    void voucherRegisterExportFiltersAndCounts()
+    {
+        const TallyClient client(m_port);
+        const QByteArray march = QCoro::waitFor(client.exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
+        QCOMPARE(TallyClient::countVouchers(march), 1);
+        QVERIFY(march.contains("&#4;") == false); // sanitised on the way in
+        const QByteArray all = QCoro::waitFor(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs));
+        QCOMPARE(TallyClient::countVouchers(all), 2);
+        QCOMPARE(TallyClient::countVouchers(QCoro::waitFor(
+                     client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"No Such Type"_qs))),
+                 0);
+    }
+
+    void importThenLookUpRoundTrip()
+    {
+        const TallyClient client(m_port);
+        const TallyImportResult result = QCoro::waitFor(client.import(voucherImport(u"Sales-17"_qs)));
+        QVERIFY(result.isClean());
+        QCOMPARE(result.summary(), u"Created 1 · Altered 0"_qs);
+        // The empty company selector was taken out before posting.
+        QVERIFY(m_tally->lastRequest().find("SVCURRENTCOMPANY") == std::string::npos);
+
+        const sandbox::TallyVoucher stored = m_tally->company().vouchers.back();
+        for (const QString &key : {u"Sales-17"_qs, u"sales-17"_qs, u"SALES-17"_qs}) {
+            const VoucherLookup lookup = QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), key));
+            QVERIFY(lookup.found);
+            QCOMPARE(lookup.guid, std::optional<QString>(QString::fromStdString(stored.guid)));
+            QCOMPARE(lookup.alterId->trimmed(), QString::number(stored.alterId));
+        }
+        QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 11), u"Sales-17"_qs)).found);
+        QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"Sales-17 extra"_qs)).found);
+        // A quote cannot widen the filter.
+        QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"x\" or \"Sales-17"_qs)).found);
+    }
+
+    void aQuotedNarrationIsFoundExactly()
+    {
+        const TallyClient client(m_port);
+        QVERIFY(QCoro::waitFor(client.import(voucherImport(u"Sales-\"A\"&amp;B"_qs))).isClean());
+        QVERIFY(QCoro::waitFor(client.lookupVoucher(false, QDate(2024, 6, 10), u"SALES-\"a\"&b"_qs)).found);
+    }
+
+    void importFailuresInBothReplyShapes_data()
+    {
+        QTest::addColumn<bool>("tallyPrime");
+        QTest::newRow("RESPONSE") << false;
+        QTest::newRow("IMPORTRESULT") << true;
+    }
+    void importFailuresInBothReplyShapes()
+    {
+        QFETCH(bool, tallyPrime);
+        TallyStandIn::Faults faults;
+        faults.importResultShape = tallyPrime;
+        m_tally->setFaults(faults);
+        const TallyClient client(m_port);
+        const TallyImportResult bad = QCoro::waitFor(client.import(voucherImport(u"Sales-18"_qs, u"Nobody"_qs)));
+        QVERIFY(!bad.isClean());
+        QCOMPARE(bad.errors, 1);
+        QCOMPARE(bad.lineErrors, QStringList{u"Ledger 'Nobody' does not exist!"_qs});
+        const TallyImportResult good = QCoro::waitFor(client.import(voucherImport(u"Sales-19"_qs)));
+        QVERIFY(good.isClean());
+        QCOMPARE(good.created, 1);
+    }
+
+    void presenceCheckReportsProgressAndStopsAtAFailure()
+    {
+        const TallyClient client(m_port);
+        QVERIFY(QCoro::waitFor(client.import(voucherImport(u"Sales-17"_qs))).isClean());
+        const VoucherTallyChecker checker(client, u"Sales"_qs);
+
+        auto known = voucher(u"99"_qs, u"2024-06-10"_qs, u"guid-known"_qs);
+        auto present = voucher(u"17"_qs, u"2024-06-10 10:00:00"_qs);
+        auto absent = voucher(u"18"_qs, u"2024-06-10"_qs);
+        auto undated = voucher(u"17"_qs, u"10-06-2024"_qs);
+        const int before = m_tally->requestCount();
+        QVector<QPair<int, int>> progress;
+        QCoro::waitFor(checker.checkAll({known, present, absent, undated}, false,
+                                        [&progress](int done, int total) { progress.append({done, total}); }));
+        QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+        QCOMPARE(m_tally->requestCount() - before, 2); // no request for the known GUID or the bad date
+        QCOMPARE(known->inTally, std::optional<bool>(true));
+        QCOMPARE(present->inTally, std::optional<bool>(true));
+        QVERIFY(!present->tallyGuid); // not asked for
+        QCOMPARE(absent->inTally, std::optional<bool>(false));
+        QVERIFY(!undated->inTally);
+
+        // Asking for references replaces the GUID; a voucher not found keeps its own.
+        absent->tallyGuid = u"kept"_qs;
+        QVERIFY(QCoro::waitFor(checker.check(present, true)));
+        QCOMPARE(present->tallyGuid, std::optional<QString>(QString::fromStdString(m_tally->company().vouchers.back().guid)));
+        QVERIFY(!QCoro::waitFor(checker.check(absent, true)));
+        QCOMPARE(absent->tallyGuid, std::optional<QString>(u"kept"_qs));
+
+        // Tally goes away during the second look-up.
+        auto first = voucher(u"17"_qs, u"2024-06-10"_qs);
+        auto second = voucher(u"17"_qs, u"2024-06-10"_qs);
+        auto third = voucher(u"18"_qs, u"2024-06-10"_qs);
+        third->inTally = true;
+        progress.clear();
+        const auto error = failureOf(checker.checkAll({first, second, third}, false, [&](int done, int total) {
+            progress.append({done, total});
+            m_tally->stop();
+        }));
+        QVERIFY(error);
+        QVERIFY(error->offline());
+        QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 3}}));
+        QCOMPARE(first->inTally, std::optional<bool>(true));
+        QVERIFY(!second->inTally);
+        QCOMPARE(third->inTally, std::optional<bool>(true));
+
+        QVector<QPair<int, int>> none;
+        QCoro::waitFor(checker.checkAll({}, false, [&none](int d, int t) { none.append({d, t}); }));
+        QVERIFY(none.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TallyClientTest)
+#include "tally_client_test.moc"
