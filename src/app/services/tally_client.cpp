@@ -16,7 +16,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcTally, "corvane.tally")
+Q_LOGGING_CATEGORY(lcTally, "corvane.tally", QtInfoMsg)
 
 namespace {
 
