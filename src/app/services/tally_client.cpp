@@ -36,6 +36,8 @@ QString formulaKey(const QString &key)
     return pieces.join(QStringLiteral("\" + $$StrByCharCode:34 + $$Lower:\""));
 }
 
+// Callers keep the future in a named variable before awaiting it: g++ 12 destroys temporaries that
+// live across a co_await (such as a lambda's captures) twice.
 template <typename Read>
 auto onWorker(Read read)
 {
@@ -121,7 +123,8 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) cons
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
     QByteArray raw = co_await post(std::move(body), timeout);
-    co_return co_await onWorker([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
+    auto decoded = onWorker([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
+    co_return co_await decoded;
 }
 
 QByteArray TallyClient::voucherRegisterRequest(QDate from, QDate to, const QString &voucherType)
@@ -231,7 +234,8 @@ QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
 
 QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
 {
-    co_return co_await send(voucherRegisterRequest(from, to, voucherType), exportTimeout);
+    QByteArray request = voucherRegisterRequest(from, to, voucherType);
+    co_return co_await send(std::move(request), exportTimeout);
 }
 
 qsizetype TallyClient::countVouchers(const QByteArray &text)
@@ -262,10 +266,12 @@ std::optional<VoucherLookup> TallyClient::readLookup(QByteArray text, bool readR
 
 QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
 {
-    QByteArray raw = co_await post(narrationCheckRequest(date, narrationKey), lookupTimeout);
-    const std::optional<VoucherLookup> lookup = co_await onWorker([raw = std::move(raw), readReferences]() mutable {
+    QByteArray request = narrationCheckRequest(date, narrationKey);
+    QByteArray raw = co_await post(std::move(request), lookupTimeout);
+    auto reading = onWorker([raw = std::move(raw), readReferences]() mutable {
         return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
     });
+    const std::optional<VoucherLookup> lookup = co_await reading;
     if (!lookup)
         throw unreadable();
     co_return *lookup;
@@ -291,10 +297,12 @@ std::optional<QStringList> TallyClient::readVoucherTypeNames(QByteArray text)
 
 QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 {
-    QByteArray raw = co_await post(voucherTypesRequest(), lookupTimeout);
-    const std::optional<QStringList> names = co_await onWorker([raw = std::move(raw)]() mutable {
+    QByteArray request = voucherTypesRequest();
+    QByteArray raw = co_await post(std::move(request), lookupTimeout);
+    auto reading = onWorker([raw = std::move(raw)]() mutable {
         return readVoucherTypeNames(tallyreply::decodeAndSanitize(std::move(raw)));
     });
+    const std::optional<QStringList> names = co_await reading;
     if (!names)
         throw unreadable();
     co_return *names;
@@ -320,10 +328,12 @@ std::optional<QList<TallyMasterEntry>> TallyClient::readMasters(QByteArray text,
 
 QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
 {
-    QByteArray raw = co_await post(listOfAccountsRequest(kind), exportTimeout);
-    const std::optional<QList<TallyMasterEntry>> masters = co_await onWorker([raw = std::move(raw), kind]() mutable {
+    QByteArray request = listOfAccountsRequest(kind);
+    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto reading = onWorker([raw = std::move(raw), kind]() mutable {
         return readMasters(tallyreply::decodeAndSanitize(std::move(raw)), kind);
     });
+    const std::optional<QList<TallyMasterEntry>> masters = co_await reading;
     if (!masters)
         throw unreadable();
     co_return *masters;
@@ -341,8 +351,10 @@ QString TallyClient::stripEmptyCompany(const QString &xml)
 
 QCoro::Task<TallyImportResult> TallyClient::import(QString xml) const
 {
-    QByteArray raw = co_await post(stripEmptyCompany(xml).toUtf8(), importTimeout);
-    co_return co_await onWorker([raw = std::move(raw)]() mutable {
+    QByteArray request = stripEmptyCompany(xml).toUtf8();
+    QByteArray raw = co_await post(std::move(request), importTimeout);
+    auto reading = onWorker([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));
     });
+    co_return co_await reading;
 }

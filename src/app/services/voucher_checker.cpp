@@ -30,7 +30,8 @@ QCoro::Task<bool> VoucherTallyChecker::check(std::shared_ptr<Voucher> voucher, b
 
     // Copies: the checker may be gone by the time Tally answers; the voucher is shared.
     const TallyClient client = m_client;
-    const VoucherLookup lookup = co_await client.lookupVoucher(readReferences, *date, narrationKey(*voucher));
+    const QString key = narrationKey(*voucher);
+    const VoucherLookup lookup = co_await client.lookupVoucher(readReferences, *date, key);
     voucher->inTally = lookup.found;
     if (lookup.guid)
         voucher->tallyGuid = lookup.guid;

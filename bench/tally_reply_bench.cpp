@@ -1,0 +1,233 @@
+// The reply pipeline on generated Tally replies of realistic shape: a List of Accounts export (UTF-8 and
+// UTF-16LE) through decode + sanitise + parse + master extraction, and a Voucher Register through
+// decode + sanitise + count, each set against memcpy of the same bytes (the limit) and a raw pugixml
+// in-place parse (the anchor). CORVANE_BENCH_MB sets the size of the accounts export (default 100).
+
+#include "app/services/tally_client.h"
+#include "app/services/tally_reply.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+qsizetype megabytes(const char *name, qsizetype fallback)
+{
+    const char *value = std::getenv(name);
+    return (value ? std::atoll(value) : fallback) * 1024 * 1024;
+}
+
+// About 2 KB a ledger with nested lists, non-ASCII names, &amp;, &#4; markers and UDF: prefixes.
+QByteArray accountsExport(qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size + 4096);
+    out.append("<ENVELOPE>\r\n <HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>\r\n <BODY><IMPORTDATA>"
+               "<REQUESTDESC><REPORTNAME>All Masters</REPORTNAME></REQUESTDESC><REQUESTDATA>\r\n");
+    for (long i = 0; out.size() < size; ++i) {
+        const QByteArray n = QByteArray::number(static_cast<qlonglong>(i));
+        out.append("  <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n   <LEDGER NAME=\"\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE Traders &amp; Sons " + n +
+                   "\" RESERVEDNAME=\"\">\r\n    <GUID>5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-" + n + "</GUID>\r\n"
+                   "    <PARENT>&#4; Sundry Debtors</PARENT>\r\n    <CURRENCYNAME>\xE2\x82\xB9</CURRENCYNAME>\r\n"
+                   "    <GSTREGISTRATIONTYPE>&#4; Regular</GSTREGISTRATIONTYPE>\r\n    <ALTERID> " + n + "</ALTERID>\r\n"
+                   "    <OPENINGBALANCE>-1250.00</OPENINGBALANCE>\r\n");
+        for (int list = 0; list < 6; ++list) {
+            out.append("    <ADDRESS.LIST TYPE=\"String\">\r\n     <ADDRESS>Shop No. " + QByteArray::number(list) +
+                       ", Main Road &amp; Market Street</ADDRESS>\r\n     <ADDRESS>Pune 411001</ADDRESS>\r\n"
+                       "    </ADDRESS.LIST>\r\n    <UDF:PARTYCODE.LIST DESC=\"`PartyCode`\" ISLIST=\"YES\" TYPE=\"String\">"
+                       "<UDF:PARTYCODE DESC=\"`PartyCode`\">&#4; P-" + n + "</UDF:PARTYCODE></UDF:PARTYCODE.LIST>\r\n");
+        }
+        out.append("    <LANGUAGENAME.LIST>\r\n     <NAME.LIST TYPE=\"String\">\r\n      <NAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE "
+                   "Traders &amp; Sons " + n + "</NAME>\r\n     </NAME.LIST>\r\n     <LANGUAGEID> 1033</LANGUAGEID>\r\n"
+                   "    </LANGUAGENAME.LIST>\r\n   </LEDGER>\r\n  </TALLYMESSAGE>\r\n");
+    }
+    out.append(" </REQUESTDATA></IMPORTDATA></BODY>\r\n</ENVELOPE>\r\n");
+    return out;
+}
+
+QByteArray voucherRegister(qsizetype size)
+{
+    QByteArray out("<ENVELOPE><BODY><IMPORTDATA><REQUESTDATA>\r\n");
+    out.reserve(size + 4096);
+    for (long i = 0; out.size() < size; ++i) {
+        const QByteArray n = QByteArray::number(static_cast<qlonglong>(i));
+        out.append("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER REMOTEID=\"g-" + n + "\" VCHTYPE=\"Sales\" ACTION=\"Create\">\r\n"
+                   " <DATE TYPE=\"Date\">20240305</DATE><NARRATION>Sales-" + n + "</NARRATION>\r\n"
+                   " <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>" + n + "</VOUCHERNUMBER>\r\n"
+                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE &amp; Co</LEDGERNAME><AMOUNT>-1180.00</AMOUNT></ALLLEDGERENTRIES.LIST>\r\n"
+                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>Sales</LEDGERNAME><AMOUNT>1180.00</AMOUNT></ALLLEDGERENTRIES.LIST>\r\n"
+                   " <UDF:VCHTAXTYPE.LIST DESC=\"`VchTaxType`\"><UDF:VCHTAXTYPE>&#4; Not Applicable</UDF:VCHTAXTYPE></UDF:VCHTAXTYPE.LIST>\r\n"
+                   "</VOUCHER></TALLYMESSAGE>\r\n");
+    }
+    out.append("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>\r\n");
+    return out;
+}
+
+QByteArray toUtf16(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+struct Inputs {
+    QByteArray accounts = accountsExport(megabytes("CORVANE_BENCH_MB", 100));
+    QByteArray accounts16 = toUtf16(accounts);
+    QByteArray sanitizedAccounts = tallyreply::decodeAndSanitize(accounts);
+    QByteArray vouchers = voucherRegister(2 * megabytes("CORVANE_BENCH_MB", 100));
+};
+
+Inputs &inputs()
+{
+    static Inputs data;
+    return data;
+}
+
+void memcpyOf(benchmark::State &state, const QByteArray &source)
+{
+    QByteArray target(source.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.constData(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * source.size());
+}
+
+void BM_AccountsMemcpy(benchmark::State &state) { memcpyOf(state, inputs().accounts); }
+void BM_Accounts16Memcpy(benchmark::State &state) { memcpyOf(state, inputs().accounts16); }
+void BM_VouchersMemcpy(benchmark::State &state) { memcpyOf(state, inputs().vouchers); }
+
+void BM_AccountsPugixmlParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray copy = inputs().sanitizedAccounts;
+        copy.detach();
+        state.ResumeTiming();
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer_inplace(copy.data(), copy.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * inputs().accounts.size());
+}
+
+template <const QByteArray Inputs::*Source>
+void decodeAndSanitize(benchmark::State &state)
+{
+    const QByteArray &source = inputs().*Source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray copy = source;
+        copy.detach();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tallyreply::decodeAndSanitize(std::move(copy)));
+    }
+    state.SetBytesProcessed(state.iterations() * source.size());
+}
+
+template <const QByteArray Inputs::*Source>
+void masterPipeline(benchmark::State &state)
+{
+    const QByteArray &source = inputs().*Source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray copy = source;
+        copy.detach();
+        state.ResumeTiming();
+        const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(copy)), TallyMasterKind::ledger);
+        benchmark::DoNotOptimize(masters);
+    }
+    state.SetBytesProcessed(state.iterations() * source.size());
+}
+
+void BM_VoucherPipeline(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray copy = inputs().vouchers;
+        copy.detach();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(TallyClient::countVouchers(tallyreply::decodeAndSanitize(std::move(copy))));
+    }
+    state.SetBytesProcessed(state.iterations() * inputs().vouchers.size());
+}
+
+BENCHMARK(BM_AccountsMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Accounts16Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VouchersMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountsPugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts>)->Name("BM_DecodeSanitizeUtf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)->Name("BM_DecodeSanitizeUtf16")->Unit(benchmark::kMillisecond);
+BENCHMARK(masterPipeline<&Inputs::accounts>)->Name("BM_MasterPipelineUtf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(masterPipeline<&Inputs::accounts16>)->Name("BM_MasterPipelineUtf16")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoucherPipeline)->Unit(benchmark::kMillisecond);
+
+// Collects each benchmark's time so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Peak memory of the master pipeline alone, in a child process that holds only the reply.
+double masterPipelinePeak(bool utf16)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        QByteArray reply = accountsExport(megabytes("CORVANE_BENCH_MB", 100));
+        if (utf16)
+            reply = toUtf16(reply);
+        const double size = static_cast<double>(reply.size());
+        const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
+        benchmark::DoNotOptimize(masters);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        // The exit code carries the peak in tenths of the reply size.
+        _exit(static_cast<int>(std::min(250.0, usage.ru_maxrss * 1024.0 / size * 10)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) / 10.0 : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto &t = reporter.times;
+    const auto ratio = [&t](const char *limit, const char *stage) {
+        return t.count(limit) && t.count(stage) ? t[limit] / t[stage] : 0.0;
+    };
+    std::printf("\nAs a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
+    std::printf("  decode + sanitise, UTF-8            %.2fx\n", ratio("BM_AccountsMemcpy", "BM_DecodeSanitizeUtf8"));
+    std::printf("  decode + sanitise, UTF-16LE         %.2fx\n", ratio("BM_Accounts16Memcpy", "BM_DecodeSanitizeUtf16"));
+    std::printf("  voucher pipeline (+ count)          %.2fx\n", ratio("BM_VouchersMemcpy", "BM_VoucherPipeline"));
+    std::printf("Against the raw pugixml parse of the same bytes (lower is better):\n");
+    std::printf("  master pipeline, UTF-8              %.2fx the parse time\n",
+                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf8"] / t["BM_AccountsPugixmlParse"] : 0.0);
+    std::printf("  master pipeline, UTF-16LE           %.2fx the parse time\n",
+                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf16"] / t["BM_AccountsPugixmlParse"] : 0.0);
+    std::printf("Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
+    std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(false), masterPipelinePeak(true));
+    benchmark::Shutdown();
+    return 0;
+}
