@@ -268,41 +268,37 @@ std::unique_ptr<Document> parse(QByteArray text)
     return document;
 }
 
+namespace {
+
+// The node after current in document order, staying below root; null at the end. Iterative, since
+// replies nest deeply.
+pugi::xml_node nextBelow(pugi::xml_node current, const pugi::xml_node &root)
+{
+    if (current.first_child())
+        return current.first_child();
+    while (current && current != root && !current.next_sibling())
+        current = current.parent();
+    if (!current || current == root)
+        return {};
+    return current.next_sibling();
+}
+
+} // namespace
+
 void forEachElement(const pugi::xml_node &node, const char *name,
                     const std::function<void(const pugi::xml_node &)> &visit)
 {
-    // Depth-first in document order, without recursion: replies nest deeply.
-    pugi::xml_node current = node.first_child();
-    while (current) {
+    for (pugi::xml_node current = node.first_child(); current; current = nextBelow(current, node)) {
         if (current.type() == pugi::node_element && std::strcmp(current.name(), name) == 0)
             visit(current);
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current && current != node && !current.next_sibling())
-            current = current.parent();
-        if (!current || current == node)
-            break;
-        current = current.next_sibling();
     }
 }
 
 pugi::xml_node firstElement(const pugi::xml_node &node, const char *name)
 {
-    pugi::xml_node current = node.first_child();
-    while (current) {
+    for (pugi::xml_node current = node.first_child(); current; current = nextBelow(current, node)) {
         if (current.type() == pugi::node_element && std::strcmp(current.name(), name) == 0)
             return current;
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current && current != node && !current.next_sibling())
-            current = current.parent();
-        if (!current || current == node)
-            break;
-        current = current.next_sibling();
     }
     return {};
 }
@@ -318,22 +314,12 @@ qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype 
 
 QString innerText(const pugi::xml_node &node)
 {
-    QByteArray text;
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
         return QString::fromUtf8(node.value());
-    pugi::xml_node current = node.first_child();
-    while (current) {
+    QByteArray text;
+    for (pugi::xml_node current = node.first_child(); current; current = nextBelow(current, node)) {
         if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
             text.append(current.value());
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current && current != node && !current.next_sibling())
-            current = current.parent();
-        if (!current || current == node)
-            break;
-        current = current.next_sibling();
     }
     return QString::fromUtf8(text);
 }
