@@ -94,6 +94,15 @@ Inputs &inputs()
     return data;
 }
 
+// Every stage works in place on a reply of its own; making that copy is not part of the stage.
+QByteArray untimedCopy(benchmark::State &state, const QByteArray &source)
+{
+    state.PauseTiming();
+    QByteArray copy(source.constData(), source.size());
+    state.ResumeTiming();
+    return copy;
+}
+
 void memcpyOf(benchmark::State &state, const QByteArray &source)
 {
     QByteArray target(source.size(), Qt::Uninitialized);
@@ -112,10 +121,7 @@ void BM_VouchersMemcpy(benchmark::State &state) { memcpyOf(state, inputs().vouch
 void BM_AccountsPugixmlParse(benchmark::State &state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
-        QByteArray copy = inputs().sanitizedAccounts;
-        copy.detach();
-        state.ResumeTiming();
+        QByteArray copy = untimedCopy(state, inputs().sanitizedAccounts);
         pugi::xml_document document;
         benchmark::DoNotOptimize(document.load_buffer_inplace(copy.data(), copy.size()));
     }
@@ -127,10 +133,7 @@ void decodeAndSanitize(benchmark::State &state)
 {
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
-        state.PauseTiming();
-        QByteArray copy = source;
-        copy.detach();
-        state.ResumeTiming();
+        QByteArray copy = untimedCopy(state, source);
         benchmark::DoNotOptimize(tallyreply::decodeAndSanitize(std::move(copy)));
     }
     state.SetBytesProcessed(state.iterations() * source.size());
@@ -141,10 +144,7 @@ void masterPipeline(benchmark::State &state)
 {
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
-        state.PauseTiming();
-        QByteArray copy = source;
-        copy.detach();
-        state.ResumeTiming();
+        QByteArray copy = untimedCopy(state, source);
         const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(copy)), TallyMasterKind::ledger);
         benchmark::DoNotOptimize(masters);
     }
@@ -154,10 +154,7 @@ void masterPipeline(benchmark::State &state)
 void BM_VoucherPipeline(benchmark::State &state)
 {
     for (auto _ : state) {
-        state.PauseTiming();
-        QByteArray copy = inputs().vouchers;
-        copy.detach();
-        state.ResumeTiming();
+        QByteArray copy = untimedCopy(state, inputs().vouchers);
         benchmark::DoNotOptimize(TallyClient::countVouchers(tallyreply::decodeAndSanitize(std::move(copy))));
     }
     state.SetBytesProcessed(state.iterations() * inputs().vouchers.size());

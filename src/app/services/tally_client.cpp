@@ -351,7 +351,9 @@ QString TallyClient::stripEmptyCompany(const QString &xml)
 
 QCoro::Task<TallyImportResult> TallyClient::import(QString xml) const
 {
-    QByteArray request = stripEmptyCompany(xml).toUtf8();
+    // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
+    auto preparing = onWorker([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
+    QByteArray request = co_await preparing;
     QByteArray raw = co_await post(std::move(request), importTimeout);
     auto reading = onWorker([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));

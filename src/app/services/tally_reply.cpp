@@ -306,9 +306,10 @@ pugi::xml_node firstElement(const pugi::xml_node &node, const char *name)
 qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt)
 {
     qsizetype count = 0;
-    forEachElement(node, name, [&count](const pugi::xml_node &) { ++count; });
-    if (stopAt >= 0 && count > stopAt)
-        return stopAt;
+    for (pugi::xml_node current = node.first_child(); current; current = nextBelow(current, node)) {
+        if (current.type() == pugi::node_element && std::strcmp(current.name(), name) == 0 && ++count == stopAt)
+            break;
+    }
     return count;
 }
 

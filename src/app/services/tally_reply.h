@@ -40,6 +40,7 @@ std::unique_ptr<Document> parse(QByteArray text);
 void forEachElement(const pugi::xml_node &node, const char *name,
                     const std::function<void(const pugi::xml_node &)> &visit);
 pugi::xml_node firstElement(const pugi::xml_node &node, const char *name);
+// How many elements of the name are below the node, counting no further than stopAt when it is given.
 qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt = -1);
 
 // All text below the element, joined, with references resolved.
