@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(names.contains(u"राम स्टोर्स"_qs));
         QVERIFY(!ledgers.first().guid.isEmpty());
         QVERIFY(!ledgers.first().alterId.startsWith(u' '));
-        QVERIFY(ledgers.first().xml.startsWith(u"<LEDGER NAME="_qs));
+        QVERIFY(ledgers.first().xml.startsWith("<LEDGER NAME="));
     }
 
     void voucherRegisterExportFiltersAndCounts()

@@ -2,7 +2,53 @@
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+namespace {
+
+// The rules as plainly written, to hold the fast scanners against.
+QByteArray referenceSanitize(const QByteArray &text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);"));
+    QString out = QString::fromLatin1(text);
+    QString result;
+    qsizetype last = 0;
+    for (auto it = reference.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString number = m.captured(1);
+        bool ok = false;
+        const qulonglong value = number.startsWith(u'x') ? number.mid(1).toULongLong(&ok, 16) : number.toULongLong(&ok, 10);
+        result += out.mid(last, m.capturedStart() - last);
+        if (!(ok && value < 32 && value != 9 && value != 10 && value != 13))
+            result += m.captured();
+        last = m.capturedEnd();
+    }
+    result += out.mid(last);
+    return result.toLatin1();
+}
+
+qsizetype referenceCount(const QByteArray &text)
+{
+    static const QRegularExpression tag(QStringLiteral("<VOUCHER[\\s>]"));
+    qsizetype count = 0;
+    for (auto it = tag.globalMatch(QString::fromLatin1(text)); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+QByteArray randomText(QRandomGenerator &random, const char *alphabet)
+{
+    const int alphabetSize = static_cast<int>(std::strlen(alphabet));
+    QByteArray text;
+    const int length = random.bounded(120);
+    for (int i = 0; i < length; ++i)
+        text.append(alphabet[random.bounded(alphabetSize)]);
+    return text;
+}
+
+} // namespace
 
 class TallyReplyTest : public QObject {
     Q_OBJECT
@@ -55,6 +101,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         tallyreply::sanitizeInPlace(input);
         QCOMPARE(input, output);
+    }
+
+    void fastScannersFollowThePlainRules()
+    {
+        // Short random texts over a small alphabet put references and tags across every 16-byte boundary.
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 20000; ++round) {
+            const QByteArray refs = randomText(random, "&&##x;;0149aF3 ");
+            QByteArray sanitized = refs;
+            tallyreply::sanitizeInPlace(sanitized);
+            QCOMPARE(sanitized, referenceSanitize(refs));
+
+            const QByteArray tags = randomText(random, "<<VVOUCHER> \n/");
+            QCOMPARE(TallyClient::countVouchers(tags), referenceCount(tags));
+
+            QByteArray utf16("\xFF\xFE", 2);
+            const QByteArray ascii = randomText(random, "abcdefgh<>/&#1");
+            for (char c : ascii)
+                utf16.append(c).append('\0');
+            if (random.bounded(4) == 0)
+                utf16.append("\xB9\x20", 2); // the rupee sign among the ASCII
+            QCOMPARE(tallyreply::decode(utf16),
+                     QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData() + 2), (utf16.size() - 2) / 2).toUtf8());
+        }
     }
 
     void countVouchers()
@@ -201,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(masters[0].name, u" Cash & Co"_qs);
         QCOMPARE(masters[0].guid, u"g-1"_qs);
         QCOMPARE(masters[0].alterId, u"12"_qs);
-        QCOMPARE(masters[0].xml, u"<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"_qs);
+        QCOMPARE(masters[0].xml, QByteArray("<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"));
         QCOMPARE(masters[1].guid, QString());
         QCOMPARE(masters[1].alterId, QString());
         QCOMPARE(TallyClient::readMasters("<E/>", TallyMasterKind::stockItem)->size(), 0);

@@ -32,7 +32,7 @@ struct TallyMasterEntry {
     QString name;    // exactly as Tally's NAME holds it
     QString guid;    // trimmed; empty when there is none
     QString alterId; // trimmed; empty when there is none
-    QString xml;     // the whole element, written back out
+    QByteArray xml;  // the whole element, written back out (UTF-8: exports run to hundreds of MB)
 };
 
 // Talks to Tally's XML server on this computer. It holds only the port: every call is its own HTTP

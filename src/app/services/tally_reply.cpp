@@ -1,11 +1,52 @@
 #include "tally_reply.h"
 
+#include <cstdint>
 #include <cstring>
-#include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tallyreply {
 
 namespace {
+
+// The first place at or after p where the two bytes a, b stand side by side, or end. Comparing two
+// bytes at once skips the "&amp;" and the "</" a reply is full of, which a search for one byte stops at.
+const char *findPair(const char *p, const char *end, char a, char b)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    while (end - p >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; end - p >= 2; ++p) {
+        if (p[0] == a && p[1] == b)
+            return p;
+    }
+    return end;
+}
+
+// How many bytes from p on are plain ASCII, looked at sixteen at a time.
+qsizetype asciiRun(const unsigned char *p, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    while (i + 16 <= size
+           && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
+        i += 16;
+#endif
+    while (i < size && p[i] < 0x80)
+        ++i;
+    return i;
+}
 
 constexpr char replacement[] = "\xEF\xBF\xBD";
 
@@ -56,19 +97,9 @@ qsizetype firstMalformed(const unsigned char *data, qsizetype size)
 {
     qsizetype i = 0;
     while (i < size) {
-        // Plain ASCII goes eight bytes at a time.
-        if (i + 8 <= size) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, data + i, 8);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (data[i] < 0x80) {
-            ++i;
-            continue;
-        }
+        i += asciiRun(data + i, size - i);
+        if (i >= size)
+            break;
         int bad = 0;
         const int length = sequenceLength(data + i, data + size, &bad);
         if (length == 0)
@@ -115,6 +146,19 @@ QByteArray fromUtf16le(const QByteArray &bytes)
     const unsigned char *p = data + 2;
     const unsigned char *end = p + units * 2;
     while (p < end) {
+#if defined(__SSE2__)
+        // Eight code units below 0x80 become eight bytes in one step.
+        if (end - p >= 16) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(units, units));
+                w += 8;
+                p += 16;
+                continue;
+            }
+        }
+#endif
         char32_t u = p[0] | (p[1] << 8);
         p += 2;
         if (u < 0x80) {
@@ -203,26 +247,28 @@ QByteArray decode(QByteArray bytes)
 
 void sanitizeInPlace(QByteArray &text)
 {
+    const char *end = text.constData() + text.size();
+    const char *found = findPair(text.constData(), end, '&', '#');
+    qsizetype drop = 0;
+    while (found < end && (drop = forbiddenReference(found, end)) == 0)
+        found = findPair(found + 2, end, '&', '#');
+    if (found >= end)
+        return; // the usual case: nothing to remove, nothing copied
+
+    // From the first forbidden reference on, keep what lies between the references that go. (Offsets
+    // are taken before data() may detach a shared array.)
+    const qsizetype at = found - text.constData();
     char *begin = text.data();
-    char *end = begin + text.size();
-    char *read = static_cast<char *>(std::memchr(begin, '&', text.size()));
-    if (!read)
-        return;
-    char *write = read;
+    char *write = begin + at;
+    end = begin + text.size();
+    const char *read = write + drop;
     while (read < end) {
-        const qsizetype drop = forbiddenReference(read, end);
-        if (drop > 0) {
-            read += drop;
-        } else {
-            *write++ = *read++;
-        }
-        // Copy up to the next '&' in one go.
-        char *next = static_cast<char *>(std::memchr(read, '&', end - read));
-        char *stop = next ? next : end;
-        if (write != read)
-            std::memmove(write, read, stop - read);
-        write += stop - read;
-        read = stop;
+        const char *next = findPair(read, end, '&', '#');
+        while (next < end && (drop = forbiddenReference(next, end)) == 0)
+            next = findPair(next + 2, end, '&', '#');
+        std::memmove(write, read, next - read);
+        write += next - read;
+        read = next < end ? next + drop : end;
     }
     text.truncate(write - begin);
 }
@@ -241,17 +287,13 @@ qsizetype countVouchers(QByteArrayView text)
     const char *p = text.data();
     const char *end = p + text.size();
     qsizetype count = 0;
-    while (p < end) {
-        const char *open = static_cast<const char *>(std::memchr(p, '<', end - p));
-        if (!open || end - open <= tagLength)
-            break;
-        if (open[1] == 'V' && std::memcmp(open, tag, tagLength) == 0) {
-            const char after = open[tagLength];
-            if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '\f'
-                || after == '\v')
-                ++count;
-        }
-        p = open + 1;
+    for (p = findPair(p, end, '<', 'V'); end - p > tagLength; p = findPair(p + 2, end, '<', 'V')) {
+        if (std::memcmp(p, tag, tagLength) != 0)
+            continue;
+        const char after = p[tagLength];
+        if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '\f'
+            || after == '\v')
+            ++count;
     }
     return count;
 }
@@ -325,11 +367,17 @@ QString innerText(const pugi::xml_node &node)
     return QString::fromUtf8(text);
 }
 
-QString outerXml(const pugi::xml_node &node)
+QByteArray outerXml(const pugi::xml_node &node)
 {
-    std::ostringstream stream;
-    node.print(stream, "", pugi::format_raw);
-    return QString::fromStdString(stream.str());
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void *data, size_t size) override
+        {
+            out.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+        }
+    } writer;
+    node.print(writer, "", pugi::format_raw);
+    return writer.out;
 }
 
 } // namespace tallyreply

@@ -45,7 +45,7 @@ qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype 
 
 // All text below the element, joined, with references resolved.
 QString innerText(const pugi::xml_node &node);
-// The element written back out as compact XML.
-QString outerXml(const pugi::xml_node &node);
+// The element written back out as compact XML (UTF-8).
+QByteArray outerXml(const pugi::xml_node &node);
 
 } // namespace tallyreply
