@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,31 +184,87 @@ public:
     std::map<std::string, double> times;
 };
 
-// Peak memory of the master pipeline alone, in a child process that holds only the reply.
-double masterPipelinePeak(bool utf16)
+// Peak memory of the master pipeline alone: a fresh process of this program reads the reply from a
+// file and runs the pipeline, so nothing but the reply and the pipeline's own memory is counted.
+double masterPipelinePeak(const char *self, const QByteArray &reply)
 {
+    char path[] = "/tmp/corvane-bench-reply-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, reply.constData(), reply.size()) != reply.size())
+        return -1;
+    close(fd);
     const pid_t child = fork();
     if (child == 0) {
-        QByteArray reply = accountsExport(megabytes("CORVANE_BENCH_MB", 100));
-        if (utf16)
-            reply = toUtf16(reply);
-        const double size = static_cast<double>(reply.size());
-        const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
-        benchmark::DoNotOptimize(masters);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        // The exit code carries the peak in tenths of the reply size.
-        _exit(static_cast<int>(std::min(250.0, usage.ru_maxrss * 1024.0 / size * 10)));
+        execl(self, self, "--peak-of", path, static_cast<char *>(nullptr));
+        _exit(255);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) / 10.0 : -1;
+    unlink(path);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) / 10.0 : -1;
+}
+
+// The high-water mark of this process's memory. Unlike getrusage(), it starts afresh at exec, so the
+// memory of the benchmark that started this process is not counted.
+double peakBytes()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kilobytes = 0;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kilobytes = std::atof(line + 6);
+    }
+    if (status)
+        std::fclose(status);
+    return kilobytes * 1024;
+}
+
+// What the GUI thread pays when a worker hands over a large result: taking it out of the future (the
+// thread that awaited it) and, later, letting it go.
+std::pair<double, double> handOver()
+{
+    QByteArray reply(inputs().accounts.constData(), inputs().accounts.size());
+    QFuture<std::optional<QList<TallyMasterEntry>>> future = QtConcurrent::run([reply = std::move(reply)]() mutable {
+        return TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
+    });
+    future.waitForFinished();
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QList<TallyMasterEntry>> masters = future.result();
+    future = {};
+    const double take = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    masters.reset();
+    const double release = timer.nsecsElapsed() / 1e6;
+    return {take, release};
+}
+
+int peakOf(const char *path)
+{
+    QByteArray reply;
+    {
+        FILE *file = std::fopen(path, "rb");
+        std::fseek(file, 0, SEEK_END);
+        reply.resize(std::ftell(file));
+        std::fseek(file, 0, SEEK_SET);
+        if (std::fread(reply.data(), 1, reply.size(), file) != static_cast<size_t>(reply.size()))
+            return 255;
+        std::fclose(file);
+    }
+    const double size = static_cast<double>(reply.size());
+    const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
+    benchmark::DoNotOptimize(masters);
+    // The exit code carries the peak in tenths of the reply size.
+    return static_cast<int>(std::min(250.0, peakBytes() / size * 10));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--peak-of") == 0)
+        return peakOf(argv[2]);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -223,8 +281,12 @@ int main(int argc, char **argv)
                 t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf8"] / t["BM_AccountsPugixmlParse"] : 0.0);
     std::printf("  master pipeline, UTF-16LE           %.2fx the parse time\n",
                 t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf16"] / t["BM_AccountsPugixmlParse"] : 0.0);
+    const auto [take, release] = handOver();
+    std::printf("Handing the master list to the awaiting thread: %.2f ms; releasing it there later: %.2f ms\n", take,
+                release);
     std::printf("Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
-    std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(false), masterPipelinePeak(true));
+    std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(argv[0], inputs().accounts),
+                masterPipelinePeak(argv[0], inputs().accounts16));
     benchmark::Shutdown();
     return 0;
 }

@@ -116,6 +116,12 @@ private Q_SLOTS:
             const QByteArray tags = randomText(random, "<<VVOUCHER> \n/");
             QCOMPARE(TallyClient::countVouchers(tags), referenceCount(tags));
 
+            // The one-pass UTF-8 path gives what decoding and then sanitising give.
+            const QByteArray mixed = randomText(random, "&&##x;;4a1F \x80\xE2\x82\xB9\xEF\xBB\xBF\xF0\xC3");
+            QByteArray stepwise = tallyreply::decode(mixed);
+            tallyreply::sanitizeInPlace(stepwise);
+            QCOMPARE(tallyreply::decodeAndSanitize(mixed), stepwise);
+
             QByteArray utf16("\xFF\xFE", 2);
             const QByteArray ascii = randomText(random, "abcdefgh<>/&#1");
             for (char c : ascii)
@@ -275,6 +281,19 @@ private Q_SLOTS:
         QCOMPARE(masters[1].guid, QString());
         QCOMPARE(masters[1].alterId, QString());
         QCOMPARE(TallyClient::readMasters("<E/>", TallyMasterKind::stockItem)->size(), 0);
+    }
+
+    void nestedMastersEachCountInTheOrderTheyOpen()
+    {
+        const QList<TallyMasterEntry> masters = *TallyClient::readMasters(
+            "<E><LEDGER><NAME>Outer</NAME><LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></E>",
+            TallyMasterKind::ledger);
+        QCOMPARE(masters.size(), 2);
+        QCOMPARE(masters[0].name, u"Outer"_qs);
+        QCOMPARE(masters[0].guid, u"g-in"_qs); // the first GUID below the outer ledger, in document order
+        QCOMPARE(masters[1].name, u"Inner"_qs);
+        QCOMPARE(masters[1].guid, u"g-in"_qs);
+        QCOMPARE(masters[1].xml, QByteArray("<LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER>"));
     }
 
     void narrationCheckTemplateIsExact()

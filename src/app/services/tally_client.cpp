@@ -14,7 +14,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcTally, "corvane.tally", QtInfoMsg)
 
@@ -308,22 +311,114 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
     co_return *names;
 }
 
+namespace {
+
+// Finds every master element in one walk of the document: while the walk is inside a master it notes
+// the first NAME, GUID and ALTERID below it. Masters nested in masters each count, in the order their
+// elements open.
+class MasterFinder : public pugi::xml_tree_walker {
+public:
+    struct Found {
+        pugi::xml_node node;
+        pugi::xml_node fields[3]; // NAME, GUID, ALTERID
+    };
+
+    explicit MasterFinder(const char *element)
+        : m_element(element)
+    {
+    }
+
+    bool for_each(pugi::xml_node &node) override
+    {
+        const int level = depth();
+        while (!m_open.empty() && m_open.back().depth >= level)
+            m_open.pop_back();
+        if (node.type() != pugi::node_element)
+            return true;
+        const char *name = node.name();
+        // Most elements are none of these; the first letter settles it without a full comparison.
+        int field = -1;
+        switch (name[0]) {
+        case 'N':
+            field = std::strcmp(name, "NAME") == 0 ? 0 : -1;
+            break;
+        case 'G':
+            field = std::strcmp(name, "GUID") == 0 ? 1 : -1;
+            break;
+        case 'A':
+            field = std::strcmp(name, "ALTERID") == 0 ? 2 : -1;
+            break;
+        default:
+            break;
+        }
+        if (field >= 0) {
+            for (const Open &open : m_open) {
+                pugi::xml_node &slot = found[open.index].fields[field];
+                if (!slot)
+                    slot = node;
+            }
+        } else if (name[0] == m_element[0] && std::strcmp(name, m_element) == 0) {
+            m_open.push_back(Open{found.size(), level});
+            found.push_back(Found{node, {}});
+        }
+        return true;
+    }
+
+    std::vector<Found> found;
+
+private:
+    struct Open {
+        std::size_t index;
+        int depth;
+    };
+
+    const char *m_element;
+    std::vector<Open> m_open;
+};
+
+std::optional<TallyMasterEntry> entryFor(const MasterFinder::Found &master)
+{
+    const QString name = tallyreply::innerText(master.fields[0]);
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
+    return TallyMasterEntry{name, tallyreply::innerText(master.fields[1]).trimmed(),
+                            tallyreply::innerText(master.fields[2]).trimmed(), tallyreply::outerXml(master.node)};
+}
+
+} // namespace
+
 std::optional<QList<TallyMasterEntry>> TallyClient::readMasters(QByteArray text, TallyMasterKind kind)
 {
     const auto document = tallyreply::parse(std::move(text));
     if (!document)
         return std::nullopt;
-    QList<TallyMasterEntry> entries;
-    const char *element = kind == TallyMasterKind::ledger ? "LEDGER" : "STOCKITEM";
-    tallyreply::forEachElement(document->xml, element, [&entries](const pugi::xml_node &master) {
-        const QString name = tallyreply::innerText(tallyreply::firstElement(master, "NAME"));
-        if (name.trimmed().isEmpty())
-            return;
-        entries.append(TallyMasterEntry{name, tallyreply::innerText(tallyreply::firstElement(master, "GUID")).trimmed(),
-                                        tallyreply::innerText(tallyreply::firstElement(master, "ALTERID")).trimmed(),
-                                        tallyreply::outerXml(master)});
-    });
-    return entries;
+    MasterFinder finder(kind == TallyMasterKind::ledger ? "LEDGER" : "STOCKITEM");
+    document->xml.traverse(finder);
+
+    // Writing the masters back out is most of the work on a large export; the document is only read
+    // now, so a second thread takes half of it.
+    const std::vector<MasterFinder::Found> &found = finder.found;
+    std::vector<std::optional<TallyMasterEntry>> entries(found.size());
+    const auto build = [&found, &entries](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            entries[i] = entryFor(found[i]);
+    };
+    const std::size_t half = found.size() / 2;
+    if (found.size() >= 4096 && std::thread::hardware_concurrency() > 1) {
+        std::thread helper(build, half, found.size());
+        build(0, half);
+        helper.join();
+    } else {
+        build(0, found.size());
+    }
+
+    QList<TallyMasterEntry> masters;
+    masters.reserve(static_cast<qsizetype>(entries.size()));
+    for (std::optional<TallyMasterEntry> &entry : entries) {
+        if (entry)
+            masters.append(std::move(*entry));
+    }
+    return masters;
 }
 
 QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const

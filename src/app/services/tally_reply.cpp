@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,17 +148,29 @@ QByteArray fromUtf16le(const QByteArray &bytes)
     const unsigned char *end = p + units * 2;
     while (p < end) {
 #if defined(__SSE2__)
-        // Eight code units below 0x80 become eight bytes in one step.
+        // Sixteen code units below 0x80 become sixteen bytes in one step.
+        const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (end - p >= 32) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(low, high));
+            w += 16;
+            p += 32;
+        }
         if (end - p >= 16) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())) == 0xFFFF) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(units, units));
                 w += 8;
                 p += 16;
                 continue;
             }
         }
+        if (p >= end)
+            break;
 #endif
         char32_t u = p[0] | (p[1] << 8);
         p += 2;
@@ -273,11 +286,85 @@ void sanitizeInPlace(QByteArray &text)
     text.truncate(write - begin);
 }
 
+namespace {
+
+// decode + sanitize for UTF-8 in one pass over the bytes, in place: the check for malformed sequences
+// and the search for forbidden references look at the same sixteen bytes at a time. Text is moved
+// only once a reference has been removed. A malformed sequence hands the rest to the general path.
+QByteArray sanitizeUtf8(QByteArray bytes)
+{
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    char *data = bytes.data();
+    const char *end = data + bytes.size();
+    char *write = data;
+    const char *kept = data + start; // the start of the bytes not yet moved into place
+    const char *p = kept;
+    const auto keepUpTo = [&](const char *to) {
+        if (write != kept)
+            std::memmove(write, kept, to - kept);
+        write += to - kept;
+    };
+
+    while (p < end) {
+#if defined(__SSE2__)
+        bool event = false;
+        while (end - p >= 17) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+            const int mask = _mm_movemask_epi8(here)
+                             | _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('&')),
+                                                               _mm_cmpeq_epi8(next, _mm_set1_epi8('#'))));
+            if (mask != 0) {
+                p += __builtin_ctz(static_cast<unsigned>(mask));
+                event = true;
+                break;
+            }
+            p += 16;
+        }
+        if (!event && p >= end)
+            break;
+#endif
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            int bad = 0;
+            const int length = sequenceLength(reinterpret_cast<const unsigned char *>(p),
+                                              reinterpret_cast<const unsigned char *>(end), &bad);
+            if (length == 0) {
+                keepUpTo(p);
+                QByteArray rest = repairUtf8(QByteArray(p, end - p), 0);
+                sanitizeInPlace(rest);
+                return QByteArray(data, write - data) + rest;
+            }
+            p += length;
+        } else if (c == '&' && end - p >= 2 && p[1] == '#') {
+            const qsizetype drop = forbiddenReference(p, end);
+            if (drop > 0) {
+                keepUpTo(p);
+                p += drop;
+                kept = p;
+            } else {
+                p += 2;
+            }
+        } else {
+            ++p;
+        }
+    }
+    keepUpTo(end);
+    bytes.truncate(write - data);
+    return bytes;
+}
+
+} // namespace
+
 QByteArray decodeAndSanitize(QByteArray bytes)
 {
-    QByteArray text = decode(std::move(bytes));
-    sanitizeInPlace(text);
-    return text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
+        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        QByteArray text = decode(std::move(bytes));
+        sanitizeInPlace(text);
+        return text;
+    }
+    return sanitizeUtf8(std::move(bytes));
 }
 
 qsizetype countVouchers(QByteArrayView text)
@@ -345,6 +432,25 @@ pugi::xml_node firstElement(const pugi::xml_node &node, const char *name)
     return {};
 }
 
+void firstElements(const pugi::xml_node &node, std::initializer_list<const char *> names, pugi::xml_node *found)
+{
+    const auto count = names.size();
+    std::size_t missing = count;
+    for (pugi::xml_node current = node.first_child(); current && missing > 0; current = nextBelow(current, node)) {
+        if (current.type() != pugi::node_element)
+            continue;
+        const char *name = current.name();
+        std::size_t i = 0;
+        for (const char *wanted : names) {
+            if (!found[i] && std::strcmp(name, wanted) == 0) {
+                found[i] = current;
+                --missing;
+            }
+            ++i;
+        }
+    }
+}
+
 qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt)
 {
     qsizetype count = 0;
@@ -359,6 +465,11 @@ QString innerText(const pugi::xml_node &node)
 {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
         return QString::fromUtf8(node.value());
+    // The usual case: an element holding one piece of text.
+    const pugi::xml_node only = node.first_child();
+    if (only && !only.next_sibling() && !only.first_child()
+        && (only.type() == pugi::node_pcdata || only.type() == pugi::node_cdata))
+        return QString::fromUtf8(only.value());
     QByteArray text;
     for (pugi::xml_node current = node.first_child(); current; current = nextBelow(current, node)) {
         if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata)
@@ -369,15 +480,16 @@ QString innerText(const pugi::xml_node &node)
 
 QByteArray outerXml(const pugi::xml_node &node)
 {
+    // Written into a buffer kept for the thread, then copied out at its exact size: tens of thousands
+    // of masters would otherwise each keep a grown, partly empty array.
     struct Writer : pugi::xml_writer {
-        QByteArray out;
-        void write(const void *data, size_t size) override
-        {
-            out.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
-        }
-    } writer;
+        std::string buffer;
+        void write(const void *data, size_t size) override { buffer.append(static_cast<const char *>(data), size); }
+    };
+    thread_local Writer writer;
+    writer.buffer.clear();
     node.print(writer, "", pugi::format_raw);
-    return writer.out;
+    return QByteArray(writer.buffer.data(), static_cast<qsizetype>(writer.buffer.size()));
 }
 
 } // namespace tallyreply
