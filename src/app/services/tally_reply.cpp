@@ -432,25 +432,6 @@ pugi::xml_node firstElement(const pugi::xml_node &node, const char *name)
     return {};
 }
 
-void firstElements(const pugi::xml_node &node, std::initializer_list<const char *> names, pugi::xml_node *found)
-{
-    const auto count = names.size();
-    std::size_t missing = count;
-    for (pugi::xml_node current = node.first_child(); current && missing > 0; current = nextBelow(current, node)) {
-        if (current.type() != pugi::node_element)
-            continue;
-        const char *name = current.name();
-        std::size_t i = 0;
-        for (const char *wanted : names) {
-            if (!found[i] && std::strcmp(name, wanted) == 0) {
-                found[i] = current;
-                --missing;
-            }
-            ++i;
-        }
-    }
-}
-
 qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt)
 {
     qsizetype count = 0;

@@ -7,7 +7,6 @@
 #include <pugixml.hpp>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 
 // The byte-level work on Tally's replies, kept free of Qt objects so it can run on a worker thread over
@@ -41,9 +40,6 @@ std::unique_ptr<Document> parse(QByteArray text);
 void forEachElement(const pugi::xml_node &node, const char *name,
                     const std::function<void(const pugi::xml_node &)> &visit);
 pugi::xml_node firstElement(const pugi::xml_node &node, const char *name);
-// The first element of each name below the node, found in one walk; found[i] stays null for a name
-// that is not there.
-void firstElements(const pugi::xml_node &node, std::initializer_list<const char *> names, pugi::xml_node *found);
 // How many elements of the name are below the node, counting no further than stopAt when it is given.
 qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt = -1);
 
