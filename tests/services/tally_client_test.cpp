@@ -121,6 +121,19 @@ private Q_SLOTS:
         QCOMPARE(error->offline(), offline);
     }
 
+    void anyOtherFailureIsAnUnexpectedProblem()
+    {
+        // Every failure of the HTTP exchange itself is a status or a connection failure; what is left is
+        // what the work on a reply throws, such as running out of memory on a huge export.
+        const auto error = failureOf(TallyClient::offThread([]() -> QByteArray { throw std::bad_alloc(); }));
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"Unexpected problem while talking to Tally: std::bad_alloc"_qs);
+        QVERIFY(!error->offline());
+        const auto own = failureOf(TallyClient::offThread([]() -> QByteArray { throw TallyClient::unreadable(); }));
+        QVERIFY(own);
+        QCOMPARE(own->message(), TallyClient::unreadable().message());
+    }
+
     void emptyAndUtf16RepliesAreText()
     {
         const TallyClient client(m_port);

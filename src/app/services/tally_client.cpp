@@ -3,15 +3,14 @@
 #include "app/utils/formatters.h"
 #include "tally_reply.h"
 
+#include <QException>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 #include <cstring>
@@ -39,13 +38,8 @@ QString formulaKey(const QString &key)
     return pieces.join(QStringLiteral("\" + $$StrByCharCode:34 + $$Lower:\""));
 }
 
-// Callers keep the future in a named variable before awaiting it: g++ 12 destroys temporaries that
-// live across a co_await (such as a lambda's captures) twice.
-template <typename Read>
-auto onWorker(Read read)
-{
-    return QtConcurrent::run(std::move(read));
-}
+// Callers keep each task in a named variable before awaiting it: g++ 12 destroys temporaries that live
+// across a co_await (such as a lambda's captures) twice.
 
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
@@ -74,6 +68,37 @@ TallyException TallyClient::offline() const
                                          "Reconnect).")
                               .arg(m_port),
                           true);
+}
+
+TallyException TallyClient::unexpected(const QString &error)
+{
+    return TallyException(QStringLiteral("Unexpected problem while talking to Tally: %1").arg(error), false);
+}
+
+TallyException TallyClient::fromCurrentException()
+{
+    try {
+        throw;
+    } catch (const TallyException &e) {
+        return e;
+    } catch (const QUnhandledException &e) {
+        // QtConcurrent wraps what the work threw.
+        if (e.exception()) {
+            try {
+                std::rethrow_exception(e.exception());
+            } catch (const TallyException &inner) {
+                return inner;
+            } catch (const std::exception &inner) {
+                return unexpected(QString::fromLocal8Bit(inner.what()));
+            } catch (...) {
+            }
+        }
+        return unexpected(QStringLiteral("unknown error"));
+    } catch (const std::exception &e) {
+        return unexpected(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return unexpected(QStringLiteral("unknown error"));
+    }
 }
 
 TallyException TallyClient::unreadable()
@@ -117,16 +142,20 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) cons
         qCDebug(lcTally) << "Tally request failed:" << reply->error() << reply->errorString();
         if (isConnectionFailure(reply->error()))
             throw unreachable;
-        throw TallyException(QStringLiteral("Unexpected problem while talking to Tally: %1").arg(reply->errorString()),
-                             false);
+        throw unexpected(reply->errorString());
     }
-    co_return reply->readAll();
+    try {
+        QByteArray body = reply->readAll();
+        co_return body;
+    } catch (const std::exception &e) { // a reply larger than the memory left
+        throw unexpected(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
     QByteArray raw = co_await post(std::move(body), timeout);
-    auto decoded = onWorker([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
+    auto decoded = offThread([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
     co_return co_await decoded;
 }
 
@@ -271,7 +300,7 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
 {
     QByteArray request = narrationCheckRequest(date, narrationKey);
     QByteArray raw = co_await post(std::move(request), lookupTimeout);
-    auto reading = onWorker([raw = std::move(raw), readReferences]() mutable {
+    auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
         return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
     });
     const std::optional<VoucherLookup> lookup = co_await reading;
@@ -302,7 +331,7 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 {
     QByteArray request = voucherTypesRequest();
     QByteArray raw = co_await post(std::move(request), lookupTimeout);
-    auto reading = onWorker([raw = std::move(raw)]() mutable {
+    auto reading = offThread([raw = std::move(raw)]() mutable {
         return readVoucherTypeNames(tallyreply::decodeAndSanitize(std::move(raw)));
     });
     const std::optional<QStringList> names = co_await reading;
@@ -425,7 +454,7 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
 {
     QByteArray request = listOfAccountsRequest(kind);
     QByteArray raw = co_await post(std::move(request), exportTimeout);
-    auto reading = onWorker([raw = std::move(raw), kind]() mutable {
+    auto reading = offThread([raw = std::move(raw), kind]() mutable {
         return readMasters(tallyreply::decodeAndSanitize(std::move(raw)), kind);
     });
     const std::optional<QList<TallyMasterEntry>> masters = co_await reading;
@@ -447,10 +476,10 @@ QString TallyClient::stripEmptyCompany(const QString &xml)
 QCoro::Task<TallyImportResult> TallyClient::import(QString xml) const
 {
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
-    auto preparing = onWorker([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
+    auto preparing = offThread([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
     QByteArray request = co_await preparing;
     QByteArray raw = co_await post(std::move(request), importTimeout);
-    auto reading = onWorker([raw = std::move(raw)]() mutable {
+    auto reading = offThread([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));
     });
     co_return co_await reading;

@@ -10,10 +10,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <optional>
+#include <type_traits>
 
 // What the narration check found. Not found carries no references.
 struct VoucherLookup {
@@ -73,10 +77,29 @@ public:
     static std::optional<QList<TallyMasterEntry>> readMasters(QByteArray text, TallyMasterKind kind);
 
     static TallyException unreadable();
+    // "Unexpected problem while talking to Tally: …" for a failure that is none of Tally's own.
+    static TallyException unexpected(const QString &error);
+
+    // Runs a piece of work on a reply on a worker thread. Whatever it throws arrives as a
+    // TallyException: its own unchanged, anything else as the unexpected problem.
+    template <typename Work>
+    static QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
 
 private:
+    static TallyException fromCurrentException();
     TallyException offline() const;
     QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout) const;
 
     int m_port;
 };
+
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
+{
+    auto future = QtConcurrent::run(std::move(work));
+    try {
+        co_return co_await future;
+    } catch (...) {
+        throw fromCurrentException();
+    }
+}
