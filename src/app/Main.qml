@@ -9,9 +9,14 @@ ApplicationWindow {
 
     required property Navigator navigator
 
-    function showNotice(message) {
+    function showNotice(message, durationMs) {
         notice.text = message
+        noticeTimer.interval = durationMs
         notice.open()
+        noticeTimer.restart()
+    }
+    function dismissNotice() {
+        notice.close()
     }
 
     width: 1280
@@ -75,7 +80,6 @@ ApplicationWindow {
             wrapMode: Text.Wrap
         }
 
-        onOpened: noticeTimer.restart()
-        Timer { id: noticeTimer; interval: 6000; onTriggered: notice.close() }
+        Timer { id: noticeTimer; interval: 4000; onTriggered: notice.close() }
     }
 }

@@ -6,6 +6,7 @@
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
+#include "app/utils/user_feedback.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -14,6 +15,36 @@
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcShell, "corvane.shell", QtWarningMsg)
+
+namespace {
+
+// Notifications shown by the window's notice bar.
+class WindowFeedback : public UserFeedback {
+public:
+    explicit WindowFeedback(AppShell &shell)
+        : m_shell(shell)
+    {
+    }
+
+    void notify(const Notification &notification) override
+    {
+        if (QQuickWindow *root = m_shell.window()) {
+            QMetaObject::invokeMethod(root, "showNotice", Q_ARG(QVariant, notification.message),
+                                      Q_ARG(QVariant, notification.durationMs));
+        }
+    }
+
+    void dismiss() override
+    {
+        if (QQuickWindow *root = m_shell.window())
+            QMetaObject::invokeMethod(root, "dismissNotice");
+    }
+
+private:
+    AppShell &m_shell;
+};
+
+} // namespace
 
 ShellOptions ShellOptions::standard()
 {
@@ -26,6 +57,7 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_navigator(std::make_unique<Navigator>(m_registry, AppPages::routes()))
+    , m_feedback(std::make_unique<WindowFeedback>(*this))
 {
     m_clock.start();
 }
@@ -49,7 +81,8 @@ QCoro::Task<> AppShell::openStore()
 
 bool AppShell::start()
 {
-    InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath);
+    InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_navigator.get(),
+                                  m_feedback.get());
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)
         qCWarning(lcShell) << "The icon font could not be loaded";
@@ -91,5 +124,5 @@ void AppShell::showNotice(const QString &message)
         m_pendingNotices.append(message);
         return;
     }
-    QMetaObject::invokeMethod(root, "showNotice", Q_ARG(QVariant, message));
+    m_feedback->notify(Notification{Notification::Kind::plain, QString(), message, 6000});
 }

@@ -1,0 +1,261 @@
+#include "tally_service.h"
+
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+
+namespace {
+
+ordered_json keyOnly(const QString &businessKey)
+{
+    ordered_json fields = ordered_json::object();
+    fields["business_key"] = businessKey.toStdString();
+    return fields;
+}
+
+ordered_json textOrNull(const std::optional<QString> &text)
+{
+    return text ? ordered_json(text->toStdString()) : ordered_json(nullptr);
+}
+
+} // namespace
+
+QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusText && !reply.statusText->trimmed().isEmpty())
+        return *reply.statusText;
+    return fallback;
+}
+
+QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusCode == 1)
+        return noReplyMessage;
+    QString text;
+    if (reply.bodyText)
+        text = *reply.bodyText;
+    else if (const std::optional<QString> body = asString(reply.body))
+        text = *body;
+    const ordered_json parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        const ordered_json &message = member(parsed, "message");
+        if (!message.is_null())
+            return *asString(message);
+    }
+    return fallback;
+}
+
+ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
+{
+    if (reply.statusCode != 200)
+        throw ApiException(failure(reply, QStringLiteral("Could not load %1.").arg(what)), reply.statusCode);
+    if (reply.body.is_array())
+        return reply.body;
+    const ordered_json &data = member(reply.body, "data");
+    return data.is_array() ? data : ordered_json::array();
+}
+
+QCoro::Task<ordered_json> TallyService::listing(QString path, QString businessKey, QString what)
+{
+    ordered_json fields = keyOnly(businessKey);
+    const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
+    co_return list(reply, what);
+}
+
+QCoro::Task<QList<Companies>> TallyService::getCompanies()
+{
+    QString path = QStringLiteral("companies");
+    ordered_json fields = ordered_json::object();
+    const ApiResponse reply = co_await postData(std::move(path), std::move(fields));
+    if (reply.statusCode != 200 || !reply.body.is_object())
+        throw ApiException(failure(reply, QStringLiteral("Could not load companies.")), reply.statusCode);
+    const ordered_json &status = member(reply.body, "status");
+    if (!status.is_boolean() || !status.get<bool>())
+        throw ApiException(QStringLiteral("Could not load companies."));
+    localStorageService().setLatestVersion(asString(member(reply.body, "version")));
+    co_return Companies::fromListJson(member(reply.body, "data"));
+}
+
+QCoro::Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
+{
+    QString path = QStringLiteral("getVoucherTypes");
+    QString what = QStringLiteral("voucher types");
+    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    co_return VoucherTypes::fromListJson(items);
+}
+
+QCoro::Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
+{
+    QString path = QStringLiteral("getStockGroups");
+    QString what = QStringLiteral("stock groups");
+    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    co_return StockGroup::fromListJson(items);
+}
+
+QCoro::Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
+{
+    QString path = QStringLiteral("getUsers");
+    QString what = QStringLiteral("users");
+    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    co_return ZelvoUser::fromListJson(items);
+}
+
+QCoro::Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
+{
+    QString path = QStringLiteral("getLedgers");
+    QString what = QStringLiteral("ledgers");
+    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    co_return Ledger::fromListJson(items);
+}
+
+QCoro::Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
+{
+    QString path = QStringLiteral("getItems");
+    QString what = QStringLiteral("items");
+    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    co_return Item::fromListJson(items);
+}
+
+QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                                    QString businessKey, QString selectedStockGroup)
+{
+    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
+                      {QStringLiteral("start_date"), startDate},
+                      {QStringLiteral("end_date"), endDate},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("stock_group"), selectedStockGroup}};
+    QString path = QStringLiteral("getVouchers");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch vouchers.")));
+    ordered_json parsed = ordered_json::parse(reply.bodyText.value_or(QString()).toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw ApiException(QStringLiteral("The server sent an unexpected reply."));
+    co_return parsed;
+}
+
+QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
+                                                 QString businessKey, QList<qint64> voucherIds,
+                                                 QString selectedVoucherType)
+{
+    QStringList ids;
+    for (const qint64 id : voucherIds)
+        ids.append(QString::number(id));
+    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
+                      {QStringLiteral("start_date"), startDate},
+                      {QStringLiteral("end_date"), endDate},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("voucher_ids"), ids.join(QLatin1Char(','))},
+                      {QStringLiteral("selectedVoucherType"), selectedVoucherType}};
+    QString path = QStringLiteral("getVouchersXml");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch the voucher XML.")));
+    co_return reply.bodyText.value_or(QString());
+}
+
+QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString type)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
+    QString path = QStringLiteral("getMastersXml");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, QStringLiteral("Could not fetch the master data.")));
+    co_return reply.bodyText.value_or(QString());
+}
+
+QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QString xml)
+{
+    FormFields fields{{QStringLiteral("xml"), xml},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("selectedVoucherType"), voucherTypeText}};
+    QString path = QStringLiteral("importVouchers");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, QStringLiteral("Import into ZELVO failed.")));
+}
+
+QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
+{
+    const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        throw ApiException(failure(reply, fallback));
+}
+
+QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
+{
+    if (vouchers.isEmpty())
+        co_return;
+    ordered_json ids = ordered_json::array(), guids = ordered_json::array(), alterIds = ordered_json::array();
+    for (const std::shared_ptr<Voucher> &voucher : vouchers) {
+        ids.push_back(voucher->id ? ordered_json(*voucher->id) : ordered_json(nullptr));
+        guids.push_back(textOrNull(voucher->tallyGuid));
+        alterIds.push_back(textOrNull(voucher->tallyAlterId));
+    }
+    ordered_json fields = keyOnly(businessKey);
+    fields["voucher_id"] = std::move(ids);
+    fields["guid"] = std::move(guids);
+    fields["alter_id"] = std::move(alterIds);
+    QString path = QStringLiteral("storeGuid");
+    QString fallback = QStringLiteral("Could not save Tally references in ZELVO.");
+    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+}
+
+namespace {
+
+template <typename Master>
+ordered_json masterReferences(const QString &businessKey, const char *nameField, const QList<Master> &masters)
+{
+    ordered_json names = ordered_json::array(), guids = ordered_json::array(), alterIds = ordered_json::array();
+    for (const Master &master : masters) {
+        names.push_back(textOrNull(master.name));
+        guids.push_back(textOrNull(master.tallyGuid));
+        alterIds.push_back(textOrNull(master.tallyAlterId));
+    }
+    ordered_json fields = keyOnly(businessKey);
+    fields[nameField] = std::move(names);
+    fields["guid"] = std::move(guids);
+    fields["alter_id"] = std::move(alterIds);
+    return fields;
+}
+
+} // namespace
+
+QCoro::Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers)
+{
+    if (ledgers.isEmpty())
+        co_return;
+    ordered_json fields = masterReferences(businessKey, "ledger_name", ledgers);
+    QString path = QStringLiteral("updateLedgerGuid");
+    QString fallback = QStringLiteral("Could not update ledger references.");
+    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+}
+
+QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item> items)
+{
+    if (items.isEmpty())
+        co_return;
+    ordered_json fields = masterReferences(businessKey, "item_name", items);
+    QString path = QStringLiteral("updateItemGuid");
+    QString fallback = QStringLiteral("Could not update item references.");
+    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+}
+
+QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey, QString xml)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
+    QString path = QStringLiteral("storeLedgers");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        co_return rawMessage(reply, QStringLiteral("Could not send ledger."));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
+    QString path = QStringLiteral("storeItems");
+    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    if (reply.statusCode != 200)
+        co_return rawMessage(reply, QStringLiteral("Could not send item."));
+    co_return std::nullopt;
+}

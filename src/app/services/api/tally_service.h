@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/model/companies.h"
+#include "app/model/item.h"
+#include "app/model/ledger.h"
+#include "app/model/stock_group.h"
+#include "app/model/voucher.h"
+#include "app/model/voucher_types.h"
+#include "app/model/zelvo_users.h"
+#include "app/services/api_service.h"
+
+#include <memory>
+
+// Every back-office operation but signing in (it talks to the back office, never to Tally). Failures
+// are thrown as ApiException with the message for the user, except sendLedger and sendItem, which
+// complete with their failure text. (No temporaries inside co_await expressions: g++ 12 destroys them
+// twice; paths and fields are named first.)
+class TallyService : public ApiService {
+    Q_OBJECT
+
+public:
+    using ApiService::ApiService;
+
+    QCoro::Task<QList<Companies>> getCompanies();
+    QCoro::Task<QList<VoucherTypes>> getVoucherTypes(QString businessKey);
+    QCoro::Task<QList<StockGroup>> getStockGroups(QString businessKey);
+    QCoro::Task<QList<ZelvoUser>> getUsers(QString businessKey);
+    QCoro::Task<QList<Ledger>> getZelvoLedgers(QString businessKey);
+    QCoro::Task<QList<Item>> getZelvoItems(QString businessKey);
+    // Dates as yyyy-MM-dd. The decoded reply object, untouched.
+    QCoro::Task<ordered_json> getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                          QString businessKey, QString selectedStockGroup = {});
+    // Tally import XML for the vouchers (all of the type and period when no ids are given).
+    QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate, QString businessKey,
+                                       QList<qint64> voucherIds = {}, QString selectedVoucherType = {});
+    QCoro::Task<QString> getMasterXml(QString businessKey, QString type);
+    QCoro::Task<> importVouchers(QString businessKey, QString voucherTypeText, QString xml);
+    QCoro::Task<> sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers);
+    QCoro::Task<> updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers);
+    QCoro::Task<> updateZelvoItemGuid(QString businessKey, QList<Item> items);
+    QCoro::Task<std::optional<QString>> sendLedger(QString businessKey, QString xml);
+    QCoro::Task<std::optional<QString>> sendItem(QString businessKey, QString xml);
+
+    // The reply's message when it has one, else the fallback.
+    static QString failure(const ApiResponse &reply, const QString &fallback);
+    // The "message" of a form reply's JSON body, else the fallback.
+    static QString rawMessage(const ApiResponse &reply, const QString &fallback);
+
+private:
+    // A listing's array: the body itself, or its "data"; empty otherwise.
+    static ordered_json list(const ApiResponse &reply, const QString &what);
+    QCoro::Task<ordered_json> listing(QString path, QString businessKey, QString what);
+    QCoro::Task<> storeReferences(QString path, ordered_json fields, QString fallback);
+};

@@ -1,0 +1,281 @@
+#include "api_service.h"
+
+#include "app/model/error_response.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/utils/formatters.h"
+#include "app/utils/user_feedback.h"
+#include "local_storage_service.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+Q_LOGGING_CATEGORY(lcApi, "corvane.api", QtInfoMsg)
+
+namespace {
+
+struct Decoded {
+    QString text;
+    bool valid = true;
+};
+
+// The body as text, in the charset the reply names: UTF-8 for JSON without one, Latin-1 otherwise or
+// when the name is not known.
+Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
+{
+    QByteArray charset;
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        if (part.toLower().startsWith("charset="))
+            charset = part.mid(8).trimmed().replace('"', "");
+    }
+    if (charset.isEmpty() && mediaType == "application/json")
+        charset = "UTF-8";
+    QStringDecoder decoder(charset.isEmpty() ? "ISO-8859-1" : charset.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Latin1);
+    Decoded decoded;
+    decoded.text = decoder.decode(bytes);
+    decoded.valid = !decoder.hasError();
+    return decoded;
+}
+
+bool isConnectionFailure(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+}
+
+} // namespace
+
+ApiService::ApiService(AppSettings settings, LocalStorageService &storage, Navigator *navigator,
+                       UserFeedback *feedback, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_storage(storage)
+    , m_navigator(navigator)
+    , m_feedback(feedback)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+ApiService::~ApiService() = default;
+
+QString ApiService::token() const
+{
+    return m_storage.accessToken();
+}
+
+ApiResponse ApiService::noReply(const QString &message)
+{
+    ApiResponse response;
+    response.statusCode = 1;
+    response.statusText = message;
+    return response;
+}
+
+QByteArray ApiService::formBody(const FormFields &fields)
+{
+    const auto encode = [](const QString &text) {
+        QByteArray out;
+        for (const char c : text.toUtf8()) {
+            const auto b = static_cast<unsigned char>(c);
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' || b == '-'
+                || b == '.' || b == '_')
+                out.append(c);
+            else if (b == ' ')
+                out.append('+');
+            else
+                out.append('%').append(QByteArray::number(b, 16).toUpper().rightJustified(2, '0'));
+        }
+        return out;
+    };
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(encode(name)).append('=').append(encode(value));
+    }
+    return body;
+}
+
+QCoro::Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
+{
+    co_return co_await sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields));
+}
+
+QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields)
+{
+    co_return co_await sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields));
+}
+
+QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields)
+{
+    const QUrl url(base.toString() + path);
+    QByteArray body = QByteArray::fromStdString(fields.dump());
+    QPointer<ApiService> guard(this);
+    QByteArray contentType = QByteArrayLiteral("application/json; charset=UTF-8");
+    const std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), true);
+    if (!reply)
+        co_return noReply();
+    if (!guard)
+        co_return noReply();
+    co_return handleResponse(*reply);
+}
+
+QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
+{
+    const QUrl url(m_settings.erpBaseUrl.toString() + path);
+    QByteArray body = formBody(fields);
+    QPointer<ApiService> guard(this);
+    QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+    const std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), false);
+    if (!reply || !guard)
+        co_return noReply();
+    if (reply->status == 401)
+        handleUnauthorized();
+    co_return handleRawResponse(*reply);
+}
+
+QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
+                                                                   bool json)
+{
+    // The token goes only to the configured back office, and never over plain HTTP to another machine.
+    const QString problem = AppSettings::baseUrlProblem(url);
+    if (!problem.isEmpty()) {
+        qCWarning(lcApi).noquote() << problem;
+        throw ApiException(problem);
+    }
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", contentType);
+    if (json)
+        request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Authorization", "Bearer " + token().toUtf8());
+    // A redirect could carry the token somewhere else; the back office has no reason to send one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
+
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(m_timeout);
+    co_await reply.get();
+    deadline.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !status.isValid() || isConnectionFailure(reply->error())) {
+        // Only the path is logged: the token and the fields stay out of logs.
+        qCInfo(lcApi) << "No reply for" << url.path() << (timedOut ? "(time-out)" : "") << reply->error();
+        co_return std::nullopt;
+    }
+    qCDebug(lcApi) << url.path() << status.toInt();
+
+    Reply result;
+    result.status = status.toInt();
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        result.headers.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    result.contentType = reply->rawHeader("Content-Type");
+    result.bytes = reply->readAll();
+    co_return result;
+}
+
+ApiResponse ApiService::handleRawResponse(const Reply &reply)
+{
+    const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
+    if (!decoded.valid)
+        throw ApiException(QStringLiteral("The server's reply could not be read in the character set it names."));
+    ApiResponse response;
+    response.statusCode = reply.status;
+    response.statusText = reply.reason;
+    response.headers = reply.headers;
+    response.bodyText = decoded.text;
+    response.body = decoded.text.toStdString();
+    return response;
+}
+
+ApiResponse ApiService::handleResponse(const Reply &reply)
+{
+    if (reply.status == 401)
+        handleUnauthorized();
+
+    const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
+    ordered_json value;
+    bool parsed = false;
+    if (decoded.valid) {
+        const std::string utf8 = decoded.text.toStdString();
+        value = ordered_json::parse(utf8, nullptr, false);
+        parsed = !value.is_discarded();
+    }
+    if (!parsed) {
+        ApiResponse unexpected;
+        unexpected.statusCode = reply.status == 200 ? 1 : reply.status;
+        unexpected.statusText = QStringLiteral("The server sent an unexpected reply (HTTP %1).").arg(reply.status);
+        return unexpected;
+    }
+    if (value.is_null())
+        value = decoded.text.toStdString();
+
+    ApiResponse full;
+    full.statusCode = reply.status;
+    full.statusText = reply.reason;
+    full.headers = reply.headers;
+    full.bodyText = decoded.text;
+    full.body = value;
+    if (reply.status == 200 || value.is_string())
+        return full;
+
+    if (value.is_object() && !value.empty()) {
+        const auto first = value.begin();
+        // The back office's error bodies are told apart by their first member.
+        if (first.key() == "errors" && first.value().is_array() && !first.value().empty()
+            && first.value().front().is_object() && !first.value().front().empty()
+            && first.value().front().begin().key() == "code") {
+            const ErrorResponse errors = ErrorResponse::fromJson(value);
+            ApiResponse response;
+            response.statusCode = reply.status;
+            response.statusText = errors.errors.constFirst().message;
+            response.body = value;
+            return response;
+        }
+        if (first.key().rfind("message", 0) == 0) {
+            ApiResponse response;
+            response.statusCode = reply.status;
+            response.statusText = asString(member(value, "message"));
+            response.body = value;
+            return response;
+        }
+    }
+    return full;
+}
+
+void ApiService::handleUnauthorized()
+{
+    if (!m_storage.isLoggedIn())
+        return;
+    m_storage.clearData();
+    if (!m_navigator || m_navigator->currentRoute() == Routes::login)
+        return;
+    m_navigator->replaceAll(Routes::login);
+    UserFeedback *feedback = m_feedback;
+    if (!feedback)
+        return;
+    QTimer::singleShot(300, m_navigator, [feedback] {
+        feedback->dismiss();
+        feedback->notify(Notification{Notification::Kind::plain, QString(), expiredMessage, 4000});
+    });
+}

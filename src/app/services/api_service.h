@@ -1,0 +1,91 @@
+#pragma once
+
+#include "api_exception.h"
+#include "app/config/app_settings.h"
+#include "app/utils/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class LocalStorageService;
+class Navigator;
+class QNetworkAccessManager;
+class UserFeedback;
+
+// What every back-office call completes with. statusCode 1 means there was no usable reply.
+struct ApiResponse {
+    int statusCode = 1;
+    std::optional<QString> statusText;
+    QHash<QString, QString> headers;
+    std::optional<QString> bodyText;
+    ordered_json body; // JSON calls: the decoded body; raw calls: the body text; null for none
+};
+
+using FormFields = QList<QPair<QString, QString>>;
+
+// The HTTP layer to the back office: builds each request with the current token, waits at most
+// 300 s for the whole reply, turns network failures into a reply record, decodes the body, picks the
+// user-facing message out of an error reply, and signs the user out when the back office answers 401.
+// It never throws for an HTTP status; the operations decide what is a failure.
+class ApiService : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(300);
+    static inline const QString noReplyMessage =
+        QStringLiteral("Could not reach the server. Please check your internet connection.");
+    static inline const QString expiredMessage = QStringLiteral("Your session has expired. Please sign in again.");
+
+    // The navigator and the feedback may be null where there is no window (tools, some tests).
+    ApiService(AppSettings settings, LocalStorageService &storage, Navigator *navigator, UserFeedback *feedback,
+               QObject *parent = nullptr);
+    ~ApiService() override;
+
+    QCoro::Task<ApiResponse> postData(QString path, ordered_json fields);
+    QCoro::Task<ApiResponse> postDataXml(QString path, ordered_json fields);
+    QCoro::Task<ApiResponse> postDataXmlNew(QString path, FormFields fields);
+
+    QString token() const;
+    LocalStorageService &localStorageService() const { return m_storage; }
+    const AppSettings &settings() const { return m_settings; }
+
+    // Shorter limits for tests; the application always waits 300 s.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    static ApiResponse noReply(const QString &message = noReplyMessage);
+    // The standard application/x-www-form-urlencoded body, in UTF-8, fields in the given order.
+    static QByteArray formBody(const FormFields &fields);
+
+private:
+    struct Reply {
+        int status = 0;
+        QString reason;
+        QHash<QString, QString> headers;
+        QByteArray contentType;
+        QByteArray bytes;
+    };
+
+    QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
+    // Posts; nothing when there was no usable reply (time-out, connection or client failure).
+    QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
+    ApiResponse handleResponse(const Reply &reply);
+    ApiResponse handleRawResponse(const Reply &reply);
+    void handleUnauthorized();
+
+    AppSettings m_settings;
+    LocalStorageService &m_storage;
+    Navigator *m_navigator;
+    UserFeedback *m_feedback;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::chrono::milliseconds m_timeout = defaultTimeout;
+};
