@@ -1,0 +1,123 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace sandbox {
+
+using ordered_json = nlohmann::ordered_json;
+
+// The back office's data, all in memory: one user who signs in with e-mail and password (kept as a
+// salted hash), the companies, and per company its voucher types, stock groups, staff, ledgers, items,
+// accounting and stock vouchers, plus what it has been sent.
+struct BackOffice {
+    struct Account {
+        std::string email;
+        std::string name;
+        std::string salt;
+        std::string passwordHash;
+    };
+    struct Company {
+        ordered_json record;              // as the companies list shows it
+        ordered_json voucherTypes;        // [{id, name, is_inventory}]
+        ordered_json stockGroups;         // [{id, name}]
+        ordered_json users;               // [{id, name}]
+        ordered_json ledgers;             // [{id, name, tally_guid, tally_alter_id}]
+        ordered_json items;               // [{id, name, tally_guid, tally_alter_id}]
+        ordered_json vouchers;            // accounting: [{id, voucher_type_id, voucher_number, …}]
+        ordered_json stockVouchers;       // [{id, voucher_type_id, stock_group_id, …}]
+        ordered_json importedFromTally;   // [{voucher_type, date, number, narration, guid}]
+        std::vector<std::string> uploadedLedgers;
+        std::vector<std::string> uploadedItems;
+    };
+
+    std::vector<Account> accounts;
+    std::string version = "1.0.9";
+    std::vector<Company> companies;
+
+    static BackOffice demo();
+    static std::string hashPassword(const std::string &salt, const std::string &password);
+    Company *company(const std::string &businessKey);
+};
+
+// A stand-in for the back office's sync API ("/api/…") and ERP API ("/api/sync-panel/…") on
+// 127.0.0.1, speaking the JSON and form bodies the application uses, with faults switchable per path.
+class BackOfficeStandIn {
+public:
+    // Answer a path with this instead (status 0: answer normally, only after the delay).
+    struct Fault {
+        int status = 0;
+        std::string body;
+        std::string contentType = "application/json";
+        int delayMs = 0;
+    };
+    // One request as it arrived.
+    struct Received {
+        std::string path;
+        std::string contentType;
+        std::string authorization;
+        std::string accept;
+        std::string body;
+    };
+
+    static constexpr const char *demoEmail = "demo@corvane.example";
+    static constexpr const char *demoPassword = "demo pass 2026";
+
+    explicit BackOfficeStandIn(BackOffice data = BackOffice::demo());
+    ~BackOfficeStandIn();
+    BackOfficeStandIn(const BackOfficeStandIn &) = delete;
+    BackOfficeStandIn &operator=(const BackOfficeStandIn &) = delete;
+
+    int start(int port = 0);
+    void stop();
+    std::string syncBaseUrl() const;
+    std::string erpBaseUrl() const;
+
+    void setFault(const std::string &path, const Fault &fault);
+    void clearFaults();
+    // Every token issued so far stops working: the next request meets a 401.
+    void expireTokens();
+    std::string issueToken(const std::string &email);
+
+    std::vector<Received> received() const;
+    Received last(const std::string &path) const;
+    int count(const std::string &path) const;
+    BackOffice data() const;
+    void setVersion(const std::string &version);
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+    };
+    Answer handle(const std::string &path, const std::string &contentType, const std::string &authorization,
+                  const std::string &body);
+    std::string newToken(const std::string &email); // the lock is held
+    Answer syncApi(const std::string &operation, const ordered_json &json, const std::string &email);
+    Answer erpApi(const std::string &operation, const ordered_json &json,
+                  const std::multimap<std::string, std::string> &form);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = -1;
+
+    mutable std::mutex m_mutex;
+    BackOffice m_data;
+    std::map<std::string, std::string> m_tokens; // token → e-mail
+    long m_issued = 0;
+    std::map<std::string, Fault> m_faults;
+    std::vector<Received> m_received;
+};
+
+} // namespace sandbox
