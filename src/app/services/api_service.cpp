@@ -49,10 +49,12 @@ Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
     return decoded;
 }
 
+// Connection and proxy failures. With an HTTP status at hand, Qt's protocol errors only name that
+// status (400 is "invalid operation"), so they are replies, not failures.
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+    return code >= 1 && code <= 199;
 }
 
 } // namespace

@@ -1,0 +1,454 @@
+#include "app/config/initial_bindings.h"
+#include "app/config/service_registry.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/auth_service.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+#include "sandbox/backoffice_stand_in.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+using sandbox::BackOfficeStandIn;
+
+namespace {
+
+// QCoro::waitFor never returns from a task that throws, so the failure is caught inside a task.
+template <typename T>
+QCoro::Task<std::optional<ApiException>> capture(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const ApiException &e) {
+        co_return e;
+    }
+    co_return std::nullopt;
+}
+
+template <typename T>
+std::optional<ApiException> failureOf(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(capture(std::move(task)));
+}
+
+class RecordingFeedback : public UserFeedback {
+public:
+    void notify(const Notification &notification) override { shown.append(notification); }
+    void dismiss() override { ++dismissed; }
+    QList<Notification> shown;
+    int dismissed = 0;
+};
+
+RouteDefinition plainRoute(const QString &name)
+{
+    return RouteDefinition{name, QUrl(u"qrc:/none.qml"_qs), {}};
+}
+
+} // namespace
+
+class BackOfficeTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<BackOfficeStandIn> m_office;
+    std::unique_ptr<LocalStorageService> m_storage;
+    std::unique_ptr<ServiceRegistry> m_registry;
+    std::unique_ptr<Navigator> m_navigator;
+    RecordingFeedback m_feedback;
+    std::unique_ptr<TallyService> m_service;
+    std::unique_ptr<AuthService> m_auth;
+
+    AppSettings settings() const
+    {
+        AppSettings settings = AppSettings::defaults();
+        settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
+        settings.erpBaseUrl = QUrl(QString::fromStdString(m_office->erpBaseUrl()));
+        return settings;
+    }
+
+    void signIn()
+    {
+        m_storage->setUser(User{u"Asha Verma"_qs, QString::fromStdString(m_office->issueToken(BackOfficeStandIn::demoEmail))});
+    }
+
+    // What a raw fault on the probe path turns into.
+    ApiResponse probeJson(int status, const std::string &body, const std::string &type = "application/json")
+    {
+        m_office->setFault("probe", BackOfficeStandIn::Fault{status, body, type});
+        return QCoro::waitFor(m_service->postDataXml(u"probe"_qs, ordered_json::object()));
+    }
+
+    std::string lastBody(const std::string &path) const { return m_office->last(path).body; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_office = std::make_unique<BackOfficeStandIn>();
+        QVERIFY(m_office->start() > 0);
+        m_storage = std::make_unique<LocalStorageService>(
+            u"1.0.9"_qs, m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs),
+            u"Corvane Sync test "_qs + QUuid::createUuid().toString());
+        m_registry = std::make_unique<ServiceRegistry>();
+        m_navigator = std::make_unique<Navigator>(*m_registry, QList<RouteDefinition>{plainRoute(u"/home"_qs), plainRoute(u"/login"_qs)});
+        m_navigator->replaceAll(u"/home"_qs);
+        m_feedback = RecordingFeedback();
+        m_service = std::make_unique<TallyService>(settings(), *m_storage, m_navigator.get(), &m_feedback);
+        m_auth = std::make_unique<AuthService>(settings(), *m_storage, m_navigator.get(), &m_feedback);
+        signIn();
+    }
+
+    void cleanup()
+    {
+        m_service.reset();
+        m_auth.reset();
+        m_navigator.reset();
+        m_registry.reset();
+        QCoro::waitFor(m_storage->tokenSettled());
+        m_storage.reset();
+        m_office.reset();
+    }
+
+    void messagePicking_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<std::optional<QString>>("statusText");
+        const QByteArray json("application/json");
+        QTest::newRow("200 not json") << 200 << QByteArray("OK") << QByteArray("text/plain") << 1
+                                      << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
+        QTest::newRow("500 html page") << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray("text/html") << 500
+                                       << std::optional<QString>(u"The server sent an unexpected reply (HTTP 500)."_qs);
+        QTest::newRow("errors list") << 422 << QByteArray(R"({"errors":[{"code":"email","message":"M"}]})") << json << 422
+                                     << std::optional<QString>(u"M"_qs);
+        QTest::newRow("errors entry without code first") << 422 << QByteArray(R"({"errors":[{"message":"M","code":"c"}]})")
+                                                         << json << 422 << std::optional<QString>(u"Unprocessable Entity"_qs);
+        QTest::newRow("message first") << 422 << QByteArray(R"({"message":"M","status":false})") << json << 422
+                                       << std::optional<QString>(u"M"_qs);
+        QTest::newRow("message second") << 422 << QByteArray(R"({"status":false,"message":"M"})") << json << 422
+                                        << std::optional<QString>(u"Unprocessable Entity"_qs);
+        QTest::newRow("first member begins with message") << 400 << QByteArray(R"({"messages":["a"],"message":12})") << json << 400
+                                                          << std::optional<QString>(u"12"_qs);
+        QTest::newRow("message first but null") << 400 << QByteArray(R"({"message":null})") << json << 400
+                                                << std::optional<QString>();
+        QTest::newRow("list body") << 404 << QByteArray("[1,2]") << json << 404 << std::optional<QString>(u"Not Found"_qs);
+        QTest::newRow("text body keeps status") << 409 << QByteArray("\"busy\"") << json << 409
+                                                << std::optional<QString>(u"Conflict"_qs);
+        QTest::newRow("invalid utf-8 json") << 200 << QByteArray("{\"a\":\"\xC3\"}") << json << 1
+                                            << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
+    }
+    void messagePicking()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(int, statusCode);
+        QFETCH(std::optional<QString>, statusText);
+        const ApiResponse reply = probeJson(status, body.toStdString(), type.toStdString());
+        QCOMPARE(reply.statusCode, statusCode);
+        QCOMPARE(reply.statusText, statusText);
+    }
+
+    void bodiesAreDecodedByTheirCharset()
+    {
+        const ApiResponse latin = probeJson(200, "{\"name\":\"caf\xE9\"}", "application/json; charset=ISO-8859-1");
+        QCOMPARE(latin.body["name"].get<std::string>(), std::string("café"));
+        const ApiResponse null = probeJson(200, "null");
+        QVERIFY(null.body.is_string());
+        QCOMPARE(null.body.get<std::string>(), std::string("null"));
+
+        // Raw calls: Latin-1 when no charset is named; bytes invalid for a named charset fail the call.
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml"});
+        QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>é</A>"_qs);
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml; charset=utf-8"});
+        QVERIFY(failureOf(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
+        // An error entry whose message is neither text nor null fails the call.
+        m_office->setFault("probe", BackOfficeStandIn::Fault{422, R"({"errors":[{"code":"x","message":5}]})"});
+        QVERIFY(failureOf(m_service->postDataXml(u"probe"_qs, ordered_json::object())));
+    }
+
+    void noReplyForRefusedConnectionsAndDeadlines()
+    {
+        m_office->setFault("companies", BackOfficeStandIn::Fault{0, {}, {}, 800});
+        m_service->setTimeout(std::chrono::milliseconds(200));
+        ApiResponse late = QCoro::waitFor(m_service->postData(u"companies"_qs, ordered_json::object()));
+        QCOMPARE(late.statusCode, 1);
+        QCOMPARE(late.statusText, std::optional<QString>(ApiService::noReplyMessage));
+        QVERIFY(late.headers.isEmpty());
+
+        m_office->stop();
+        const ApiResponse refused = QCoro::waitFor(m_service->postDataXmlNew(u"getVouchers"_qs, {}));
+        QCOMPARE(refused.statusCode, 1);
+        QCOMPARE(refused.statusText, std::optional<QString>(ApiService::noReplyMessage));
+        const auto error = failureOf(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        QCOMPARE(error->message(), ApiService::noReplyMessage);
+        QCOMPARE(failureOf(m_service->getVoucherTypes(u"BK-DEMO-1"_qs))->message(), ApiService::noReplyMessage);
+    }
+
+    void requestsCarryTheTokenAndTheirFieldsInOrder()
+    {
+        const QString token = m_storage->accessToken();
+        QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+        BackOfficeStandIn::Received json = m_office->last("getVoucherTypes");
+        QCOMPARE(json.path, std::string("/api/sync-panel/getVoucherTypes"));
+        QCOMPARE(json.contentType, std::string("application/json; charset=UTF-8"));
+        QCOMPARE(json.accept, std::string("application/json"));
+        QCOMPARE(QString::fromStdString(json.authorization), u"Bearer "_qs + token);
+        QCOMPARE(json.body, std::string(R"({"business_key":"BK-DEMO-1"})"));
+
+        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, {12, 15, 18}));
+        BackOfficeStandIn::Received form = m_office->last("getVouchersXml");
+        QCOMPARE(form.contentType, std::string("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(QString::fromStdString(form.authorization), u"Bearer "_qs + token);
+        QCOMPARE(form.body, std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30&business_key=BK-DEMO-1"
+                                        "&voucher_ids=12%2C15%2C18&selectedVoucherType="));
+
+        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, {}, u"Sales & Co"_qs));
+        QCOMPARE(lastBody("getVouchersXml"), std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30"
+                                                         "&business_key=BK-DEMO-1&voucher_ids=&selectedVoucherType=Sales+%26+Co"));
+        QCoro::waitFor(m_service->getVouchers(u"4"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, u"1"_qs));
+        QCOMPARE(lastBody("getVouchers"), std::string("voucher_type_id=4&start_date=2024-06-01&end_date=2024-06-30"
+                                                      "&business_key=BK-DEMO-1&stock_group=1"));
+        QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"stock-group"_qs));
+        QCOMPARE(lastBody("getMastersXml"), std::string("business_key=BK-DEMO-1&type=stock-group"));
+        QCoro::waitFor(m_service->importVouchers(u"BK-DEMO-1"_qs, u""_qs, u"<ENVELOPE/>"_qs));
+        QCOMPARE(lastBody("importVouchers"), std::string("xml=%3CENVELOPE%2F%3E&business_key=BK-DEMO-1&selectedVoucherType="));
+        QVERIFY(!QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER NAME=\"Ä\"/>"_qs)));
+        QCOMPARE(lastBody("storeLedgers"), std::string("business_key=BK-DEMO-1&xml=%3CLEDGER+NAME%3D%22%C3%84%22%2F%3E"));
+
+        m_storage->clearData(); // a refused sign-in while signed in would count as an expired session
+        QCoro::waitFor(m_auth->login(u"a@b.example"_qs, u" p w "_qs));
+        QCOMPARE(lastBody("login"), std::string(R"({"email":"a@b.example","password":" p w "})"));
+        // Nobody signed in: "Bearer " and no token (the server's parser drops the trailing space).
+        QCOMPARE(QByteArray::fromStdString(m_office->last("login").authorization).trimmed(), QByteArray("Bearer"));
+        signIn();
+        QCoro::waitFor(capture(m_service->getCompanies()));
+        QCOMPARE(lastBody("companies"), std::string("{}"));
+
+        auto voucher = std::make_shared<Voucher>();
+        voucher->id = 101;
+        voucher->tallyGuid = u"g-1"_qs;
+        auto bare = std::make_shared<Voucher>();
+        bare->id = 102;
+        QCoro::waitFor(m_service->sendGuidToZelvo(u"BK-DEMO-1"_qs, {voucher, bare}));
+        QCOMPARE(lastBody("storeGuid"), std::string(R"({"business_key":"BK-DEMO-1","voucher_id":[101,102],"guid":["g-1",null],"alter_id":[null,null]})"));
+        Ledger ledger;
+        ledger.name = u"Cash"_qs;
+        ledger.tallyAlterId = u"7"_qs;
+        QCoro::waitFor(m_service->updateZelvoLedgerGuid(u"BK-DEMO-1"_qs, {ledger}));
+        QCOMPARE(lastBody("updateLedgerGuid"), std::string(R"({"business_key":"BK-DEMO-1","ledger_name":["Cash"],"guid":[null],"alter_id":["7"]})"));
+        Item item;
+        item.name = u"Buttons"_qs;
+        item.tallyGuid = u"g-9"_qs;
+        QCoro::waitFor(m_service->updateZelvoItemGuid(u"BK-DEMO-1"_qs, {item}));
+        QCOMPARE(lastBody("updateItemGuid"), std::string(R"({"business_key":"BK-DEMO-1","item_name":["Buttons"],"guid":["g-9"],"alter_id":[null]})"));
+
+        // Empty reference lists send nothing.
+        const int before = static_cast<int>(m_office->received().size());
+        QCoro::waitFor(m_service->sendGuidToZelvo(u"BK-DEMO-1"_qs, {}));
+        QCoro::waitFor(m_service->updateZelvoLedgerGuid(u"BK-DEMO-1"_qs, {}));
+        QCoro::waitFor(m_service->updateZelvoItemGuid(u"BK-DEMO-1"_qs, {}));
+        QCOMPARE(static_cast<int>(m_office->received().size()), before);
+    }
+
+    void operationFailures_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<int>>("statusCode");
+        QTest::newRow("companies status not true") << "companies" << 200 << QByteArray(R"({"status":"true","data":[]})")
+                                                   << "Could not load companies." << std::optional<int>();
+        QTest::newRow("companies list body") << "companies" << 200 << QByteArray("[]") << "OK" << std::optional<int>(200);
+        QTest::newRow("companies error") << "companies" << 500 << QByteArray(R"({"message":"Down for maintenance"})")
+                                         << "Down for maintenance" << std::optional<int>(500);
+        QTest::newRow("listing error") << "getVoucherTypes" << 500 << QByteArray(R"({"status":false})")
+                                       << "Internal Server Error" << std::optional<int>(500);
+        QTest::newRow("listing blank message") << "getVoucherTypes" << 500 << QByteArray(R"({"message":"  "})")
+                                               << "Could not load voucher types." << std::optional<int>(500);
+        QTest::newRow("vouchers text") << "getVouchers" << 200 << QByteArray("OK") << "The server sent an unexpected reply."
+                                       << std::optional<int>();
+        QTest::newRow("vouchers error") << "getVouchers" << 500 << QByteArray("<html/>") << "Failed to fetch vouchers."
+                                        << std::optional<int>();
+        QTest::newRow("voucher xml error") << "getVouchersXml" << 422 << QByteArray(R"({"message":"No such type"})")
+                                           << "No such type" << std::optional<int>();
+        QTest::newRow("master xml json message") << "getMastersXml" << 500 << QByteArray(R"({"message":"Boom"})") << "Boom"
+                                                 << std::optional<int>();
+        QTest::newRow("master xml html") << "getMastersXml" << 500 << QByteArray("<html>Error</html>")
+                                         << "Could not fetch the master data." << std::optional<int>();
+        QTest::newRow("import error") << "importVouchers" << 500 << QByteArray(R"({"message":null})") << "Import into ZELVO failed."
+                                      << std::optional<int>();
+        QTest::newRow("store guid error") << "storeGuid" << 422 << QByteArray(R"({"errors":[{"code":"guid","message":"Bad guid"}]})")
+                                          << "Bad guid" << std::optional<int>();
+        QTest::newRow("ledger guid error") << "updateLedgerGuid" << 500 << QByteArray("oops")
+                                           << "The server sent an unexpected reply (HTTP 500)." << std::optional<int>();
+        QTest::newRow("item guid error") << "updateItemGuid" << 500 << QByteArray(R"({"x":1})")
+                                         << "Internal Server Error" << std::optional<int>();
+    }
+    void operationFailures()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(std::optional<int>, statusCode);
+        m_office->setFault(operation.toStdString(), BackOfficeStandIn::Fault{status, body.toStdString(),
+                                                                            body.startsWith('<') ? "text/html" : "application/json"});
+        const QString key = u"BK-DEMO-1"_qs;
+        Ledger ledger;
+        ledger.name = u"Cash"_qs;
+        Item item;
+        item.name = u"Buttons"_qs;
+        std::optional<ApiException> error;
+        if (operation == u"companies")
+            error = failureOf(m_service->getCompanies());
+        else if (operation == u"getVoucherTypes")
+            error = failureOf(m_service->getVoucherTypes(key));
+        else if (operation == u"getVouchers")
+            error = failureOf(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        else if (operation == u"getVouchersXml")
+            error = failureOf(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        else if (operation == u"getMastersXml")
+            error = failureOf(m_service->getMasterXml(key, u"ledger"_qs));
+        else if (operation == u"importVouchers")
+            error = failureOf(m_service->importVouchers(key, u""_qs, u"<A/>"_qs));
+        else if (operation == u"storeGuid")
+            error = failureOf(m_service->sendGuidToZelvo(key, {std::make_shared<Voucher>()}));
+        else if (operation == u"updateLedgerGuid")
+            error = failureOf(m_service->updateZelvoLedgerGuid(key, {ledger}));
+        else if (operation == u"updateItemGuid")
+            error = failureOf(m_service->updateZelvoItemGuid(key, {item}));
+        QVERIFY(error);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(error->statusCode(), statusCode);
+    }
+
+    void listingsAndMasterUploadsAreTolerant()
+    {
+        m_office->setFault("getVoucherTypes", BackOfficeStandIn::Fault{200, R"({"data":[{"id":1,"name":"A"},"x",{"id":"2"}]})"});
+        QCOMPARE(QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)).size(), 2);
+        m_office->setFault("getVoucherTypes", BackOfficeStandIn::Fault{200, R"({"status":true})"});
+        QVERIFY(QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)).isEmpty());
+        m_office->setFault("getStockGroups", BackOfficeStandIn::Fault{200, R"([{"id":1,"name":"Fabrics"}])"});
+        QCOMPARE(QCoro::waitFor(m_service->getStockGroups(u"BK-DEMO-1"_qs)).size(), 1);
+
+        m_office->setFault("companies", BackOfficeStandIn::Fault{200, R"({"status":true,"version":"1.1.0","data":null})"});
+        QVERIFY(QCoro::waitFor(m_service->getCompanies()).isEmpty());
+        QCOMPARE(m_storage->latestVersion(), std::optional<QString>(u"1.1.0"_qs));
+
+        m_office->setFault("storeItems", BackOfficeStandIn::Fault{500, R"({"message":"Item exists"})"});
+        QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)), std::optional<QString>(u"Item exists"_qs));
+        m_office->setFault("storeItems", BackOfficeStandIn::Fault{500, "<html/>", "text/html"});
+        QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)),
+                 std::optional<QString>(u"Could not send item."_qs));
+        m_office->stop();
+        QCOMPARE(QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER/>"_qs)),
+                 std::optional<QString>(ApiService::noReplyMessage));
+    }
+
+    void anExpiredSessionSignsOutOnce()
+    {
+        QSignalSpy replaced(m_navigator.get(), &Navigator::replacedAll);
+        m_office->expireTokens();
+        // Two calls meet the 401 at once: the user is signed out once.
+        auto first = capture(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+        auto second = capture(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        const std::optional<ApiException> error = QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"Unauthenticated."_qs);
+        QCOMPARE(error->statusCode(), std::optional<int>(401));
+        QVERIFY(!m_storage->user());
+        QCOMPARE(m_navigator->currentRoute(), u"/login"_qs);
+        QCOMPARE(replaced.count(), 1);
+        QVERIFY(m_feedback.shown.isEmpty()); // not before 300 ms
+        QTRY_COMPARE(m_feedback.shown.size(), 1);
+        QCOMPARE(m_feedback.dismissed, 1);
+        QCOMPARE(m_feedback.shown.first().kind, Notification::Kind::plain);
+        QCOMPARE(m_feedback.shown.first().message, u"Your session has expired. Please sign in again."_qs);
+        QCOMPARE(m_feedback.shown.first().durationMs, 4000);
+
+        // Signed out: a 401 changes nothing but the reply.
+        m_navigator->replaceAll(u"/home"_qs);
+        QCoro::waitFor(capture(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)));
+        QCOMPARE(m_navigator->currentRoute(), u"/home"_qs);
+        QTest::qWait(400);
+        QCOMPARE(m_feedback.shown.size(), 1);
+    }
+
+    void aPlainHttpBackOfficeElsewhereNeverGetsTheToken()
+    {
+        AppSettings unsafe = settings();
+        unsafe.erpBaseUrl = QUrl(u"http://erp.example.com/api/sync-panel/"_qs);
+        TallyService service(unsafe, *m_storage, nullptr, nullptr);
+        const auto error = failureOf(service.getVoucherTypes(u"BK-DEMO-1"_qs));
+        QVERIFY(error);
+        QVERIFY(error->message().contains(u"not secure"_qs));
+    }
+
+    void roundTrip()
+    {
+        m_storage->clearData();
+        const ApiResponse wrong = QCoro::waitFor(m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail), u"nope"_qs));
+        QCOMPARE(wrong.statusCode, 401);
+        QCOMPARE(wrong.body["message"].get<std::string>(), std::string("These credentials do not match our records."));
+        QCOMPARE(m_navigator->currentRoute(), u"/home"_qs); // nobody was signed in: nothing happens
+        const ApiResponse login = QCoro::waitFor(
+            m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail), QString::fromLatin1(BackOfficeStandIn::demoPassword)));
+        QCOMPARE(login.statusCode, 200);
+        m_storage->setUser(User::fromJson(login.body["data"]));
+
+        m_office->setVersion("1.0.10");
+        const QList<Companies> companies = QCoro::waitFor(m_service->getCompanies());
+        QCOMPARE(companies.size(), 3);
+        QCOMPARE(m_storage->latestVersion(), std::optional<QString>(u"1.0.10"_qs));
+        const QString key = *companies.first().businessKey;
+
+        const QList<VoucherTypes> types = QCoro::waitFor(m_service->getVoucherTypes(key));
+        QCOMPARE(*types.first().name, u"Sales"_qs);
+        const ordered_json reply = QCoro::waitFor(m_service->getVouchers(QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        QVERIFY(reply["is_inventory"] == ordered_json(false));
+        QList<std::shared_ptr<Voucher>> vouchers;
+        for (const Voucher &v : Voucher::fromListJson(reply["data"]))
+            vouchers.append(std::make_shared<Voucher>(v));
+        QCOMPARE(vouchers.size(), 2);
+        QCOMPARE(vouchers.first()->debitLedger->name, std::optional<QString>(u"Sharma Traders"_qs));
+
+        const QString xml = QCoro::waitFor(m_service->getVoucherXml(QString::number(*types.first().id), u"2024-06-01"_qs,
+                                                                    u"2024-06-30"_qs, key, {*vouchers.first()->id}));
+        QVERIFY(xml.contains(u"<NARRATION>Sales-17</NARRATION>"_qs));
+        QVERIFY(!xml.contains(u"Sales-18"_qs));
+
+        vouchers.first()->tallyGuid = u"guid-17"_qs;
+        vouchers.first()->tallyAlterId = u"18733"_qs;
+        QCoro::waitFor(m_service->sendGuidToZelvo(key, {vouchers.first()}));
+        const ordered_json again = QCoro::waitFor(m_service->getVouchers(QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        const Voucher stored = Voucher::fromJson(again["data"][0]);
+        QCOMPARE(stored.tallyGuid, std::optional<QString>(u"guid-17"_qs));
+        QCOMPARE(stored.tallyAlterId, std::optional<QString>(u"18733"_qs));
+    }
+
+    void theServicesAreRegisteredLazilyAndRecreatable()
+    {
+        ServiceRegistry registry;
+        InitialBindings::dependencies(registry, settings(), m_dir.filePath(u"registry.json"_qs), nullptr, nullptr);
+        QVERIFY(registry.isRegistered<AuthService>());
+        TallyService *first = registry.find<TallyService>();
+        QVERIFY(first);
+        QCOMPARE(registry.find<TallyService>(), first);
+        registry.remove<TallyService>();
+        QVERIFY(registry.find<TallyService>());
+        QVERIFY(registry.find<AuthService>());
+    }
+};
+
+QTEST_GUILESS_MAIN(BackOfficeTest)
+#include "back_office_test.moc"
