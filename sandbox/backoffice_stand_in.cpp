@@ -192,8 +192,7 @@ BackOfficeStandIn::~BackOfficeStandIn()
 
 int BackOfficeStandIn::start(int port)
 {
-    m_server = std::make_unique<httplib::Server>();
-    m_server->Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
+    m_server.routes().Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
         Fault fault;
         {
             std::lock_guard lock(m_mutex);
@@ -217,32 +216,22 @@ int BackOfficeStandIn::start(int port)
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType.c_str());
     });
-    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
-                       : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (m_port < 0)
-        return -1;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_port;
+    return m_server.start(port);
 }
 
 void BackOfficeStandIn::stop()
 {
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_server.stop();
 }
 
 std::string BackOfficeStandIn::syncBaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + syncPrefix;
+    return "http://127.0.0.1:" + std::to_string(m_server.port()) + syncPrefix;
 }
 
 std::string BackOfficeStandIn::erpBaseUrl() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + erpPrefix;
+    return "http://127.0.0.1:" + std::to_string(m_server.port()) + erpPrefix;
 }
 
 void BackOfficeStandIn::setFault(const std::string &path, const Fault &fault)

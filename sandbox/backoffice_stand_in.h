@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loopback_server.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -8,10 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace sandbox {
 
@@ -108,9 +106,7 @@ private:
     Answer erpApi(const std::string &operation, const ordered_json &json,
                   const std::multimap<std::string, std::string> &form);
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    LoopbackServer m_server;
 
     mutable std::mutex m_mutex;
     BackOffice m_data;

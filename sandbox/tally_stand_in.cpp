@@ -387,8 +387,7 @@ TallyStandIn::~TallyStandIn()
 
 int TallyStandIn::start(int port)
 {
-    m_server = std::make_unique<httplib::Server>();
-    m_server->Post("/", [this](const httplib::Request &request, httplib::Response &response) {
+    m_server.routes().Post("/", [this](const httplib::Request &request, httplib::Response &response) {
         Faults faults;
         {
             std::unique_lock lock(m_mutex);
@@ -426,14 +425,7 @@ int TallyStandIn::start(int port)
         }
         response.set_content(body, faults.utf16 ? "text/xml; charset=utf-16" : "text/xml; charset=utf-8");
     });
-    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1") : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (m_port < 0)
-        return -1;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() only reaches a server that is already in its accept loop.
-    while (!m_server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return m_port;
+    return m_server.start(port);
 }
 
 void TallyStandIn::stop()
@@ -443,10 +435,7 @@ void TallyStandIn::stop()
         m_stopped = true;
     }
     m_stopping.notify_all();
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_server.stop();
 }
 
 void TallyStandIn::setFaults(const Faults &faults)

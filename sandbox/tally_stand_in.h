@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loopback_server.h"
+
 #include "tally_company.h"
 
 #include <atomic>
@@ -8,10 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace sandbox {
 
@@ -38,7 +36,7 @@ public:
     // Listens on 127.0.0.1; port 0 picks a free one. Gives the port, or -1 when it cannot listen.
     int start(int port = 0);
     void stop();
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
 
     void setFaults(const Faults &faults);
     std::string lastRequest() const;
@@ -53,9 +51,7 @@ public:
 private:
     std::string importData(const void *request); // a parsed pugi::xml_document; the lock is held
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = -1;
+    LoopbackServer m_server;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/await_failure.h"
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -17,24 +19,6 @@
 using sandbox::BackOfficeStandIn;
 
 namespace {
-
-// QCoro::waitFor never returns from a task that throws, so the failure is caught inside a task.
-template <typename T>
-QCoro::Task<std::optional<ApiException>> capture(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ApiException &e) {
-        co_return e;
-    }
-    co_return std::nullopt;
-}
-
-template <typename T>
-std::optional<ApiException> failureOf(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(capture(std::move(task)));
-}
 
 class RecordingFeedback : public UserFeedback {
 public:
@@ -168,10 +152,10 @@ private Q_SLOTS:
         m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml"});
         QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>é</A>"_qs);
         m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml; charset=utf-8"});
-        QVERIFY(failureOf(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
+        QVERIFY(failureOf<ApiException>(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
         // An error entry whose message is neither text nor null fails the call.
         m_office->setFault("probe", BackOfficeStandIn::Fault{422, R"({"errors":[{"code":"x","message":5}]})"});
-        QVERIFY(failureOf(m_service->postDataXml(u"probe"_qs, ordered_json::object())));
+        QVERIFY(failureOf<ApiException>(m_service->postDataXml(u"probe"_qs, ordered_json::object())));
     }
 
     void noReplyForRefusedConnectionsAndDeadlines()
@@ -187,9 +171,9 @@ private Q_SLOTS:
         const ApiResponse refused = QCoro::waitFor(m_service->postDataXmlNew(u"getVouchers"_qs, {}));
         QCOMPARE(refused.statusCode, 1);
         QCOMPARE(refused.statusText, std::optional<QString>(ApiService::noReplyMessage));
-        const auto error = failureOf(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        const auto error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         QCOMPARE(error->message(), ApiService::noReplyMessage);
-        QCOMPARE(failureOf(m_service->getVoucherTypes(u"BK-DEMO-1"_qs))->message(), ApiService::noReplyMessage);
+        QCOMPARE(failureOf<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs))->message(), ApiService::noReplyMessage);
     }
 
     void requestsCarryTheTokenAndTheirFieldsInOrder()
@@ -229,7 +213,7 @@ private Q_SLOTS:
         // Nobody signed in: "Bearer " and no token (the server's parser drops the trailing space).
         QCOMPARE(QByteArray::fromStdString(m_office->last("login").authorization).trimmed(), QByteArray("Bearer"));
         signIn();
-        QCoro::waitFor(capture(m_service->getCompanies()));
+        QCoro::waitFor(capture<ApiException>(m_service->getCompanies()));
         QCOMPARE(lastBody("companies"), std::string("{}"));
 
         auto voucher = std::make_shared<Voucher>();
@@ -309,23 +293,23 @@ private Q_SLOTS:
         item.name = u"Buttons"_qs;
         std::optional<ApiException> error;
         if (operation == u"companies")
-            error = failureOf(m_service->getCompanies());
+            error = failureOf<ApiException>(m_service->getCompanies());
         else if (operation == u"getVoucherTypes")
-            error = failureOf(m_service->getVoucherTypes(key));
+            error = failureOf<ApiException>(m_service->getVoucherTypes(key));
         else if (operation == u"getVouchers")
-            error = failureOf(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            error = failureOf<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         else if (operation == u"getVouchersXml")
-            error = failureOf(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         else if (operation == u"getMastersXml")
-            error = failureOf(m_service->getMasterXml(key, u"ledger"_qs));
+            error = failureOf<ApiException>(m_service->getMasterXml(key, u"ledger"_qs));
         else if (operation == u"importVouchers")
-            error = failureOf(m_service->importVouchers(key, u""_qs, u"<A/>"_qs));
+            error = failureOf<ApiException>(m_service->importVouchers(key, u""_qs, u"<A/>"_qs));
         else if (operation == u"storeGuid")
-            error = failureOf(m_service->sendGuidToZelvo(key, {std::make_shared<Voucher>()}));
+            error = failureOf<ApiException>(m_service->sendGuidToZelvo(key, {std::make_shared<Voucher>()}));
         else if (operation == u"updateLedgerGuid")
-            error = failureOf(m_service->updateZelvoLedgerGuid(key, {ledger}));
+            error = failureOf<ApiException>(m_service->updateZelvoLedgerGuid(key, {ledger}));
         else if (operation == u"updateItemGuid")
-            error = failureOf(m_service->updateZelvoItemGuid(key, {item}));
+            error = failureOf<ApiException>(m_service->updateZelvoItemGuid(key, {item}));
         QVERIFY(error);
         QCOMPARE(error->message(), message);
         QCOMPARE(error->statusCode(), statusCode);
@@ -359,8 +343,8 @@ private Q_SLOTS:
         QSignalSpy replaced(m_navigator.get(), &Navigator::replacedAll);
         m_office->expireTokens();
         // Two calls meet the 401 at once: the user is signed out once.
-        auto first = capture(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
-        auto second = capture(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        auto first = capture<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+        auto second = capture<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         const std::optional<ApiException> error = QCoro::waitFor(std::move(first));
         QCoro::waitFor(std::move(second));
         QVERIFY(error);
@@ -378,7 +362,7 @@ private Q_SLOTS:
 
         // Signed out: a 401 changes nothing but the reply.
         m_navigator->replaceAll(u"/home"_qs);
-        QCoro::waitFor(capture(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)));
+        QCoro::waitFor(capture<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)));
         QCOMPARE(m_navigator->currentRoute(), u"/home"_qs);
         QTest::qWait(400);
         QCOMPARE(m_feedback.shown.size(), 1);
@@ -389,7 +373,7 @@ private Q_SLOTS:
         AppSettings unsafe = settings();
         unsafe.erpBaseUrl = QUrl(u"http://erp.example.com/api/sync-panel/"_qs);
         TallyService service(unsafe, *m_storage, nullptr, nullptr);
-        const auto error = failureOf(service.getVoucherTypes(u"BK-DEMO-1"_qs));
+        const auto error = failureOf<ApiException>(service.getVoucherTypes(u"BK-DEMO-1"_qs));
         QVERIFY(error);
         QVERIFY(error->message().contains(u"not secure"_qs));
     }

@@ -4,29 +4,13 @@
 
 #include <QTest>
 
+#include "support/await_failure.h"
+
 #include <QCoro/QCoroTask>
 
 using sandbox::TallyStandIn;
 
 namespace {
-
-// QCoro::waitFor never returns when the task throws, so the failure is caught inside a task of its own.
-template <typename T>
-QCoro::Task<std::optional<TallyException>> capture(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const TallyException &e) {
-        co_return e;
-    }
-    co_return std::nullopt;
-}
-
-template <typename T>
-std::optional<TallyException> failureOf(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(capture(std::move(task)));
-}
 
 const QString offlineMessage = u"Cannot reach Tally on port %1. Open Tally, load the company and make sure the "
                                "HTTP/ODBC server is enabled on this port (Settings → Reconnect)."_qs;
@@ -113,9 +97,9 @@ private Q_SLOTS:
         const TallyClient client(m_port);
         std::optional<TallyException> error;
         if (fault == 2)
-            error = failureOf(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
+            error = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
         else
-            error = failureOf(client.voucherTypeNames());
+            error = failureOf<TallyException>(client.voucherTypeNames());
         QVERIFY(error);
         QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
         QCOMPARE(error->offline(), offline);
@@ -125,11 +109,11 @@ private Q_SLOTS:
     {
         // Every failure of the HTTP exchange itself is a status or a connection failure; what is left is
         // what the work on a reply throws, such as running out of memory on a huge export.
-        const auto error = failureOf(TallyClient::offThread([]() -> QByteArray { throw std::bad_alloc(); }));
+        const auto error = failureOf<TallyException>(TallyClient::offThread([]() -> QByteArray { throw std::bad_alloc(); }));
         QVERIFY(error);
         QCOMPARE(error->message(), u"Unexpected problem while talking to Tally: std::bad_alloc"_qs);
         QVERIFY(!error->offline());
-        const auto own = failureOf(TallyClient::offThread([]() -> QByteArray { throw TallyClient::unreadable(); }));
+        const auto own = failureOf<TallyException>(TallyClient::offThread([]() -> QByteArray { throw TallyClient::unreadable(); }));
         QVERIFY(own);
         QCOMPARE(own->message(), TallyClient::unreadable().message());
     }
@@ -255,7 +239,7 @@ private Q_SLOTS:
         auto third = voucher(u"18"_qs, u"2024-06-10"_qs);
         third->inTally = true;
         progress.clear();
-        const auto error = failureOf(checker.checkAll({first, second, third}, false, [&](int done, int total) {
+        const auto error = failureOf<TallyException>(checker.checkAll({first, second, third}, false, [&](int done, int total) {
             progress.append({done, total});
             m_tally->stop();
         }));

@@ -6,6 +6,7 @@
 #include "app/utils/formatters.h"
 #include "app/utils/user_feedback.h"
 #include "local_storage_service.h"
+#include "reply_deadline.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -15,7 +16,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
 
 Q_LOGGING_CATEGORY(lcApi, "corvane.api", QtInfoMsg)
 
@@ -167,16 +167,7 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
 
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(m_timeout);
-    co_await reply.get();
-    deadline.stop();
+    const bool timedOut = co_await finishedBefore(reply.get(), m_timeout);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut || !status.isValid() || isConnectionFailure(reply->error())) {

@@ -1,6 +1,7 @@
 #include "tally_client.h"
 
 #include "app/utils/formatters.h"
+#include "reply_deadline.h"
 #include "tally_reply.h"
 
 #include <QException>
@@ -9,9 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 
-#include <QCoro/QCoroNetworkReply>
 
 #include <cstring>
 #include <memory>
@@ -118,17 +117,7 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) cons
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
 
-    // The time-out is a deadline for the whole reply, not an idle timer.
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, &reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(timeout);
-    co_await reply.get();
-    deadline.stop();
+    const bool timedOut = co_await finishedBefore(reply.get(), timeout);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)

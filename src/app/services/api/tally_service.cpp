@@ -54,11 +54,12 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
     return data.is_array() ? data : ordered_json::array();
 }
 
-QCoro::Task<ordered_json> TallyService::listing(QString path, QString businessKey, QString what)
+QCoro::Task<ordered_json> TallyService::listing(const char *path, QString businessKey, const char *what)
 {
+    QString operation = QString::fromLatin1(path);
     ordered_json fields = keyOnly(businessKey);
-    const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
-    co_return list(reply, what);
+    const ApiResponse reply = co_await postDataXml(std::move(operation), std::move(fields));
+    co_return list(reply, QString::fromLatin1(what));
 }
 
 QCoro::Task<QList<Companies>> TallyService::getCompanies()
@@ -77,41 +78,31 @@ QCoro::Task<QList<Companies>> TallyService::getCompanies()
 
 QCoro::Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
 {
-    QString path = QStringLiteral("getVoucherTypes");
-    QString what = QStringLiteral("voucher types");
-    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    const ordered_json items = co_await listing("getVoucherTypes", std::move(businessKey), "voucher types");
     co_return VoucherTypes::fromListJson(items);
 }
 
 QCoro::Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
 {
-    QString path = QStringLiteral("getStockGroups");
-    QString what = QStringLiteral("stock groups");
-    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    const ordered_json items = co_await listing("getStockGroups", std::move(businessKey), "stock groups");
     co_return StockGroup::fromListJson(items);
 }
 
 QCoro::Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
 {
-    QString path = QStringLiteral("getUsers");
-    QString what = QStringLiteral("users");
-    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    const ordered_json items = co_await listing("getUsers", std::move(businessKey), "users");
     co_return ZelvoUser::fromListJson(items);
 }
 
 QCoro::Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
 {
-    QString path = QStringLiteral("getLedgers");
-    QString what = QStringLiteral("ledgers");
-    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    const ordered_json items = co_await listing("getLedgers", std::move(businessKey), "ledgers");
     co_return Ledger::fromListJson(items);
 }
 
 QCoro::Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
 {
-    QString path = QStringLiteral("getItems");
-    QString what = QStringLiteral("items");
-    const ordered_json items = co_await listing(std::move(path), businessKey, std::move(what));
+    const ordered_json items = co_await listing("getItems", std::move(businessKey), "items");
     co_return Item::fromListJson(items);
 }
 

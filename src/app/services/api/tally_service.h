@@ -49,6 +49,7 @@ public:
 private:
     // A listing's array: the body itself, or its "data"; empty otherwise.
     static ordered_json list(const ApiResponse &reply, const QString &what);
-    QCoro::Task<ordered_json> listing(QString path, QString businessKey, QString what);
+    // Paths and words are plain literals: no temporaries with destructors live across the co_await.
+    QCoro::Task<ordered_json> listing(const char *path, QString businessKey, const char *what);
     QCoro::Task<> storeReferences(QString path, ordered_json fields, QString fallback);
 };

@@ -1,0 +1,39 @@
+#include "loopback_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace sandbox {
+
+LoopbackServer::LoopbackServer()
+    : m_server(std::make_unique<httplib::Server>())
+{
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    stop();
+}
+
+int LoopbackServer::start(int port)
+{
+    m_port = port == 0 ? m_server->bind_to_any_port("127.0.0.1")
+                       : (m_server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (m_port < 0)
+        return -1;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() only reaches a server that is already in its accept loop.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_port;
+}
+
+void LoopbackServer::stop()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace sandbox

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace sandbox {
+
+// Runs an HTTP server with its routes set on 127.0.0.1 (port 0: a free one) in a thread of its own.
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    httplib::Server &routes() { return *m_server; }
+    // The port it listens on, or -1 when it cannot listen there. Returns once it accepts connections.
+    int start(int port);
+    // Idempotent; waits for requests in progress.
+    void stop();
+    int port() const { return m_port; }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = -1;
+};
+
+} // namespace sandbox
