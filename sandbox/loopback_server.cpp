@@ -9,6 +9,8 @@ namespace sandbox {
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
 {
+    // One request per connection: a kept-alive idle connection would hold stop() for seconds.
+    m_server->set_keep_alive_max_count(1);
 }
 
 LoopbackServer::~LoopbackServer()
