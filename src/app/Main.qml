@@ -8,16 +8,7 @@ ApplicationWindow {
     id: window
 
     required property Navigator navigator
-
-    function showNotice(message, durationMs) {
-        notice.text = message
-        noticeTimer.interval = durationMs
-        notice.open()
-        noticeTimer.restart()
-    }
-    function dismissNotice() {
-        notice.close()
-    }
+    required property FeedbackBridge feedback
 
     width: 1280
     height: 800
@@ -60,26 +51,41 @@ ApplicationWindow {
         }
     }
 
-    // A plain notice at the bottom of the window for messages that concern the whole application.
-    Popup {
-        id: notice
-        objectName: "shellNotice"
+    // Notifications and confirmations asked for by services and controllers, over any page.
+    SnackBar {
+        id: snackBar
+    }
+    ConfirmDialog {
+        id: confirmation
+        onAnswered: (id, confirmed) => window.feedback.answer(id, confirmed)
+    }
+    ImportResultDialog {
+        id: importResult
+        onDone: id => window.feedback.answer(id, true)
+    }
+    Connections {
+        target: window.feedback
 
-        property alias text: noticeLabel.text
-
-        x: (window.width - width) / 2
-        y: window.height - height - 24
-        width: Math.min(window.width - 48, 640)
-        padding: 16
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
-        background: Rectangle { color: "#323232"; radius: 8 }
-        contentItem: Label {
-            id: noticeLabel
-            color: "white"
-            wrapMode: Text.Wrap
+        function onImportResultRequested(id, result) {
+            importResult.requestId = id
+            importResult.importResult = result
+            importResult.open()
         }
 
-        Timer { id: noticeTimer; interval: 4000; onTriggered: notice.close() }
+        function onNotificationRequested(kind, title, message, durationMs) {
+            snackBar.show(kind, title, message, durationMs)
+        }
+        function onDismissRequested() {
+            snackBar.dismiss()
+        }
+        function onConfirmationRequested(id, title, message, confirmLabel, icon, danger) {
+            confirmation.requestId = id
+            confirmation.title = title
+            confirmation.message = message
+            confirmation.confirmLabel = confirmLabel
+            confirmation.icon = icon
+            confirmation.danger = danger
+            confirmation.open()
+        }
     }
 }

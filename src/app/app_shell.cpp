@@ -6,7 +6,7 @@
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
-#include "app/utils/user_feedback.h"
+#include "app/utils/feedback_bridge.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -15,36 +15,6 @@
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcShell, "corvane.shell", QtWarningMsg)
-
-namespace {
-
-// Notifications shown by the window's notice bar.
-class WindowFeedback : public UserFeedback {
-public:
-    explicit WindowFeedback(AppShell &shell)
-        : m_shell(shell)
-    {
-    }
-
-    void notify(const Notification &notification) override
-    {
-        if (QQuickWindow *root = m_shell.window()) {
-            QMetaObject::invokeMethod(root, "showNotice", Q_ARG(QVariant, notification.message),
-                                      Q_ARG(QVariant, notification.durationMs));
-        }
-    }
-
-    void dismiss() override
-    {
-        if (QQuickWindow *root = m_shell.window())
-            QMetaObject::invokeMethod(root, "dismissNotice");
-    }
-
-private:
-    AppShell &m_shell;
-};
-
-} // namespace
 
 ShellOptions ShellOptions::standard()
 {
@@ -57,7 +27,7 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_navigator(std::make_unique<Navigator>(m_registry, AppPages::routes()))
-    , m_feedback(std::make_unique<WindowFeedback>(*this))
+    , m_feedback(std::make_unique<FeedbackBridge>())
 {
     m_clock.start();
 }
@@ -88,7 +58,11 @@ bool AppShell::start()
         qCWarning(lcShell) << "The icon font could not be loaded";
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue(m_navigator.get())}});
+    // Qt 6.4 does not look for the module's qmldir in the resources by itself; without it the
+    // controls written in QML are not found by name.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue(m_navigator.get())},
+                                    {QStringLiteral("feedback"), QVariant::fromValue(m_feedback.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Corvane/app/Main.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;

@@ -12,7 +12,7 @@
 #include <memory>
 
 class Navigator;
-class UserFeedback;
+class FeedbackBridge;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -42,7 +42,7 @@ public:
     Navigator &navigator() { return *m_navigator; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *window() const;
-    UserFeedback &feedback() { return *m_feedback; }
+    FeedbackBridge &feedback() { return *m_feedback; }
 
 private:
     void showNotice(const QString &message);
@@ -50,7 +50,7 @@ private:
     ShellOptions m_options;
     ServiceRegistry m_registry;
     std::unique_ptr<Navigator> m_navigator;
-    std::unique_ptr<UserFeedback> m_feedback;
+    std::unique_ptr<FeedbackBridge> m_feedback;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_pendingNotices;
     QElapsedTimer m_clock;

@@ -4,6 +4,7 @@
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
+#include "app/model/tally_import_result.h"
 #include "app/utils/user_feedback.h"
 #include "sandbox/backoffice_stand_in.h"
 
@@ -24,6 +25,8 @@ class RecordingFeedback : public UserFeedback {
 public:
     void notify(const Notification &notification) override { shown.append(notification); }
     void dismiss() override { ++dismissed; }
+    QCoro::Task<bool> confirm(Confirmation) override { co_return false; }
+    QCoro::Task<> showImportResult(const TallyImportResult &) override { co_return; }
     QList<Notification> shown;
     int dismissed = 0;
 };

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+class TallyImportResult;
+
 // One message for the user at the bottom of the window.
 struct Notification {
     enum class Kind { plain, success, error, info };
@@ -11,8 +15,17 @@ struct Notification {
     int durationMs = 3000;
 };
 
+// A yes/no question asked before data is written or the user is signed out.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString confirmLabel;
+    QString icon;
+    bool danger = false;
+};
+
 // How services and controllers talk to the user without knowing about QML. The window implements it;
-// tests put a recording one in its place.
+// tests put a scripted one in its place.
 class UserFeedback {
 public:
     virtual ~UserFeedback() = default;
@@ -20,4 +33,8 @@ public:
     virtual void notify(const Notification &notification) = 0;
     // Closes the notification that is showing, if any.
     virtual void dismiss() = 0;
+    // True only when the user pressed the confirming button.
+    virtual QCoro::Task<bool> confirm(Confirmation confirmation) = 0;
+    // Shows an import result in a modal dialog; completes once it is closed.
+    virtual QCoro::Task<> showImportResult(const TallyImportResult &result) = 0;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The state of one line of a batch (a voucher type of an automatic sync, a master being uploaded).
+enum class SyncState { waiting, running, done, failed, empty };
+
+// One progress line. Lines are changed by replacing their record.
+struct SyncRow {
+    QString label;
+    SyncState state = SyncState::waiting;
+    QString detail;
+
+    // As the progress list draws it: { label, state, detail }.
+    QVariantMap toVariant() const
+    {
+        static const char *const states[] = {"waiting", "running", "done", "failed", "empty"};
+        return {{QStringLiteral("label"), label},
+                {QStringLiteral("state"), QString::fromLatin1(states[static_cast<int>(state)])},
+                {QStringLiteral("detail"), detail}};
+    }
+};

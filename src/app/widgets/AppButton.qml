@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// Filled or outlined button. Enabled only with an action and while not busy; a busy button shows a
+// spinner in place of its icon and ignores presses.
+Button {
+    id: button
+
+    property string label
+    property string iconName
+    property var pressAction: null
+    property bool busy: false
+    property bool outlined: false
+    property bool danger: false
+    property bool expand: false
+
+    readonly property color tone: danger ? AppTheme.danger : AppTheme.accent
+
+    enabled: pressAction !== null && !busy
+    implicitHeight: AppTheme.controlHeight
+    leftPadding: AppTheme.buttonInset
+    rightPadding: AppTheme.buttonInset
+    topPadding: 0
+    bottomPadding: 0
+    Layout.fillWidth: expand
+    hoverEnabled: true
+
+    onClicked: if (enabled && pressAction) pressAction()
+
+    contentItem: RowLayout {
+        spacing: 8
+        BusyIndicator {
+            objectName: "buttonSpinner"
+            visible: button.busy
+            running: button.busy
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            padding: 0
+            contentItem: ProgressRing { strokeWidth: 2.4; color: button.outlined ? AppTheme.accent : "white" }
+        }
+        MaterialIcon {
+            objectName: "buttonIcon"
+            visible: !button.busy && button.iconName.length > 0
+            name: button.iconName
+            size: 18
+            color: labelText.color
+        }
+        Label {
+            id: labelText
+            objectName: "buttonLabel"
+            Layout.fillWidth: true
+            text: button.label
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: AppTheme.pt(AppTheme.buttonLabelSize)
+            font.weight: Font.DemiBold
+            font.capitalization: Font.MixedCase
+            color: button.outlined ? (button.danger ? AppTheme.danger : AppTheme.textStrong) : "white"
+            opacity: button.enabled || button.busy ? 1 : 0.6
+        }
+    }
+
+    background: Rectangle {
+        radius: AppTheme.radiusControl
+        color: button.outlined ? (button.hovered && button.enabled ? AppTheme.tableBar : "transparent")
+                               : (button.enabled || button.busy ? (button.pressed ? Qt.darker(button.tone, 1.15) : button.tone)
+                                                                : Qt.lighter(button.tone, 1.6))
+        border.width: button.outlined ? 1 : 0
+        border.color: button.danger ? AppTheme.danger : AppTheme.fieldBorder
+    }
+}

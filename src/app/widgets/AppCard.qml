@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane
+
+// A white card with a thin border; with onTap set the whole card is clickable.
+Rectangle {
+    id: card
+
+    default property alias content: holder.data
+    property real inset: AppTheme.cardInset
+    property var tapAction: null
+
+    implicitWidth: holder.childrenRect.width + inset * 2
+    implicitHeight: holder.childrenRect.height + inset * 2
+    color: tapArea.pressed ? AppTheme.tableBar : AppTheme.surface
+    radius: AppTheme.radiusCard
+    border.color: AppTheme.divider
+    border.width: 1
+
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        anchors.margins: card.inset
+    }
+
+    MouseArea {
+        id: tapArea
+        anchors.fill: parent
+        enabled: card.tapAction !== null
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: card.tapAction()
+    }
+}

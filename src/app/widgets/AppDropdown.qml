@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane
+
+// A drop-down over an ordered list of {value, label} entries. A value that is not among the entries
+// counts as none chosen and shows "Select".
+FieldDecoration {
+    id: root
+
+    property var items: []          // [{ value, label }] in order
+    property var value: undefined
+    readonly property int currentIndex: {
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].value === value)
+                return i
+        }
+        return -1
+    }
+
+    signal chosen(var value)
+
+    contentLeft: AppTheme.fieldInsetX
+    contentRight: 6
+    focused: menu.opened
+
+    Label {
+        objectName: "dropdownText"
+        anchors.left: parent.left
+        anchors.right: chevron.left
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.currentIndex >= 0 ? root.items[root.currentIndex].label : "Select"
+        color: root.currentIndex >= 0 ? AppTheme.textStrong : AppTheme.placeholder
+        font.pixelSize: 14
+        elide: Text.ElideRight
+    }
+    MaterialIcon {
+        id: chevron
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        name: "expand_more"
+        color: AppTheme.placeholder
+    }
+    MouseArea {
+        objectName: "dropdownArea"
+        anchors.fill: parent
+        anchors.leftMargin: -root.contentLeft
+        cursorShape: Qt.PointingHandCursor
+        onClicked: menu.open()
+    }
+
+    Menu {
+        id: menu
+        objectName: "dropdownMenu"
+        y: parent.height
+        width: root.width
+        background: Rectangle { radius: AppTheme.radiusMenu; color: AppTheme.surface; border.color: AppTheme.divider }
+        Repeater {
+            model: root.items
+            MenuItem {
+                required property var modelData
+                text: modelData.label
+                font.pixelSize: 14
+                font.capitalization: Font.MixedCase
+                onTriggered: root.chosen(modelData.value)
+            }
+        }
+    }
+}

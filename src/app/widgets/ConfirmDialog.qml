@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The modal yes/no question. Only the confirming button answers true; Cancel, Escape and a click
+// outside answer false.
+Dialog {
+    id: dialog
+
+    property int requestId: 0
+    property string message
+    property string confirmLabel
+    property string icon
+    property bool danger: false
+    property bool confirmed: false
+
+    signal answered(int requestId, bool confirmed)
+
+    objectName: "confirmDialog"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(420, (parent ? parent.width : 420) - 32)
+    padding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle { radius: 12; color: AppTheme.surface }
+    header: null // the title is drawn in the content, under the badge
+
+    onAboutToShow: confirmed = false
+    onClosed: answered(requestId, confirmed)
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        IconBadge {
+            objectName: "confirmBadge"
+            Layout.alignment: Qt.AlignHCenter
+            icon: dialog.icon
+            iconColor: dialog.danger ? AppTheme.danger : AppTheme.accent
+            background: dialog.danger ? AppTheme.dangerSoft : AppTheme.accentSoft
+            size: 56
+        }
+        Item { Layout.preferredHeight: 16 }
+        Label {
+            objectName: "confirmTitle"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.title
+            color: AppTheme.textStrong
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            wrapMode: Text.Wrap
+        }
+        Item { Layout.preferredHeight: 8 }
+        Label {
+            objectName: "confirmMessage"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.message
+            color: AppTheme.textSecondary
+            wrapMode: Text.Wrap
+        }
+        Item { Layout.preferredHeight: 20 }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            AppButton {
+                objectName: "cancelButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                label: "Cancel"
+                outlined: true
+                pressAction: () => dialog.close()
+            }
+            AppButton {
+                objectName: "confirmButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                label: dialog.confirmLabel
+                danger: dialog.danger
+                pressAction: () => { dialog.confirmed = true; dialog.close() }
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// A coloured box with an icon and a message. kind "warning" or "error" picks colours and icon;
+// "custom" uses them as given.
+Rectangle {
+    id: banner
+
+    property string message
+    property string kind: "custom"
+    property string icon: kind === "warning" ? "warning" : kind === "error" ? "error" : "info"
+    property color iconColor: kind === "warning" ? AppTheme.warning : kind === "error" ? AppTheme.danger : AppTheme.accent
+    property color background: kind === "warning" ? AppTheme.warningSoft : kind === "error" ? AppTheme.dangerSoft
+                               : AppTheme.accentBanner
+    property alias action: actionSlot.data
+
+    implicitHeight: row.implicitHeight + 24
+    implicitWidth: row.implicitWidth + 24
+    radius: 8
+    color: background
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+        MaterialIcon {
+            Layout.alignment: Qt.AlignTop
+            name: banner.icon
+            size: 20
+            color: banner.iconColor
+        }
+        Label {
+            objectName: "bannerMessage"
+            Layout.fillWidth: true
+            text: banner.message
+            color: AppTheme.textStrong
+            font.pointSize: AppTheme.pt(13.5)
+            wrapMode: Text.Wrap
+        }
+        Item {
+            id: actionSlot
+            visible: children.length > 0
+            Layout.leftMargin: -2
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+        }
+    }
+}

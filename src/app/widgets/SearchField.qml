@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane
+
+// A one-line search box; reports the whole text after every edit.
+FieldDecoration {
+    id: root
+
+    property alias text: input.text
+    property string placeholder
+
+    signal edited(string text)
+
+    icon: "search"
+    focused: input.activeFocus
+
+    TextInput {
+        id: input
+        objectName: "searchInput"
+        anchors.fill: parent
+        verticalAlignment: TextInput.AlignVCenter
+        font.pixelSize: 14
+        color: AppTheme.textStrong
+        selectionColor: AppTheme.selection
+        clip: true
+        onTextEdited: root.edited(text)
+
+        Label {
+            visible: input.text.length === 0
+            text: root.placeholder
+            color: AppTheme.placeholder
+            font.pixelSize: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The one notification at the bottom of the window. show() replaces whatever is showing.
+Item {
+    id: host
+
+    property string kind: "plain"
+    property string title
+    property string message
+    readonly property bool showing: card.visible
+
+    function show(kind, title, message, durationMs) {
+        host.kind = kind
+        host.title = title
+        host.message = message
+        timer.interval = durationMs
+        card.visible = true
+        timer.restart()
+    }
+    function dismiss() {
+        timer.stop()
+        card.visible = false
+    }
+
+    anchors.fill: parent
+    z: 1000
+
+    Rectangle {
+        id: card
+        objectName: "snackBar"
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(440, host.width - 32)
+        height: row.implicitHeight + 24
+        radius: host.kind === "plain" ? 8 : 12
+        color: host.kind === "success" ? AppTheme.success : host.kind === "error" ? AppTheme.danger
+               : host.kind === "info" ? AppTheme.accent : "#323232"
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
+            spacing: 12
+            MaterialIcon {
+                visible: host.kind !== "plain"
+                Layout.alignment: Qt.AlignTop
+                name: host.kind === "success" ? "check_circle" : host.kind === "error" ? "error" : "info"
+                size: 22
+                color: "white"
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "snackTitle"
+                    Layout.fillWidth: true
+                    visible: host.title.length > 0
+                    text: host.title
+                    color: "white"
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "snackMessage"
+                    Layout.fillWidth: true
+                    text: host.message
+                    color: "white"
+                    font.pixelSize: 13
+                    lineHeight: 1.35
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        // A swipe sideways sends it away.
+        DragHandler {
+            id: swipe
+            yAxis.enabled: false
+            onActiveChanged: if (!active && Math.abs(card.x - (host.width - card.width) / 2) > 80) host.dismiss()
+        }
+    }
+
+    Timer { id: timer; onTriggered: host.dismiss() }
+}

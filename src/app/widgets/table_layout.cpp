@@ -1,0 +1,29 @@
+#include "table_layout.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+QList<qreal> TableLayout::widths(const QVariantList &columns, qreal available, bool selectable) const
+{
+    qreal fixed = selectable ? selectionCellWidth : 0;
+    int flexTotal = 0;
+    for (const QVariant &column : columns) {
+        const QVariantMap map = column.toMap();
+        if (map.value(QStringLiteral("width")).isValid() && map.value(QStringLiteral("width")).toReal() > 0)
+            fixed += map.value(QStringLiteral("width")).toReal();
+        else
+            flexTotal += std::max(1, map.value(QStringLiteral("flex"), 1).toInt());
+    }
+    const qreal free = std::max<qreal>(0, available - fixed);
+    QList<qreal> widths;
+    for (const QVariant &column : columns) {
+        const QVariantMap map = column.toMap();
+        const qreal width = map.value(QStringLiteral("width")).toReal();
+        if (width > 0)
+            widths.append(width);
+        else
+            widths.append(flexTotal > 0 ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal : 0);
+    }
+    return widths;
+}
