@@ -119,7 +119,7 @@ ApplicationWindow {
                     icon: "lock"
                     obscure: true
                     text: "secret"
-                    suffix: ToolButton { text: "👁"; flat: true; implicitHeight: 32; implicitWidth: 32 }
+                    suffix: MaterialIcon { name: "visibility"; color: AppTheme.textSecondary }
                 }
                 AppButton { label: "Validate"; outlined: true; pressAction: () => email.validate() }
             }

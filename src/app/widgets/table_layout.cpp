@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-QList<qreal> TableLayout::widths(const QVariantList &columns, qreal available, bool selectable) const
+QVariantList TableLayout::widths(const QVariantList &columns, qreal available, bool selectable) const
 {
     qreal fixed = selectable ? selectionCellWidth : 0;
     int flexTotal = 0;
@@ -16,14 +16,14 @@ QList<qreal> TableLayout::widths(const QVariantList &columns, qreal available, b
             flexTotal += std::max(1, map.value(QStringLiteral("flex"), 1).toInt());
     }
     const qreal free = std::max<qreal>(0, available - fixed);
-    QList<qreal> widths;
+    QVariantList widths;
     for (const QVariant &column : columns) {
         const QVariantMap map = column.toMap();
         const qreal width = map.value(QStringLiteral("width")).toReal();
         if (width > 0)
             widths.append(width);
         else
-            widths.append(flexTotal > 0 ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal : 0);
+            widths.append(flexTotal > 0 ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal : 0.0);
     }
     return widths;
 }

@@ -18,5 +18,5 @@ public:
     using QObject::QObject;
 
     // columns: [{ width (optional), flex }]; gives one width per column, in order.
-    Q_INVOKABLE QList<qreal> widths(const QVariantList &columns, qreal available, bool selectable) const;
+    Q_INVOKABLE QVariantList widths(const QVariantList &columns, qreal available, bool selectable) const;
 };
