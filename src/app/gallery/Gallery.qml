@@ -9,6 +9,7 @@ ApplicationWindow {
     id: gallery
 
     property int page: 0
+    property string show // "confirm", "danger", "result" or "snack": opened at start, for screenshots
 
     width: 1280
     height: 900
@@ -274,4 +275,15 @@ ApplicationWindow {
         importResult: ({ created: 12, altered: 3, ignored: 0, errors: 0, exceptions: 0, understood: true, clean: true, lineErrors: [] })
     }
     SnackBar { id: snack }
+
+    Component.onCompleted: {
+        if (show === "confirm" || show === "danger") {
+            confirm.danger = show === "danger"
+            confirm.open()
+        } else if (show === "result") {
+            resultDialog.open()
+        } else if (show === "snack") {
+            snack.show("error", "Could not fetch vouchers", "Please try again.", 60000)
+        }
+    }
 }

@@ -1,5 +1,5 @@
 // corvane-gallery: the UI kit in all its states, for developers and for screenshots.
-// Usage: corvane-gallery [--page N] [--screenshot FILE]
+// Usage: corvane-gallery [--page N] [--show confirm|danger|result|snack] [--screenshot FILE]
 
 #include "app/app_shell.h"
 
@@ -25,12 +25,15 @@ int main(int argc, char *argv[])
 
     int page = 0;
     QString screenshot;
+    QString show;
     const QStringList args = QGuiApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--page")
             page = args[++i].toInt();
         else if (args[i] == u"--screenshot")
             screenshot = args[++i];
+        else if (args[i] == u"--show")
+            show = args[++i];
     }
 
     QQmlApplicationEngine engine;
@@ -44,7 +47,7 @@ int main(int argc, char *argv[])
             qWarning().noquote() << error.toString();
         return made ? 0 : 1;
     }
-    engine.setInitialProperties({{QStringLiteral("page"), page}});
+    engine.setInitialProperties({{QStringLiteral("page"), page}, {QStringLiteral("show"), show}});
     engine.load(QUrl(QStringLiteral("qrc:/Corvane/app/gallery/Gallery.qml")));
     if (engine.rootObjects().isEmpty()) {
         // Say which control does not compile, and why.
