@@ -17,7 +17,11 @@ ApplicationWindow {
     visible: true
     title: "Corvane Sync"
 
+    color: AppTheme.page
+    font.family: AppTheme.fontFamily
     Material.theme: Material.Light
+    Material.accent: AppTheme.accent
+    Material.primary: AppTheme.accent
 
     StackView {
         id: stack
