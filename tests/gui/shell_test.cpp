@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(labelOnPage(window, u"splashSubtitle"_qs), u"Tally ⇄ ZELVO"_qs);
 
         QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/login"_qs, 5000);
-        QTRY_COMPARE(labelOnPage(window, u"placeholderRoute"_qs), u"/login"_qs);
+        QTRY_VERIFY(currentPage(window) && currentPage(window)->findChild<QQuickItem *>(u"signInButton"_qs));
         QTRY_VERIFY(!stackIsBusy(window));
         // The splash left the stack: there is nothing to go back to.
         QCOMPARE(shell.navigator().depth(), 1);
@@ -94,6 +94,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!stackIsBusy(shell.window()));
 
         shell.navigator().push(u"/details"_qs, u"BK-7"_qs);
+        // (the sign-in page underneath stays as it was)
         QPointer<QObject> details = shell.navigator().currentController();
         QVERIFY(stackIsBusy(shell.window())); // fading in
         QTRY_VERIFY(!stackIsBusy(shell.window()));
@@ -102,7 +103,7 @@ private Q_SLOTS:
         shell.navigator().back();
         QVERIFY(details); // still drawn while the page fades out
         QTRY_VERIFY(!details);
-        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/login"_qs);
+        QCOMPARE(shell.navigator().currentRoute(), u"/login"_qs);
     }
 };
 

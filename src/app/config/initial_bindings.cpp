@@ -4,6 +4,7 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
+#include "app/utils/user_feedback.h"
 #include "service_registry.h"
 
 void InitialBindings::dependencies(ServiceRegistry &registry, const AppSettings &settings,
@@ -15,6 +16,7 @@ void InitialBindings::dependencies(ServiceRegistry &registry, const AppSettings 
                                                            settings.tokenEntryName()));
     }
 
+    registry.put(std::make_unique<UserFeedbackRef>(UserFeedbackRef{feedback}));
     LocalStorageService *storage = registry.find<LocalStorageService>();
     // Built at the first look-up, and again at a later one if ever removed.
     registry.lazyPut<AuthService>(

@@ -1,5 +1,6 @@
 #include "app_pages.h"
 
+#include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app_routes.h"
 #include "placeholder_controller.h"
@@ -25,7 +26,7 @@ QList<RouteDefinition> AppPages::routes()
 {
     return {
         placeholder(Routes::home),
-        placeholder(Routes::login),
+        RouteDefinition{Routes::login, view("modules/login/views/LoginView.qml"), &LoginBinding::dependencies},
         placeholder(Routes::details),
         RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},
         placeholder(Routes::master),

@@ -38,3 +38,8 @@ public:
     // Shows an import result in a modal dialog; completes once it is closed.
     virtual QCoro::Task<> showImportResult(const TallyImportResult &result) = 0;
 };
+
+// How bindings find the window's feedback in the service registry (the window owns it).
+struct UserFeedbackRef {
+    UserFeedback *feedback = nullptr;
+};

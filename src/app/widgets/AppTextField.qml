@@ -17,6 +17,7 @@ FieldDecoration {
     readonly property alias field: input
 
     signal submitted()
+    signal edited(string text)
 
     // Runs the validator and shows its message; true when the text is acceptable.
     function validate() {
@@ -46,6 +47,7 @@ FieldDecoration {
         focus: root.autofocus
         cursorDelegate: Rectangle { width: 1.5; color: AppTheme.accent; visible: input.cursorVisible }
         onAccepted: root.submitted()
+        onTextEdited: root.edited(text)
     }
 
     Item {

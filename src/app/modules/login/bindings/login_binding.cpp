@@ -1,0 +1,18 @@
+#include "login_binding.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/login/controllers/login_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/auth_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+
+QObject *LoginBinding::dependencies(Navigator &navigator, const QVariant &)
+{
+    ServiceRegistry &registry = navigator.registry();
+    putFresh<LoginController>(registry, [&registry, &navigator] {
+        return std::make_unique<LoginController>(*registry.find<AuthService>(), *registry.find<LocalStorageService>(),
+                                                 navigator, registry.find<UserFeedbackRef>()->feedback);
+    });
+    return registry.find<LoginController>();
+}

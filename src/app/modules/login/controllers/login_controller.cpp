@@ -1,0 +1,126 @@
+#include "login_controller.h"
+
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/auth_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "app/utils/snack_bar.h"
+
+#include <QPointer>
+
+LoginController::LoginController(AuthService &auth, LocalStorageService &storage, Navigator &navigator,
+                                 UserFeedback *feedback, QObject *parent)
+    : RouteController(parent)
+    , m_auth(auth)
+    , m_storage(storage)
+    , m_navigator(navigator)
+    , m_feedback(feedback)
+{
+}
+
+QString LoginController::validateEmail(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("Enter your email") : QString();
+}
+
+QString LoginController::validatePassword(const QString &text)
+{
+    // Not trimmed: a password of spaces is a password.
+    return text.isEmpty() ? QStringLiteral("Enter your password") : QString();
+}
+
+void LoginController::setEmail(const QString &email)
+{
+    if (m_email == email)
+        return;
+    m_email = email;
+    Q_EMIT emailChanged();
+}
+
+void LoginController::setPassword(const QString &password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    Q_EMIT passwordChanged();
+}
+
+void LoginController::togglePassword()
+{
+    m_obscurePassword = !m_obscurePassword;
+    Q_EMIT obscurePasswordChanged();
+}
+
+void LoginController::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void LoginController::setError(const QString &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void LoginController::login()
+{
+    signIn();
+}
+
+QCoro::Task<> LoginController::signIn()
+{
+    if (m_isLoading)
+        co_return;
+    // The validators run only here, not while typing.
+    m_emailError = validateEmail(m_email);
+    m_passwordError = validatePassword(m_password);
+    Q_EMIT validationChanged();
+    if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
+        co_return;
+
+    setError(QString());
+    setLoading(true);
+    QPointer<LoginController> guard(this);
+    QString failure;
+    try {
+        QString email = m_email.trimmed();
+        QString password = m_password;
+        const ApiResponse reply = co_await m_auth.login(std::move(email), std::move(password));
+        if (!guard)
+            co_return;
+        const ordered_json &body = reply.body;
+        if (reply.statusCode != 200 && !body.is_object()) {
+            setError(reply.statusText.value_or(QStringLiteral("Login failed.")));
+        } else if (!body.is_object()) {
+            setError(QStringLiteral("The server sent an unexpected reply."));
+        } else if (member(body, "status") != ordered_json("error") && member(body, "data").is_object()) {
+            m_storage.setUser(User::fromJson(member(body, "data")));
+            if (!m_storage.accessToken().isEmpty()) {
+                setPassword(QString());
+                setLoading(false);
+                // The controller goes with its route here; nothing of it is touched after this.
+                m_navigator.replaceAll(Routes::home);
+                co_return;
+            }
+            setError(QStringLiteral("The server did not return a login token."));
+        } else {
+            setError(asString(member(body, "message")).value_or(QStringLiteral("Login failed.")));
+        }
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (!failure.isNull()) {
+        setError(QStringLiteral("Login failed. Please try again."));
+        if (m_feedback)
+            CustomSnackBar(*m_feedback).error(failure, QStringLiteral("Login failed"));
+    }
+    setLoading(false);
+}

@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// Sign-in: brand panel and form side by side from 900 wide, otherwise the form in a card on the
+// gradient. The view only binds to the controller.
+Item {
+    id: root
+
+    required property LoginController controller
+    readonly property bool wide: width >= 900
+
+    // The diagonal navy-to-blue gradient, behind the brand panel or the whole window.
+    Item {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: root.wide ? root.width * 5 / 9 : root.width
+        clip: true
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.hypot(parent.width, parent.height)
+            height: width
+            rotation: -45
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#0B1B3F" }
+                GradientStop { position: 1.0; color: "#1E4FD8" }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "brandPanel"
+            visible: root.wide
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 96, 460)
+            spacing: 14
+            Rectangle {
+                Layout.preferredWidth: 64
+                Layout.preferredHeight: 64
+                radius: 16
+                color: Qt.rgba(1, 1, 1, 0.15)
+                MaterialIcon { anchors.centerIn: parent; name: "sync"; size: 36; color: "white" }
+            }
+            Label { text: "Corvane Sync"; color: "white"; font.pixelSize: 32; font.weight: Font.Bold }
+            Label {
+                Layout.fillWidth: true
+                text: "Keep Tally and ZELVO in step — without the copy and paste."
+                color: Qt.rgba(1, 1, 1, 0.85)
+                font.pixelSize: 16
+                wrapMode: Text.Wrap
+            }
+            Item { Layout.preferredHeight: 8 }
+            Repeater {
+                model: [{ icon: "download", text: "Bring vouchers and masters in from Tally" },
+                        { icon: "upload", text: "Send ZELVO vouchers to Tally in one click" },
+                        { icon: "bolt", text: "Auto sync every voucher type you choose" }]
+                RowLayout {
+                    required property var modelData
+                    spacing: 12
+                    MaterialIcon { name: modelData.icon; color: "white" }
+                    Label { text: modelData.text; color: "white"; font.pixelSize: 14 }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        visible: root.wide
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: root.width * 4 / 9
+        color: AppTheme.surface
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: root.wide ? root.width * 4 / 9 : root.width
+        contentWidth: availableWidth
+
+        Item {
+            width: scroller.availableWidth
+            height: Math.max(scroller.availableHeight, card.height + 48)
+
+            Rectangle {
+                id: card
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, root.wide ? 400 : 440)
+                height: form.implicitHeight + (root.wide ? 0 : 56)
+                radius: root.wide ? 0 : 16
+                color: AppTheme.surface
+
+                ColumnLayout {
+                    id: form
+                    anchors.centerIn: parent
+                    width: parent.width - (root.wide ? 0 : 56)
+                    spacing: 14
+
+                    ColumnLayout {
+                        spacing: 4
+                        Label { text: "Welcome back"; color: AppTheme.textStrong; font.pixelSize: 24; font.weight: Font.Bold }
+                        Label { text: "Sign in to continue"; color: AppTheme.textSecondary }
+                    }
+                    InfoBanner {
+                        objectName: "loginError"
+                        visible: root.controller.error.length > 0
+                        Layout.fillWidth: true
+                        kind: "error"
+                        message: root.controller.error
+                    }
+                    AppTextField {
+                        id: email
+                        objectName: "emailField"
+                        Layout.fillWidth: true
+                        label: "Email"
+                        icon: "mail"
+                        inputMethodHints: Qt.ImhEmailCharactersOnly
+                        autofocus: true
+                        text: root.controller.email
+                        errorText: root.controller.emailError
+                        onEdited: text => root.controller.email = text
+                        onSubmitted: password.field.forceActiveFocus()
+                        Component.onCompleted: field.forceActiveFocus()
+                    }
+                    AppTextField {
+                        id: password
+                        objectName: "passwordField"
+                        Layout.fillWidth: true
+                        label: "Password"
+                        icon: "lock"
+                        obscure: root.controller.obscurePassword
+                        text: root.controller.password
+                        errorText: root.controller.passwordError
+                        onEdited: text => root.controller.password = text
+                        onSubmitted: root.controller.login()
+                        suffix: ToolButton {
+                            objectName: "passwordEye"
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            flat: true
+                            contentItem: MaterialIcon {
+                                name: root.controller.obscurePassword ? "visibility" : "visibility_off"
+                                color: AppTheme.textSecondary
+                            }
+                            ToolTip.visible: hovered
+                            ToolTip.text: root.controller.obscurePassword ? "Show password" : "Hide password"
+                            onClicked: root.controller.togglePassword()
+                        }
+                    }
+                    AppButton {
+                        objectName: "signInButton"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        expand: true
+                        label: "Sign in"
+                        iconName: "login"
+                        busy: root.controller.isLoading
+                        pressAction: () => root.controller.login()
+                    }
+                }
+            }
+        }
+    }
+}
