@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCoro::waitFor(shell.openStore());
         QVERIFY(shell.start());
         QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/home"_qs, 5000);
-        QTRY_COMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/home"_qs);
+        QTRY_COMPARE(labelOnPage(shell.window(), u"pageTitle"_qs), u"Companies"_qs);
         QCOMPARE(shell.navigator().depth(), 1);
     }
 

@@ -1,5 +1,6 @@
 #include "app_pages.h"
 
+#include "app/modules/home/bindings/home_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app_routes.h"
@@ -25,7 +26,7 @@ RouteDefinition placeholder(const QString &name)
 QList<RouteDefinition> AppPages::routes()
 {
     return {
-        placeholder(Routes::home),
+        RouteDefinition{Routes::home, view("modules/home/views/HomeView.qml"), &HomeBinding::dependencies},
         RouteDefinition{Routes::login, view("modules/login/views/LoginView.qml"), &LoginBinding::dependencies},
         placeholder(Routes::details),
         RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},

@@ -1,0 +1,18 @@
+#include "home_binding.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/home/controllers/home_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+
+QObject *HomeBinding::dependencies(Navigator &navigator, const QVariant &)
+{
+    ServiceRegistry &registry = navigator.registry();
+    putFresh<HomeController>(registry, [&registry, &navigator] {
+        TallyService &tally = *registry.find<TallyService>();
+        return std::make_unique<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
+                                                tally.settings().websiteUrl);
+    });
+    return registry.find<HomeController>();
+}

@@ -1,0 +1,125 @@
+#include "home_controller.h"
+
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+HomeController::HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator, QUrl website,
+                               QObject *parent)
+    : RouteController(parent)
+    , m_storage(storage)
+    , m_tally(tally)
+    , m_navigator(navigator)
+    , m_website(std::move(website))
+{
+}
+
+void HomeController::onInit()
+{
+    load();
+}
+
+void HomeController::refresh()
+{
+    // One load at a time: the button is disabled meanwhile, and this guards the keyboard too.
+    if (!m_isLoading)
+        load();
+}
+
+QCoro::Task<> HomeController::load()
+{
+    m_isLoading = true;
+    Q_EMIT isLoadingChanged();
+    m_error.clear();
+    Q_EMIT errorChanged();
+    QPointer<HomeController> guard(this);
+    QString failure;
+    try {
+        QList<Companies> companies = co_await m_tally.getCompanies();
+        if (!guard)
+            co_return;
+        m_companies = std::move(companies);
+        refilter();
+        Q_EMIT companiesChanged();
+        checkForUpdate();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return;
+    if (!failure.isNull()) {
+        // The list keeps what it had.
+        m_error = failure;
+        Q_EMIT errorChanged();
+    }
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+}
+
+void HomeController::setSearch(const QString &search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    Q_EMIT searchChanged();
+    refilter();
+}
+
+QList<Companies> HomeController::filtered() const
+{
+    const QString query = m_search.trimmed().toLower();
+    if (query.isEmpty())
+        return m_companies;
+    QList<Companies> matches;
+    for (const Companies &company : m_companies) {
+        if (company.companyName.value_or(QString()).toLower().contains(query))
+            matches.append(company);
+    }
+    return matches;
+}
+
+void HomeController::refilter()
+{
+    m_shown.setCompanies(filtered());
+}
+
+void HomeController::open(const QString &route, int row)
+{
+    if (row < 0 || row >= m_shown.rowCount())
+        return;
+    const Companies &company = m_shown.at(row);
+    if (company.businessKey.value_or(QString()).isEmpty())
+        return;
+    m_storage.setCurrentCompanyName(company.companyName);
+    m_navigator.push(route, *company.businessKey);
+}
+
+void HomeController::checkForUpdate()
+{
+    if (m_updatePrompted || !Fmt::isNewerVersion(m_storage.latestVersion()))
+        return;
+    m_updatePrompted = true;
+    m_updateOffered = true;
+    Q_EMIT updateOfferedChanged();
+}
+
+QString HomeController::updateText() const
+{
+    return QStringLiteral("Version %1 is available (you have %2). Please update to keep syncing reliably.")
+        .arg(m_storage.latestVersion().value_or(QString()), m_storage.appVersion());
+}
+
+void HomeController::openWebsite()
+{
+    QDesktopServices::openUrl(m_website);
+}
+
+void HomeController::dismissUpdate()
+{
+    m_updateOffered = false;
+    Q_EMIT updateOfferedChanged();
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The companies list: search, table with each company's three screens, and the update offer.
+AppPage {
+    id: root
+
+    required property HomeController controller
+    readonly property var columns: [{ label: "Company", flex: 3 }, { label: "", width: 420, align: "end" }]
+
+    title: "Companies"
+    subtitle: "Choose a company to sync with Tally"
+    actions: AppButton {
+        objectName: "refreshButton"
+        label: "Refresh"
+        iconName: "refresh"
+        outlined: true
+        busy: root.controller.isLoading
+        pressAction: () => root.controller.refresh()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        SearchField {
+            objectName: "companySearch"
+            Layout.preferredWidth: 320
+            placeholder: "Search companies"
+            onEdited: text => root.controller.search = text
+        }
+
+        LoadingView {
+            visible: root.controller.isLoading && root.controller.total === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            message: "Loading companies…"
+        }
+
+        EmptyState {
+            objectName: "loadError"
+            visible: !root.controller.isLoading && root.controller.error.length > 0 && root.controller.total === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            icon: "cloud_off"
+            title: "Could not load companies"
+            message: root.controller.error
+            action: AppButton { label: "Try again"; iconName: "refresh"; pressAction: () => root.controller.refresh() }
+        }
+
+        AppTable {
+            objectName: "companyTable"
+            visible: root.controller.total > 0 || (!root.controller.isLoading && root.controller.error.length === 0)
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            columns: root.columns
+            footer: companyList.count + " of " + root.controller.total + " companies"
+            body: Item {
+                anchors.fill: parent
+                EmptyState {
+                    objectName: "noCompanies"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    visible: companyList.count === 0
+                    icon: "business"
+                    title: "No companies found"
+                    message: "Companies linked to your account will appear here."
+                }
+                ListView {
+                    id: companyList
+                    objectName: "companyList"
+                    anchors.fill: parent
+                    clip: true
+                    model: root.controller.shown
+                    delegate: AppTableRow {
+                        id: row
+                        required property int index
+                        required property string name
+                        required property bool named
+                        objectName: "companyRow_" + index
+                        width: ListView.view.width
+                        columns: root.columns
+                        Row {
+                            spacing: 12
+                            IconBadge { icon: "business"; size: 32; anchors.verticalCenter: parent.verticalCenter }
+                            TText { objectName: "companyName"; text: row.name; bold: true; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        Row {
+                            spacing: 8
+                            AppButton {
+                                objectName: "getFromTally"
+                                label: "Get from Tally"; iconName: "download"; outlined: true
+                                pressAction: () => root.controller.open("/get-from-tally", row.index)
+                            }
+                            AppButton {
+                                objectName: "sendToTally"
+                                label: "Send to Tally"; iconName: "upload"
+                                pressAction: () => root.controller.open("/details", row.index)
+                            }
+                            AppButton {
+                                objectName: "companySettings"
+                                label: ""; iconName: "settings"; outlined: true
+                                leftPadding: 10; rightPadding: 10
+                                pressAction: () => root.controller.open("/settings", row.index)
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Settings"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: update
+        objectName: "updateDialog"
+        modal: true
+        visible: root.controller.updateOffered
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(420, root.width - 32)
+        padding: 24
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle { radius: 12; color: AppTheme.surface }
+        onClosed: root.controller.dismissUpdate()
+        contentItem: ColumnLayout {
+            spacing: 12
+            IconBadge { Layout.alignment: Qt.AlignHCenter; icon: "system_update"; size: 56 }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Update available"
+                color: AppTheme.textStrong
+                font.pixelSize: 18
+                font.weight: Font.Bold
+            }
+            Label {
+                objectName: "updateText"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.controller.updateText
+                color: AppTheme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                AppButton {
+                    objectName: "updateLater"
+                    Layout.fillWidth: true; Layout.preferredWidth: 1
+                    label: "Later"; outlined: true
+                    pressAction: () => update.close()
+                }
+                AppButton {
+                    objectName: "updateNow"
+                    Layout.fillWidth: true; Layout.preferredWidth: 1
+                    label: "Update now"; iconName: "open_in_new"
+                    pressAction: () => root.controller.openWebsite()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#include "app/app_shell.h"
+#include "app/modules/home/controllers/home_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+using sandbox::BackOfficeStandIn;
+
+namespace {
+
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            found.append(child);
+        found.append(named(child, name));
+    }
+    return found;
+}
+
+} // namespace
+
+// The companies screen through the real window, signed in to the back-office stand-in.
+class HomeTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<BackOfficeStandIn> m_office;
+    std::unique_ptr<AppShell> m_shell;
+
+    QQuickItem *item(const QString &name) const
+    {
+        const QList<QQuickItem *> found = named(m_shell->window()->contentItem(), name);
+        return found.isEmpty() ? nullptr : found.last();
+    }
+    HomeController *home() const { return qobject_cast<HomeController *>(m_shell->navigator().currentController()); }
+    void click(QQuickItem *target)
+    {
+        QTest::mouseClick(m_shell->window(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    void settle()
+    {
+        QTRY_VERIFY(!m_shell->window()->findChild<QQuickItem *>(u"routeStack"_qs)->property("busy").toBool());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(u"Material"_qs); }
+
+    void init()
+    {
+        m_office = std::make_unique<BackOfficeStandIn>();
+        QVERIFY(m_office->start() > 0);
+        m_office->setVersion("1.0.10");
+        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        options.settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
+        options.settings.erpBaseUrl = QUrl(QString::fromStdString(m_office->erpBaseUrl()));
+        {
+            // Signed in already: the splash leads straight to the companies.
+            QFile store(options.storePath);
+            QVERIFY(store.open(QIODevice::WriteOnly));
+            store.write(QByteArray(R"({"CURRENT_USER":{"name":"Asha Verma","token":")")
+                        + QByteArray::fromStdString(m_office->issueToken(BackOfficeStandIn::demoEmail)) + "\"}}");
+        }
+        m_shell = std::make_unique<AppShell>(options);
+        QCoro::waitFor(m_shell->openStore());
+        QVERIFY(m_shell->start());
+        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/home"_qs, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->isLoading(), 5000);
+        settle();
+    }
+
+    void cleanup()
+    {
+        m_shell.reset();
+        m_office.reset();
+    }
+
+    void searchFiltersInAnyCaseAndTheFooterCounts()
+    {
+        QAbstractItemModelTester tester(home()->shown(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(home()->total(), 3);
+        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"3 of 3 companies"_qs);
+        home()->setSearch(u"  TEXTILES "_qs);
+        QCOMPARE(home()->shown()->rowCount(), 1);
+        QCOMPARE(home()->shown()->data(home()->shown()->index(0), CompaniesModel::NameRole).toString(), u"Sharma Textiles Pvt Ltd"_qs);
+        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"1 of 3 companies"_qs);
+        home()->setSearch(u"nothing like it"_qs);
+        QTRY_VERIFY(item(u"noCompanies"_qs));
+        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"0 of 3 companies"_qs);
+        home()->setSearch(u"   "_qs);
+        QCOMPARE(home()->shown()->rowCount(), 3);
+    }
+
+    void aNewerVersionIsOfferedOnceAndLaterKeepsItAway()
+    {
+        QTRY_VERIFY(item(u"updateDialog"_qs) || home()->updateOffered());
+        QVERIFY(home()->updateOffered());
+        QTRY_VERIFY(item(u"updateLater"_qs));
+        QCOMPARE(item(u"updateText"_qs)->property("text").toString(),
+                 u"Version 1.0.10 is available (you have 1.0.9). Please update to keep syncing reliably."_qs);
+        QTest::qWait(300); // the dialog's own opening transition
+        click(item(u"updateLater"_qs));
+        QTRY_VERIFY(!home()->updateOffered());
+        QCoro::waitFor(home()->load());
+        QVERIFY(!home()->updateOffered());
+    }
+
+    void sendToTallyOpensTheCompanyWithItsKey()
+    {
+        home()->dismissUpdate();
+        QTRY_VERIFY(item(u"sendToTally"_qs));
+        QTest::qWait(300);
+        click(named(item(u"companyRow_1"_qs), u"sendToTally"_qs).value(0));
+        QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/details"_qs);
+        QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
+        QCOMPARE(m_shell->registry().find<LocalStorageService>()->currentCompanyName(),
+                 std::optional<QString>(u"Sharma Textiles Pvt Ltd"_qs));
+    }
+
+    void anExpiredTokenOnRefreshLandsOnSignIn()
+    {
+        home()->dismissUpdate();
+        m_office->expireTokens();
+        home()->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/login"_qs, 5000);
+        QVERIFY(!m_shell->registry().find<LocalStorageService>()->isLoggedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"snackMessage"_qs) ? item(u"snackMessage"_qs)->property("text").toString() : QString(),
+                                  u"Your session has expired. Please sign in again."_qs, 3000);
+    }
+};
+
+QTEST_MAIN(HomeTest)
+#include "home_test.moc"
