@@ -21,12 +21,15 @@ Item {
         anchors.margins: 24
         spacing: 16
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.maximumWidth: page.maxWidth
-            spacing: 12
+        Item {
+            Layout.preferredWidth: Math.min(parent.width, page.maxWidth)
+            Layout.preferredHeight: Math.max(heading.implicitHeight, actionSlot.implicitHeight)
             ColumnLayout {
-                Layout.fillWidth: true
+                id: heading
+                anchors.left: parent.left
+                anchors.right: actionSlot.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Label {
                     objectName: "pageTitle"
@@ -44,15 +47,16 @@ Item {
             }
             Row {
                 id: actionSlot
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
             }
         }
 
         Item {
             id: bodySlot
-            Layout.fillWidth: true
+            Layout.preferredWidth: Math.min(parent.width, page.maxWidth)
             Layout.fillHeight: true
-            Layout.maximumWidth: page.maxWidth
         }
     }
 }

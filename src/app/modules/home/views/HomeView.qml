@@ -27,6 +27,7 @@ AppPage {
 
         SearchField {
             objectName: "companySearch"
+            Layout.fillWidth: false // the field inside would otherwise stretch it
             Layout.preferredWidth: 320
             placeholder: "Search companies"
             onEdited: text => root.controller.search = text
