@@ -6,7 +6,9 @@
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
+#include "app/services/session.h"
 #include "app/utils/feedback_bridge.h"
+#include "app/widgets/chrome.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -36,6 +38,8 @@ AppShell::~AppShell()
 {
     // The window goes first, then the routes' controllers, then the services.
     m_engine.reset();
+    m_chrome.reset();
+    m_session.reset();
     m_navigator.reset();
 }
 
@@ -53,6 +57,9 @@ bool AppShell::start()
 {
     InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_navigator.get(),
                                   m_feedback.get());
+    auto *storage = m_registry.find<LocalStorageService>();
+    m_session = std::make_unique<Session>(*storage, *m_navigator, *m_feedback);
+    m_chrome = std::make_unique<Chrome>(*m_navigator, *storage, *m_session);
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)
         qCWarning(lcShell) << "The icon font could not be loaded";

@@ -12,7 +12,9 @@
 #include <memory>
 
 class Navigator;
+class Chrome;
 class FeedbackBridge;
+class Session;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -43,6 +45,8 @@ public:
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *window() const;
     FeedbackBridge &feedback() { return *m_feedback; }
+    Session &session() { return *m_session; }
+    Chrome &chrome() { return *m_chrome; }
 
 private:
     void showNotice(const QString &message);
@@ -51,6 +55,8 @@ private:
     ServiceRegistry m_registry;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<FeedbackBridge> m_feedback;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Chrome> m_chrome;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_pendingNotices;
     QElapsedTimer m_clock;

@@ -1,10 +1,13 @@
 #include "app/app_shell.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/routes/navigator.h"
+#include "app/services/session.h"
+#include "app/widgets/chrome.h"
 #include "app/services/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -130,6 +133,103 @@ private Q_SLOTS:
         QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
         QCOMPARE(m_shell->registry().find<LocalStorageService>()->currentCompanyName(),
                  std::optional<QString>(u"Sharma Textiles Pvt Ltd"_qs));
+    }
+
+    void theSidebarFollowsTheRoute()
+    {
+        home()->dismissUpdate();
+        QQuickItem *sidebar = item(u"sidebar"_qs);
+        QVERIFY(sidebar);
+        QCOMPARE(sidebar->width(), 236.0);
+        QVERIFY(item(u"entry_/home"_qs));
+        QVERIFY(!item(u"entry_/details"_qs)); // no company yet
+        QCOMPARE(item(u"avatarInitial"_qs)->property("text").toString(), u"A"_qs);
+        QCOMPARE(item(u"appVersion"_qs)->property("text").toString(), u"v1.0.9"_qs);
+
+        m_shell->window()->setWidth(999);
+        QTRY_COMPARE(item(u"sidebar"_qs)->width(), 64.0);
+        m_shell->window()->setWidth(1000);
+        QTRY_COMPARE(item(u"sidebar"_qs)->width(), 236.0);
+
+        // The company screens are not built yet; what their sidebar shows and does is the chrome's.
+        Chrome &chrome = m_shell->chrome();
+        chrome.go(u"/home"_qs); // highlighted already: nothing happens
+        QCOMPARE(m_shell->navigator().depth(), 1);
+        home()->open(u"/details"_qs, 0);
+        QCOMPARE(chrome.businessKey(), u"BK-DEMO-1"_qs);
+        QCOMPARE(chrome.companyHeading(), u"DEMO TRADERS"_qs);
+        m_shell->navigator().replace(u"/vouchers"_qs, QVariantMap{{u"businessKey"_qs, u"BK-DEMO-1"_qs}});
+        QCOMPARE(chrome.highlightedRoute(), u"/details"_qs);
+        chrome.go(u"/details"_qs);
+        QCOMPARE(m_shell->navigator().currentRoute(), u"/vouchers"_qs);
+        chrome.go(u"/get-from-tally"_qs);
+        QCOMPARE(m_shell->navigator().currentRoute(), u"/get-from-tally"_qs);
+        QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-DEMO-1"_qs);
+        QCOMPARE(m_shell->navigator().depth(), 2); // replaced, not stacked
+        chrome.go(u"/home"_qs);
+        QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
+        QCOMPARE(chrome.businessKey(), QString());
+    }
+
+    void chromeRules()
+    {
+        QCOMPARE(Chrome::initialOf(u"  asha"_qs), u"A"_qs);
+        QCOMPARE(Chrome::initialOf(QString()), u"?"_qs);
+        QCOMPARE(Chrome::highlightOf(u"/inventory-vouchers"_qs), u"/details"_qs);
+        QCOMPARE(Chrome::highlightOf(u"/ledger-from-tally"_qs), u"/master-from-tally"_qs);
+        QCOMPARE(Chrome::businessKeyOf(QVariantMap{{u"businessKey"_qs, 7}}), u"7"_qs);
+        QCOMPARE(Chrome::businessKeyOf(QVariant()), QString());
+    }
+
+    void signOutAsksFirstAndLeavesLinkedFoldersAlone()
+    {
+        home()->dismissUpdate();
+        auto *storage = m_shell->registry().find<LocalStorageService>();
+        // A temporary folder of our own, with a my_app_temp that is a link to a folder outside it.
+        QTemporaryDir temp, outside;
+        QFile precious(outside.filePath(u"keep.txt"_qs));
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep");
+        precious.close();
+        QVERIFY(QFile::link(outside.path(), temp.filePath(u"my_app_temp"_qs)));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+
+        auto cancelled = m_shell->session().signOut();
+        auto *dialog = m_shell->window()->findChild<QObject *>(u"confirmDialog"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::qWait(300);
+        click(item(u"cancelButton"_qs));
+        QVERIFY(!QCoro::waitFor(std::move(cancelled)));
+        QVERIFY(storage->isLoggedIn());
+        QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
+
+        auto confirmed = m_shell->session().signOut();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::qWait(300);
+        click(item(u"confirmButton"_qs));
+        QVERIFY(QCoro::waitFor(std::move(confirmed)));
+        QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
+        QVERIFY(!storage->isLoggedIn());
+        QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) && !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());
+        QVERIFY(QFile::exists(outside.filePath(u"keep.txt"_qs)));
+        qputenv("TMPDIR", oldTemp);
+    }
+
+    void aRealTemporaryFolderIsRemovedWithoutFollowingLinksInside()
+    {
+        QTemporaryDir temp, outside;
+        QFile precious(outside.filePath(u"keep.txt"_qs));
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.close();
+        QVERIFY(QDir(temp.path()).mkpath(u"my_app_temp/inner"_qs));
+        QVERIFY(QFile::link(outside.path(), temp.filePath(u"my_app_temp/inner/link"_qs)));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+        Session::removeTemporaryFolder();
+        qputenv("TMPDIR", oldTemp);
+        QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)));
+        QVERIFY(QFile::exists(outside.filePath(u"keep.txt"_qs)));
     }
 
     void anExpiredTokenOnRefreshLandsOnSignIn()

@@ -3,60 +3,110 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// The frame of every screen after sign-in: a header with title, subtitle and actions over the body,
-// at most maxWidth wide. (The sidebar joins it with the company screens.)
+// The frame of every screen after sign-in: the sidebar, then a white header bar (back button, title,
+// subtitle, actions), the body at most maxWidth wide (scrolling when asked), and an optional footer bar.
 Item {
     id: page
 
     property string title
     property string subtitle
+    property bool showBack: false
+    property bool scroll: false
     property real maxWidth: 1400
     property alias actions: actionSlot.data
+    property alias footer: footerSlot.data
     default property alias body: bodySlot.data
+    readonly property real windowWidth: Window.window ? Window.window.width : width
 
-    Rectangle { anchors.fill: parent; color: AppTheme.page }
+    AppSidebar {
+        id: sidebar
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        compact: page.windowWidth < 1000
+    }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 24
-        spacing: 16
+    Rectangle {
+        anchors.left: sidebar.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: AppTheme.page
 
-        Item {
-            Layout.preferredWidth: Math.min(parent.width, page.maxWidth)
-            Layout.preferredHeight: Math.max(heading.implicitHeight, actionSlot.implicitHeight)
-            ColumnLayout {
-                id: heading
-                anchors.left: parent.left
-                anchors.right: actionSlot.left
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Label {
-                    objectName: "pageTitle"
-                    text: page.title
-                    color: AppTheme.textStrong
-                    font.pixelSize: 22
-                    font.weight: Font.Bold
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
+                color: AppTheme.surface
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 12
+                    ToolButton {
+                        objectName: "backButton"
+                        visible: page.showBack && Chrome.canGoBack
+                        contentItem: MaterialIcon { name: "arrow_back"; color: AppTheme.textStrong }
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Back"
+                        onClicked: Chrome.back()
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            objectName: "pageTitle"
+                            Layout.fillWidth: true
+                            text: page.title
+                            color: AppTheme.textStrong
+                            font.pixelSize: 17
+                            font.weight: Font.Bold
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            objectName: "pageSubtitle"
+                            Layout.fillWidth: true
+                            visible: page.subtitle.length > 0
+                            text: page.subtitle
+                            color: AppTheme.textSecondary
+                            font.pointSize: AppTheme.pt(12.5)
+                            elide: Text.ElideRight
+                        }
+                    }
+                    Row { id: actionSlot; spacing: 8 }
                 }
-                Label {
-                    objectName: "pageSubtitle"
-                    visible: page.subtitle.length > 0
-                    text: page.subtitle
-                    color: AppTheme.textSecondary
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppTheme.divider }
+            }
+
+            Flickable {
+                id: area
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                interactive: page.scroll
+                contentWidth: width
+                contentHeight: page.scroll ? bodySlot.childrenRect.height + 48 : height
+                ScrollBar.vertical: ScrollBar { visible: page.scroll }
+                Item {
+                    id: bodySlot
+                    x: 24
+                    y: 24
+                    width: Math.min(area.width - 48, page.maxWidth)
+                    height: page.scroll ? childrenRect.height : area.height - 48
                 }
             }
-            Row {
-                id: actionSlot
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-            }
-        }
 
-        Item {
-            id: bodySlot
-            Layout.preferredWidth: Math.min(parent.width, page.maxWidth)
-            Layout.fillHeight: true
+            Rectangle {
+                visible: footerSlot.children.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: footerSlot.childrenRect.height + 24
+                color: AppTheme.surface
+                Rectangle { width: parent.width; height: 1; color: AppTheme.divider }
+                Item { id: footerSlot; x: 24; y: 12; width: parent.width - 48; height: childrenRect.height }
+            }
         }
     }
 }

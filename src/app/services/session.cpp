@@ -1,0 +1,42 @@
+#include "session.h"
+
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/utils/snack_bar.h"
+#include "local_storage_service.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <filesystem>
+#include <system_error>
+
+Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback)
+    : m_storage(storage)
+    , m_navigator(navigator)
+    , m_feedback(feedback)
+{
+}
+
+void Session::removeTemporaryFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(QDir::tempPath().toStdString()) / "my_app_temp";
+    std::error_code error;
+    // remove_all never follows symbolic links: a link is removed as a link, wherever it points.
+    if (std::filesystem::symlink_status(folder, error).type() != std::filesystem::file_type::not_found)
+        std::filesystem::remove_all(folder, error);
+}
+
+QCoro::Task<bool> Session::signOut()
+{
+    QPointer<Navigator> navigator(&m_navigator);
+    const bool confirmed = co_await confirmDialog(m_feedback, QStringLiteral("Sign out?"),
+                                                  QStringLiteral("You will need to sign in again to use the app."),
+                                                  QStringLiteral("Sign out"), QStringLiteral("logout"), true);
+    if (!confirmed || !navigator)
+        co_return false;
+    removeTemporaryFolder();
+    m_storage.clearData();
+    navigator->replaceAll(Routes::login);
+    co_return true;
+}

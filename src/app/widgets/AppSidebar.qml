@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The dark navigation column: Companies, the chosen company's seven screens, and the user with
+// sign-out. Compact (icons only, labels as tooltips) in narrow windows.
+Rectangle {
+    id: sidebar
+
+    property bool compact: false
+    readonly property var companyEntries: [
+        { label: "Get from Tally", icon: "download", route: "/get-from-tally" },
+        { label: "Send to Tally", icon: "upload", route: "/details" },
+        { label: "Masters from Tally", icon: "inventory_2", route: "/master-from-tally" },
+        { label: "Masters to Tally", icon: "publish", route: "/master" },
+        { label: "Auto sync from Tally", icon: "bolt", route: "/auto-sync-from-tally" },
+        { label: "Auto sync to Tally", icon: "flash_on", route: "/auto-sync-to-tally" },
+        { label: "Settings", icon: "settings", route: "/settings" }
+    ]
+
+    objectName: "sidebar"
+    width: compact ? 64 : 236
+    color: "#0B1B3F"
+
+    component Entry: Rectangle {
+        id: entry
+        required property string label
+        required property string icon
+        required property string route
+        readonly property bool current: Chrome.highlightedRoute === route
+        objectName: "entry_" + route
+        Layout.fillWidth: true
+        Layout.leftMargin: 8
+        Layout.rightMargin: 8
+        implicitHeight: 40
+        radius: 8
+        color: current ? "#334155" : (hover.hovered ? "#1E293B" : "transparent")
+        HoverHandler { id: hover }
+        TapHandler { onTapped: Chrome.go(entry.route) }
+        ToolTip.visible: sidebar.compact && hover.hovered
+        ToolTip.text: label
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: sidebar.compact ? (entry.width - 20) / 2 : 12
+            spacing: 12
+            MaterialIcon { name: entry.icon; color: entry.current ? "white" : "#A5B4D4" }
+            Label {
+                visible: !sidebar.compact
+                text: entry.label
+                color: entry.current ? "white" : "#A5B4D4"
+                font.weight: entry.current ? Font.DemiBold : Font.Normal
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 4
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            Row {
+                anchors.centerIn: sidebar.compact ? parent : undefined
+                anchors.verticalCenter: parent.verticalCenter
+                x: sidebar.compact ? 0 : 16
+                spacing: 10
+                Rectangle {
+                    width: 32; height: 32; radius: 8; color: AppTheme.accent
+                    MaterialIcon { anchors.centerIn: parent; name: "sync"; color: "white" }
+                }
+                Label {
+                    visible: !sidebar.compact
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Corvane Sync"; color: "white"; font.weight: Font.Bold
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#1E293B" }
+
+        Entry { label: "Companies"; icon: "business"; route: "/home" }
+
+        Label {
+            objectName: "companyHeading"
+            visible: Chrome.businessKey.length > 0 && !sidebar.compact
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.topMargin: 12
+            text: Chrome.companyHeading
+            color: "#64748B"
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+        Rectangle {
+            visible: Chrome.businessKey.length > 0 && sidebar.compact
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 1
+            color: "#334155"
+        }
+        Repeater {
+            model: Chrome.businessKey.length > 0 ? sidebar.companyEntries : []
+            Entry {
+                required property var modelData
+                label: modelData.label
+                icon: modelData.icon
+                route: modelData.route
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#1E293B" }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 10
+            Rectangle {
+                visible: !sidebar.compact
+                width: 32; height: 32; radius: 16; color: AppTheme.accent
+                Label { objectName: "avatarInitial"; anchors.centerIn: parent; text: Chrome.initial; color: "white"; font.weight: Font.Bold }
+            }
+            ColumnLayout {
+                visible: !sidebar.compact
+                Layout.fillWidth: true
+                spacing: 0
+                Label { objectName: "userName"; Layout.fillWidth: true; text: Chrome.userName; color: "white"; elide: Text.ElideRight }
+                Label { objectName: "appVersion"; text: Chrome.version; color: "#64748B"; font.pixelSize: 12 }
+            }
+            ToolButton {
+                objectName: "signOutButton"
+                Layout.alignment: Qt.AlignHCenter
+                contentItem: MaterialIcon { name: "logout"; color: "#A5B4D4" }
+                ToolTip.visible: hovered
+                ToolTip.text: "Sign out"
+                onClicked: Chrome.signOut()
+            }
+        }
+    }
+}
