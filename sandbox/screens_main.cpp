@@ -1,0 +1,120 @@
+// corvane-screens: drives the real application window against the stand-ins into the states worth
+// looking at and saves each as a PNG. Used by scripts/screenshots.
+// Usage: corvane-screens OUTDIR
+
+#include "app/app_shell.h"
+#include "app/modules/home/controllers/home_controller.h"
+#include "app/routes/navigator.h"
+#include "backoffice_stand_in.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(CorvanePlugin)
+
+namespace {
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool until(const std::function<bool()> &condition, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (condition())
+            return true;
+        wait(50);
+    }
+    return condition();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    if (argc < 2) {
+        std::fputs("usage: corvane-screens OUTDIR\n", stderr);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir profile;
+
+    sandbox::BackOfficeStandIn office;
+    office.start(0);
+    office.setVersion("1.1.0");
+
+    const auto shellFor = [&](bool signedIn) {
+        ShellOptions options{AppSettings::defaults(), profile.filePath(QStringLiteral("settings-%1.json").arg(signedIn))};
+        options.settings.syncBaseUrl = QUrl(QString::fromStdString(office.syncBaseUrl()));
+        options.settings.erpBaseUrl = QUrl(QString::fromStdString(office.erpBaseUrl()));
+        QFile store(options.storePath);
+        store.open(QIODevice::WriteOnly);
+        if (signedIn)
+            store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\""
+                        + QByteArray::fromStdString(office.issueToken(sandbox::BackOfficeStandIn::demoEmail)) + "\"}}");
+        else
+            store.write("{}");
+        store.close();
+        auto shell = std::make_unique<AppShell>(options);
+        QCoro::waitFor(shell->openStore());
+        shell->start();
+        return shell;
+    };
+    const auto shoot = [&out](AppShell &shell, const QString &name) {
+        wait(600); // transitions and dialogs settle
+        const bool saved = shell.window()->grabWindow().save(out.filePath(name));
+        std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(out.filePath(name)));
+    };
+
+    {
+        auto shell = shellFor(false);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/login"); });
+        shell->window()->resize(1280, 800);
+        shoot(*shell, QStringLiteral("login-wide.png"));
+        shell->window()->resize(820, 760);
+        shoot(*shell, QStringLiteral("login-narrow.png"));
+    }
+    {
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
+        until([&] { return home && !home->isLoading(); });
+        shoot(*shell, QStringLiteral("update-dialog.png"));
+        home->dismissUpdate();
+        shoot(*shell, QStringLiteral("companies.png"));
+        shell->window()->resize(960, 800);
+        shoot(*shell, QStringLiteral("companies-compact-sidebar.png"));
+        shell->window()->resize(1280, 800);
+        home->setSearch(QStringLiteral("no such company"));
+        shoot(*shell, QStringLiteral("companies-none-found.png"));
+    }
+    {
+        office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
+        until([&] { return home && !home->isLoading(); });
+        shoot(*shell, QStringLiteral("companies-error.png"));
+    }
+    return 0;
+}
