@@ -14,97 +14,58 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/window_against_stand_ins.h"
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
 using sandbox::BackOfficeStandIn;
 
-namespace {
-
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            found.append(child);
-        found.append(named(child, name));
-    }
-    return found;
-}
-
-} // namespace
 
 // The companies screen through the real window, signed in to the back-office stand-in.
 class HomeTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<BackOfficeStandIn> m_office;
-    std::unique_ptr<AppShell> m_shell;
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    AppShell *m_shell = nullptr;
+    BackOfficeStandIn *m_office = nullptr;
 
-    QQuickItem *item(const QString &name) const
-    {
-        const QList<QQuickItem *> found = named(m_shell->window()->contentItem(), name);
-        return found.isEmpty() ? nullptr : found.last();
-    }
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
     HomeController *home() const { return qobject_cast<HomeController *>(m_shell->navigator().currentController()); }
-    void click(QQuickItem *target)
-    {
-        QTest::mouseClick(m_shell->window(), Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
-    void settle()
-    {
-        QTRY_VERIFY(!m_shell->window()->findChild<QQuickItem *>(u"routeStack"_qs)->property("busy").toBool());
-    }
+    void click(QQuickItem *target) { m_app->click(target); }
+    void settle() { QTRY_VERIFY(m_app->settled()); }
 
 private Q_SLOTS:
     void initTestCase() { QQuickStyle::setStyle(u"Material"_qs); }
 
     void init()
     {
-        m_office = std::make_unique<BackOfficeStandIn>();
-        QVERIFY(m_office->start() > 0);
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        m_shell = m_app->shell.get();
+        m_office = m_app->office.get();
         m_office->setVersion("1.0.10");
-        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
-        options.settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
-        options.settings.erpBaseUrl = QUrl(QString::fromStdString(m_office->erpBaseUrl()));
-        {
-            // Signed in already: the splash leads straight to the companies.
-            QFile store(options.storePath);
-            QVERIFY(store.open(QIODevice::WriteOnly));
-            store.write(QByteArray(R"({"CURRENT_USER":{"name":"Asha Verma","token":")")
-                        + QByteArray::fromStdString(m_office->issueToken(BackOfficeStandIn::demoEmail)) + "\"}}");
-        }
-        m_shell = std::make_unique<AppShell>(options);
-        QCoro::waitFor(m_shell->openStore());
-        QVERIFY(m_shell->start());
-        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
+        QVERIFY(m_shell->window());
         QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/home"_qs, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->isLoading(), 5000);
         settle();
     }
 
-    void cleanup()
-    {
-        m_shell.reset();
-        m_office.reset();
-    }
+    void cleanup() { m_app.reset(); }
 
     void searchFiltersInAnyCaseAndTheFooterCounts()
     {
         QAbstractItemModelTester tester(home()->shown(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(home()->total(), 3);
-        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"3 of 3 companies"_qs);
+        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"3 of 3 companies"_qs);
         home()->setSearch(u"  TEXTILES "_qs);
         QCOMPARE(home()->shown()->rowCount(), 1);
         QCOMPARE(home()->shown()->data(home()->shown()->index(0), CompaniesModel::NameRole).toString(), u"Sharma Textiles Pvt Ltd"_qs);
-        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"1 of 3 companies"_qs);
+        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"1 of 3 companies"_qs);
         home()->setSearch(u"nothing like it"_qs);
         QTRY_VERIFY(item(u"noCompanies"_qs));
-        QTRY_COMPARE(named(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"0 of 3 companies"_qs);
+        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"0 of 3 companies"_qs);
         home()->setSearch(u"   "_qs);
         QCOMPARE(home()->shown()->rowCount(), 3);
     }
@@ -128,7 +89,7 @@ private Q_SLOTS:
         home()->dismissUpdate();
         QTRY_VERIFY(item(u"sendToTally"_qs));
         QTest::qWait(300);
-        click(named(item(u"companyRow_1"_qs), u"sendToTally"_qs).value(0));
+        click(visibleNamed(item(u"companyRow_1"_qs), u"sendToTally"_qs).value(0));
         QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/details"_qs);
         QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
         QCOMPARE(m_shell->registry().find<LocalStorageService>()->currentCompanyName(),

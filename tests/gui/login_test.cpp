@@ -9,46 +9,30 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/window_against_stand_ins.h"
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
 using sandbox::BackOfficeStandIn;
 
-namespace {
-
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name && child->isVisible())
-            found.append(child);
-        found.append(named(child, name));
-    }
-    return found;
-}
-
-} // namespace
 
 // The sign-in screen driven through the real window against the back-office stand-in.
 class LoginTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<BackOfficeStandIn> m_office;
-    std::unique_ptr<AppShell> m_shell;
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    AppShell *m_shell = nullptr;
+    BackOfficeStandIn *m_office = nullptr;
 
-    QQuickItem *item(const QString &name) const
-    {
-        const QList<QQuickItem *> found = named(m_shell->window()->contentItem(), name);
-        return found.isEmpty() ? nullptr : found.last();
-    }
-    LoginController *controller() const { return qobject_cast<LoginController *>(m_shell->navigator().currentController()); }
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    LoginController *controller() const { return qobject_cast<LoginController *>(m_app->navigator().currentController()); }
 
     void type(const QString &field, const QString &text)
     {
-        QQuickItem *input = named(item(field), u"textInput"_qs).value(0);
+        QQuickItem *input = visibleNamed(item(field), u"textInput"_qs).value(0);
         QVERIFY(input);
         input->forceActiveFocus();
         for (const QChar c : text)
@@ -62,26 +46,16 @@ private Q_SLOTS:
 
     void init()
     {
-        m_office = std::make_unique<BackOfficeStandIn>();
-        QVERIFY(m_office->start() > 0);
-        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
-        options.settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
-        options.settings.erpBaseUrl = QUrl(QString::fromStdString(m_office->erpBaseUrl()));
-        m_shell = std::make_unique<AppShell>(options);
-        QCoro::waitFor(m_shell->openStore());
-        QVERIFY(m_shell->start());
-        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
+        m_app = std::make_unique<WindowAgainstStandIns>(false);
+        m_shell = m_app->shell.get();
+        m_office = m_app->office.get();
+        QVERIFY(m_shell->window());
         QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/login"_qs, 5000);
         QTRY_VERIFY(item(u"signInButton"_qs));
-        // The page takes input once its fade-in is over.
-        QTRY_VERIFY(!m_shell->window()->findChild<QQuickItem *>(u"routeStack"_qs)->property("busy").toBool());
+        QTRY_VERIFY(m_app->settled());
     }
 
-    void cleanup()
-    {
-        m_shell.reset();
-        m_office.reset();
-    }
+    void cleanup() { m_app.reset(); }
 
     void signsInWithTheEmailTrimmedAndThePasswordAsTyped()
     {
@@ -107,7 +81,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_shell->window(), Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(item(u"loginError"_qs), 5000);
-        QCOMPARE(named(item(u"loginError"_qs), u"bannerMessage"_qs).value(0)->property("text").toString(),
+        QCOMPARE(visibleNamed(item(u"loginError"_qs), u"bannerMessage"_qs).value(0)->property("text").toString(),
                  u"These credentials do not match our records."_qs);
         QCOMPARE(controller()->email(), QString::fromLatin1(BackOfficeStandIn::demoEmail));
         QCOMPARE(controller()->password(), u"wrong one"_qs);
@@ -126,11 +100,11 @@ private Q_SLOTS:
     {
         type(u"passwordField"_qs, u"   "_qs);
         pressEnter();
-        QTRY_COMPARE(named(item(u"emailField"_qs), u"fieldError"_qs).value(0)
-                         ? named(item(u"emailField"_qs), u"fieldError"_qs).value(0)->property("text").toString()
+        QTRY_COMPARE(visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)
+                         ? visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)->property("text").toString()
                          : QString(),
                      u"Enter your email"_qs);
-        QVERIFY(named(item(u"passwordField"_qs), u"fieldError"_qs).isEmpty()); // spaces are a password
+        QVERIFY(visibleNamed(item(u"passwordField"_qs), u"fieldError"_qs).isEmpty()); // spaces are a password
         QTest::qWait(200);
         QCOMPARE(m_office->count("login"), 0);
     }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/app_shell.h"
+#include "app/routes/navigator.h"
+#include "sandbox/backoffice_stand_in.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+// The visible items of that name in the visual tree below root (a list's old delegates may linger).
+inline QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            found.append(child);
+        found.append(visibleNamed(child, name));
+    }
+    return found;
+}
+
+// The real application window against a back-office stand-in of its own, with a fresh profile.
+class WindowAgainstStandIns {
+public:
+    // With signedIn the profile holds a token the stand-in issued, so the splash leads to the companies.
+    explicit WindowAgainstStandIns(bool signedIn)
+        : office(std::make_unique<sandbox::BackOfficeStandIn>())
+    {
+        office->start();
+        ShellOptions options{AppSettings::defaults(), m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        options.settings.syncBaseUrl = QUrl(QString::fromStdString(office->syncBaseUrl()));
+        options.settings.erpBaseUrl = QUrl(QString::fromStdString(office->erpBaseUrl()));
+        if (signedIn) {
+            QFile store(options.storePath);
+            if (store.open(QIODevice::WriteOnly))
+                store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\""
+                            + QByteArray::fromStdString(office->issueToken(sandbox::BackOfficeStandIn::demoEmail)) + "\"}}");
+        }
+        shell = std::make_unique<AppShell>(options);
+        QCoro::waitFor(shell->openStore());
+        if (shell->start())
+            QTest::qWaitForWindowExposed(shell->window());
+    }
+
+    ~WindowAgainstStandIns()
+    {
+        shell.reset();
+        office.reset();
+    }
+
+    QQuickWindow *window() const { return shell->window(); }
+    Navigator &navigator() const { return shell->navigator(); }
+
+    // The last visible item of that name.
+    QQuickItem *item(const QString &name) const
+    {
+        const QList<QQuickItem *> found = visibleNamed(window()->contentItem(), name);
+        return found.isEmpty() ? nullptr : found.last();
+    }
+
+    void click(QQuickItem *target) const
+    {
+        QTest::mouseClick(window(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+
+    // Pages take input once their fade-in is over.
+    bool settled() const
+    {
+        return !window()->findChild<QQuickItem *>(u"routeStack"_qs)->property("busy").toBool();
+    }
+
+    std::unique_ptr<sandbox::BackOfficeStandIn> office;
+    std::unique_ptr<AppShell> shell;
+
+private:
+    QTemporaryDir m_profile;
+};
