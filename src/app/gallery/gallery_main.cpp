@@ -1,5 +1,7 @@
 // corvane-gallery: the UI kit in all its states, for developers and for screenshots.
 // Usage: corvane-gallery [--page N] [--show confirm|danger|result|snack] [--screenshot FILE]
+// With CORVANE_GALLERY_PROBE=FILE.qml it loads that file instead and prints its errors (a quick way to
+// try a control outside the gallery).
 
 #include "app/app_shell.h"
 
