@@ -1,7 +1,9 @@
 #include "app/app_shell.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
 #include "app/services/session.h"
+#include "app/services/token_vault.h"
 #include "app/widgets/chrome.h"
 #include "app/services/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
@@ -92,6 +94,20 @@ private Q_SLOTS:
         click(visibleNamed(item(u"companyRow_1"_qs), u"sendToTally"_qs).value(0));
         QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/details"_qs);
         QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
+        // The company's screen comes in the frame: the sidebar now lists the company's screens.
+        settle();
+        QVERIFY(item(u"entry_/details"_qs));
+        QVERIFY(item(u"entry_/settings"_qs));
+        QCOMPARE(item(u"companyHeading"_qs)->property("text").toString(), u"SHARMA TEXTILES PVT LTD"_qs);
+        click(item(u"entry_/get-from-tally"_qs));
+        QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/get-from-tally"_qs);
+        QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
+        QCOMPARE(m_shell->navigator().depth(), 2);
+        settle();
+        click(item(u"entry_/home"_qs));
+        QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
+        settle();
+        QVERIFY(!item(u"entry_/details"_qs));
         QCOMPARE(m_shell->registry().find<LocalStorageService>()->currentCompanyName(),
                  std::optional<QString>(u"Sharma Textiles Pvt Ltd"_qs));
     }
@@ -172,6 +188,12 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(confirmed)));
         QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
         QVERIFY(!storage->isLoggedIn());
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+            // The token is gone from the protected storage too, not only from memory.
+            QCoro::waitFor(storage->tokenSettled());
+            const TokenVault vault(m_shell->registry().find<TallyService>()->settings().tokenEntryName());
+            QCOMPARE(QCoro::waitFor(vault.read()).outcome, TokenVault::Outcome::NotFound);
+        }
         QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) && !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());
         QVERIFY(QFile::exists(outside.filePath(u"keep.txt"_qs)));
         qputenv("TMPDIR", oldTemp);

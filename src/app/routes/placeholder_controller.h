@@ -3,6 +3,7 @@
 #include "route_controller.h"
 
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // Stands for a screen that is not built yet: the page only names its route and argument.
@@ -22,7 +23,13 @@ public:
     }
 
     QString routeName() const { return m_routeName; }
-    QString argumentText() const { return m_argument.toString(); }
+    QString argumentText() const
+    {
+        // The voucher screens take a map; what names the company there is its business key.
+        if (m_argument.typeId() == QMetaType::QVariantMap)
+            return m_argument.toMap().value(QStringLiteral("businessKey")).toString();
+        return m_argument.toString();
+    }
 
 private:
     QString m_routeName;
