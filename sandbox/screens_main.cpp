@@ -104,6 +104,12 @@ int main(int argc, char *argv[])
         shell->window()->resize(960, 800);
         shoot(*shell, QStringLiteral("companies-compact-sidebar.png"));
         shell->window()->resize(1280, 800);
+        home->open(QStringLiteral("/details"), 0);
+        shoot(*shell, QStringLiteral("company-sidebar.png"));
+        shell->window()->resize(960, 800);
+        shoot(*shell, QStringLiteral("company-sidebar-compact.png"));
+        shell->window()->resize(1280, 800);
+        shell->navigator().back();
         home->setSearch(QStringLiteral("no such company"));
         shoot(*shell, QStringLiteral("companies-none-found.png"));
     }
