@@ -53,6 +53,9 @@ ApplicationWindow {
         function onPopped() {
             stack.pop()
         }
+        function onPoppedTo(depth) {
+            stack.pop(stack.get(depth - 1))
+        }
     }
 
     // Notifications and confirmations asked for by services and controllers, over any page.

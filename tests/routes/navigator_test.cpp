@@ -30,10 +30,8 @@ public:
 template <typename T>
 RouteDefinition keyedRoute(const QString &name, QStringList &log)
 {
-    return RouteDefinition{name, QUrl(u"qrc:/test.qml"_qs), [&log](Navigator &nav, const QVariant &arg) -> QObject * {
-                               const QString key = arg.toString();
-                               putFresh<T>(nav.registry(), [key, &log] { return std::make_unique<T>(key, log); });
-                               return nav.registry().find<T>();
+    return RouteDefinition{name, QUrl(u"qrc:/test.qml"_qs), [&log](Navigator &, const QVariant &arg) {
+                               return putFresh<T>(arg.toString(), log);
                            }};
 }
 
@@ -70,9 +68,8 @@ private Q_SLOTS:
 
         QVERIFY(nav.back());
         QCOMPARE(log, QStringList{u"close S"_qs});
-        QVERIFY(!registry.isRegistered<OtherController>());
-        QVERIFY(!settings); // no page draws it
-
+        QVERIFY(settings); // never deleted inside the call that removed it
+        QTRY_VERIFY(!settings); // no page draws it: it goes on the next pass
 
         QCOMPARE(nav.currentRoute(), u"/details"_qs);
         QVERIFY(!nav.back()); // the first screen stays
@@ -93,7 +90,6 @@ private Q_SLOTS:
         nav.push(u"/details"_qs, u"B"_qs);
         auto *second = static_cast<KeyedController *>(nav.currentController());
         QCOMPARE(second->key, u"B"_qs);
-        QCOMPARE(registry.find<KeyedController>(), second);
         QCOMPARE(log, QStringList{u"close A"_qs});
     }
 
@@ -118,6 +114,57 @@ private Q_SLOTS:
         QCOMPARE(replacedAll.count(), 1);
 
         QVERIFY(!nav.push(u"/nowhere"_qs));
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    // A route entered again over or in place of an earlier visit never takes that visit's controller.
+    void everyEntryKeepsItsOwnController()
+    {
+        QStringList log;
+        ServiceRegistry registry;
+        Navigator nav(registry, {keyedRoute<KeyedController>(u"/home"_qs, log),
+                                 keyedRoute<OtherController>(u"/details"_qs, log)});
+        nav.push(u"/home"_qs, u"H1"_qs);
+        QPointer<QObject> firstHome = nav.currentController();
+        nav.push(u"/details"_qs, u"D"_qs);
+        nav.replace(u"/home"_qs, u"H2"_qs);
+        QCOMPARE(nav.depth(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(firstHome);
+        QCOMPARE(log, QStringList{u"close D"_qs});
+        const QList<QObject *> controllers = nav.controllers();
+        QCOMPARE(static_cast<KeyedController *>(controllers[0])->key, u"H1"_qs);
+        QCOMPARE(static_cast<KeyedController *>(controllers[1])->key, u"H2"_qs);
+
+        QVERIFY(nav.back());
+        QCoreApplication::processEvents();
+        QVERIFY(firstHome);
+        QCOMPARE(nav.currentController(), firstHome.data());
+        QVERIFY(!static_cast<RouteController *>(firstHome.data())->isClosed());
+        QCOMPARE(log, (QStringList{u"close D"_qs, u"close H2"_qs}));
+    }
+
+    void backToClosesEverythingAboveTheRoute()
+    {
+        QStringList log;
+        ServiceRegistry registry;
+        Navigator nav(registry, {keyedRoute<KeyedController>(u"/home"_qs, log),
+                                 keyedRoute<OtherController>(u"/details"_qs, log)});
+        QSignalSpy poppedTo(&nav, &Navigator::poppedTo);
+        nav.push(u"/home"_qs, u"H"_qs);
+        QPointer<QObject> home = nav.currentController();
+        nav.push(u"/details"_qs, u"A"_qs);
+        nav.push(u"/details"_qs, u"B"_qs);
+        QVERIFY(nav.backTo(u"/home"_qs));
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.currentController(), home.data());
+        QCOMPARE(log, (QStringList{u"close B"_qs, u"close A"_qs}));
+        QCOMPARE(poppedTo.count(), 1);
+        QCOMPARE(poppedTo.first().first().toInt(), 1);
+
+        QVERIFY(nav.backTo(u"/home"_qs)); // already there: nothing moves
+        QCOMPARE(poppedTo.count(), 1);
+        QVERIFY(!nav.backTo(u"/details"_qs));
         QCOMPARE(nav.depth(), 1);
     }
 };

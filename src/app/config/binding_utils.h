@@ -2,12 +2,16 @@
 
 #include "service_registry.h"
 
-// Registers a route's controller so that entering the route always yields a fresh one: a T still
-// registered from an earlier visit is deleted first (its onClose runs), then the builder is registered
-// lazily and runs when the view first looks the controller up.
-template <typename T>
-void putFresh(ServiceRegistry &registry, std::function<std::unique_ptr<T>()> builder)
+#include <QObject>
+
+#include <memory>
+
+// The controller of one visit to a route: always a fresh one, built by the binding and handed to the
+// navigator, which keeps it for exactly as long as that visit's entry is on the stack. Two visits to the
+// same route (one over the other, or one replacing the other) never share or delete each other's
+// controller.
+template <typename T, typename... Args>
+std::unique_ptr<QObject> putFresh(Args &&...args)
 {
-    registry.remove<T>();
-    registry.lazyPut<T>(std::move(builder), false);
+    return std::make_unique<T>(std::forward<Args>(args)...);
 }

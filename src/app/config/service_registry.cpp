@@ -2,7 +2,7 @@
 
 ServiceRegistry::~ServiceRegistry()
 {
-    // Route controllers (the entries with a close hook) go before the services they use.
+    // Entries with a close hook are told before they go.
     for (auto &[type, entry] : m_entries) {
         if (entry.close && entry.instance) {
             std::shared_ptr<void> instance = std::move(entry.instance);
@@ -26,29 +26,4 @@ bool ServiceRegistry::removeEntry(std::type_index type)
     if (instance && close)
         close(instance.get());
     return true;
-}
-
-std::shared_ptr<void> ServiceRegistry::detach(const void *instance)
-{
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->second.instance.get() != instance)
-            continue;
-        std::shared_ptr<void> owned = std::move(it->second.instance);
-        const auto close = it->second.close;
-        if (!(it->second.recreatable && it->second.builder))
-            m_entries.erase(it);
-        if (close)
-            close(owned.get());
-        return owned;
-    }
-    return {};
-}
-
-bool ServiceRegistry::holds(const void *instance) const
-{
-    for (const auto &[type, entry] : m_entries) {
-        if (entry.instance.get() == instance)
-            return true;
-    }
-    return false;
 }

@@ -5,8 +5,9 @@
 #include <typeindex>
 #include <unordered_map>
 
-// A type-keyed registry of the application's services and of the controllers of the routes on the
-// stack. An instance is owned by the registry; a lazy entry is built on its first look-up.
+// A type-keyed registry of the application's services (route controllers belong to the navigator's
+// stack entries, never to the registry). An instance is owned by the registry; a lazy entry is built on
+// its first look-up.
 class ServiceRegistry {
 public:
     ServiceRegistry() = default;
@@ -74,12 +75,6 @@ public:
     {
         return removeEntry(std::type_index(typeid(T)));
     }
-
-    // Takes the given instance out of the registry (its onClose runs) and hands its ownership to the
-    // caller, so it can be deleted once nothing draws it any more. Empty when the registry does not hold it.
-    std::shared_ptr<void> detach(const void *instance);
-
-    bool holds(const void *instance) const;
 
 private:
     struct Entry {

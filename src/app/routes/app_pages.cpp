@@ -1,5 +1,6 @@
 #include "app_pages.h"
 
+#include "app/config/binding_utils.h"
 #include "app/modules/home/bindings/home_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
@@ -16,8 +17,8 @@ QUrl view(const char *path)
 RouteDefinition placeholder(const QString &name)
 {
     return RouteDefinition{name, view("routes/PlaceholderView.qml"),
-                           [name](Navigator &, const QVariant &argument) -> QObject * {
-                               return new PlaceholderController(name, argument);
+                           [name](Navigator &, const QVariant &argument) {
+                               return putFresh<PlaceholderController>(name, argument);
                            }};
 }
 

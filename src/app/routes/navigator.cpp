@@ -1,10 +1,11 @@
 #include "navigator.h"
 
-#include "app/config/service_registry.h"
 #include "route_controller.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRoutes, "corvane.routes")
 
@@ -17,9 +18,13 @@ Navigator::Navigator(ServiceRegistry &registry, QList<RouteDefinition> routes, Q
 
 Navigator::~Navigator()
 {
+    // The window is gone by now: controllers go at once, top first.
     while (!m_stack.empty()) {
-        retire(m_stack.back());
+        Entry entry = std::move(m_stack.back());
         m_stack.pop_back();
+        if (auto *controller = qobject_cast<RouteController *>(entry.controller.get()))
+            controller->close();
+        entry.controller.reset();
     }
 }
 
@@ -42,34 +47,34 @@ QStringList Navigator::routeNames() const
 
 Navigator::Entry Navigator::enter(const RouteDefinition &route, const QVariant &argument)
 {
-    Entry entry{route.name, argument, nullptr, nullptr, nullptr};
-    QObject *controller = route.binding ? route.binding(*this, argument) : nullptr;
-    entry.controller = controller;
-    if (controller && !m_registry.holds(controller))
-        entry.owned = std::shared_ptr<QObject>(controller);
+    Entry entry{route.name, argument, nullptr, nullptr};
+    if (route.binding)
+        entry.controller = route.binding(*this, argument);
+    if (auto *controller = qobject_cast<RouteController *>(entry.controller.get()))
+        controller->onInit();
     return entry;
 }
 
-void Navigator::retire(Entry &entry)
+void Navigator::popTop()
 {
-    QObject *controller = entry.controller.data();
-    if (!controller)
+    Entry entry = std::move(m_stack.back());
+    m_stack.pop_back();
+    if (!entry.controller)
         return;
-    std::shared_ptr<void> owned = m_registry.detach(controller);
-    if (!owned) {
-        if (auto *routeController = qobject_cast<RouteController *>(controller))
-            routeController->onClose();
-        owned = std::move(entry.owned);
-    }
-    entry.controller = nullptr;
-    if (!owned || !entry.view)
-        return; // nothing draws it: it goes now
-    // The page still fades out with its bindings on the controller; the controller goes once the page
-    // itself is gone.
-    connect(entry.view, &QObject::destroyed, this, [owned = std::move(owned)]() mutable {
+    if (auto *controller = qobject_cast<RouteController *>(entry.controller.get()))
+        controller->close();
+    // The page still fades out with its bindings on the controller, and the controller may itself be
+    // the caller that moved the stack: it is deleted only once its page is gone, and never from within
+    // the call that removed it.
+    auto owned = std::make_shared<std::unique_ptr<QObject>>(std::move(entry.controller));
+    const auto release = [owned]() {
         QMetaObject::invokeMethod(
-            qApp, [owned = std::move(owned)]() mutable { owned.reset(); }, Qt::QueuedConnection);
-    });
+            qApp, [owned]() { owned->reset(); }, Qt::QueuedConnection);
+    };
+    if (entry.view)
+        connect(entry.view, &QObject::destroyed, this, release);
+    else
+        release();
 }
 
 bool Navigator::push(const QString &name, const QVariant &argument)
@@ -80,7 +85,7 @@ bool Navigator::push(const QString &name, const QVariant &argument)
         return false;
     }
     m_stack.push_back(enter(*route, argument));
-    Q_EMIT pushed(route->view, m_stack.back().controller);
+    Q_EMIT pushed(route->view, m_stack.back().controller.get());
     Q_EMIT currentRouteChanged();
     return true;
 }
@@ -93,12 +98,10 @@ bool Navigator::replace(const QString &name, const QVariant &argument)
         return false;
     }
     // The leaving route closes before the new one is bound, so a route replaced by itself starts fresh.
-    if (!m_stack.empty()) {
-        retire(m_stack.back());
-        m_stack.pop_back();
-    }
+    if (!m_stack.empty())
+        popTop();
     m_stack.push_back(enter(*route, argument));
-    Q_EMIT replaced(route->view, m_stack.back().controller);
+    Q_EMIT replaced(route->view, m_stack.back().controller.get());
     Q_EMIT currentRouteChanged();
     return true;
 }
@@ -110,12 +113,10 @@ bool Navigator::replaceAll(const QString &name, const QVariant &argument)
         qCWarning(lcRoutes) << "No route named" << name;
         return false;
     }
-    while (!m_stack.empty()) {
-        retire(m_stack.back());
-        m_stack.pop_back();
-    }
+    while (!m_stack.empty())
+        popTop();
     m_stack.push_back(enter(*route, argument));
-    Q_EMIT replacedAll(route->view, m_stack.back().controller);
+    Q_EMIT replacedAll(route->view, m_stack.back().controller.get());
     Q_EMIT currentRouteChanged();
     return true;
 }
@@ -124,9 +125,23 @@ bool Navigator::back()
 {
     if (m_stack.size() < 2)
         return false;
-    retire(m_stack.back());
-    m_stack.pop_back();
+    popTop();
     Q_EMIT popped();
+    Q_EMIT currentRouteChanged();
+    return true;
+}
+
+bool Navigator::backTo(const QString &name)
+{
+    auto found = std::find_if(m_stack.rbegin(), m_stack.rend(), [&name](const Entry &e) { return e.name == name; });
+    if (found == m_stack.rend())
+        return false;
+    const auto depth = static_cast<int>(std::distance(found, m_stack.rend()));
+    if (depth == this->depth())
+        return true;
+    while (this->depth() > depth)
+        popTop();
+    Q_EMIT poppedTo(depth);
     Q_EMIT currentRouteChanged();
     return true;
 }
@@ -143,7 +158,15 @@ QVariant Navigator::currentArgument() const
 
 QObject *Navigator::currentController() const
 {
-    return m_stack.empty() ? nullptr : m_stack.back().controller.data();
+    return m_stack.empty() ? nullptr : m_stack.back().controller.get();
+}
+
+QList<QObject *> Navigator::controllers() const
+{
+    QList<QObject *> all;
+    for (const Entry &entry : m_stack)
+        all.append(entry.controller.get());
+    return all;
 }
 
 void Navigator::viewShown(QObject *view)

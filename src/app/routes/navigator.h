@@ -29,15 +29,19 @@ public:
 
     ServiceRegistry &registry() const { return m_registry; }
 
-    // The four ways to move: push a route, replace the top one, replace the whole stack, go back.
+    // The ways to move: push a route, replace the top one, replace the whole stack, go back one entry,
+    // go back to the topmost entry of a route (false when it is not on the stack).
     Q_INVOKABLE bool push(const QString &name, const QVariant &argument = {});
     Q_INVOKABLE bool replace(const QString &name, const QVariant &argument = {});
     Q_INVOKABLE bool replaceAll(const QString &name, const QVariant &argument = {});
     Q_INVOKABLE bool back();
+    Q_INVOKABLE bool backTo(const QString &name);
 
     QString currentRoute() const;
     QVariant currentArgument() const;
     QObject *currentController() const;
+    // The controller of each entry, bottom first.
+    QList<QObject *> controllers() const;
     int depth() const { return static_cast<int>(m_stack.size()); }
     QStringList routeNames() const;
 
@@ -49,21 +53,23 @@ Q_SIGNALS:
     void replaced(const QUrl &view, QObject *controller);
     void replacedAll(const QUrl &view, QObject *controller);
     void popped();
+    // Every entry above depth was removed.
+    void poppedTo(int depth);
     void currentRouteChanged();
 
 private:
     struct Entry {
         QString name;
         QVariant argument;
-        QPointer<QObject> controller;
-        // Set when the binding returned a controller the registry does not hold.
-        std::shared_ptr<QObject> owned;
+        std::unique_ptr<QObject> controller; // this entry's own, never shared with another entry
         QPointer<QObject> view;
     };
 
     const RouteDefinition *findRoute(const QString &name) const;
     Entry enter(const RouteDefinition &route, const QVariant &argument);
-    void retire(Entry &entry);
+    // Takes the top entry off the stack: its controller is closed now and deleted once nothing can
+    // call into it (after its page is gone, or on the next pass of the event loop).
+    void popTop();
 
     ServiceRegistry &m_registry;
     QList<RouteDefinition> m_routes;

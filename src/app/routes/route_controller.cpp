@@ -2,8 +2,16 @@
 
 void RouteController::markReady()
 {
-    if (m_ready)
+    if (m_ready || isClosed())
         return;
     m_ready = true;
     onReady();
+}
+
+void RouteController::close()
+{
+    if (isClosed())
+        return;
+    m_scope.end();
+    onClose();
 }

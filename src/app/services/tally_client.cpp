@@ -80,19 +80,6 @@ TallyException TallyClient::fromCurrentException()
         throw;
     } catch (const TallyException &e) {
         return e;
-    } catch (const QUnhandledException &e) {
-        // QtConcurrent wraps what the work threw.
-        if (e.exception()) {
-            try {
-                std::rethrow_exception(e.exception());
-            } catch (const TallyException &inner) {
-                return inner;
-            } catch (const std::exception &inner) {
-                return unexpected(QString::fromLocal8Bit(inner.what()));
-            } catch (...) {
-            }
-        }
-        return unexpected(QStringLiteral("unknown error"));
     } catch (const std::exception &e) {
         return unexpected(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -10,9 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <QtConcurrent/QtConcurrentRun>
+#include "app/utils/worker.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -96,9 +95,9 @@ private:
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
 {
-    auto future = QtConcurrent::run(std::move(work));
+    auto running = Worker::run(std::move(work));
     try {
-        co_return co_await future;
+        co_return co_await running;
     } catch (...) {
         throw fromCurrentException();
     }

@@ -10,13 +10,13 @@ Rectangle {
 
     property bool compact: false
     readonly property var companyEntries: [
-        { label: "Get from Tally", icon: "download", route: "/get-from-tally" },
-        { label: "Send to Tally", icon: "upload", route: "/details" },
-        { label: "Masters from Tally", icon: "inventory_2", route: "/master-from-tally" },
-        { label: "Masters to Tally", icon: "publish", route: "/master" },
-        { label: "Auto sync from Tally", icon: "bolt", route: "/auto-sync-from-tally" },
-        { label: "Auto sync to Tally", icon: "flash_on", route: "/auto-sync-to-tally" },
-        { label: "Settings", icon: "settings", route: "/settings" }
+        { label: "Get from Tally", icon: "download", route: RouteNames.getFromTally },
+        { label: "Send to Tally", icon: "upload", route: RouteNames.details },
+        { label: "Masters from Tally", icon: "inventory_2", route: RouteNames.masterFromTally },
+        { label: "Masters to Tally", icon: "publish", route: RouteNames.master },
+        { label: "Auto sync from Tally", icon: "bolt", route: RouteNames.autoSyncFromTally },
+        { label: "Auto sync to Tally", icon: "flash_on", route: RouteNames.autoSyncToTally },
+        { label: "Settings", icon: "settings", route: RouteNames.settings }
     ]
 
     objectName: "sidebar"
@@ -80,7 +80,7 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#1E293B" }
 
-        Entry { label: "Companies"; icon: "business"; route: "/home" }
+        Entry { label: "Companies"; icon: "business"; route: RouteNames.home }
 
         Label {
             objectName: "companyHeading"

@@ -98,10 +98,12 @@ void Chrome::go(const QString &route)
 {
     if (route == highlightedRoute())
         return;
-    // The company screens carry the business key; the companies list carries nothing.
-    if (route == Routes::home)
-        m_navigator.replace(route);
-    else
+    // The companies list is at the bottom of the stack: going there closes the company's screens above
+    // it. The company screens carry the business key.
+    if (route == Routes::home) {
+        if (!m_navigator.backTo(route))
+            m_navigator.replace(route);
+    } else
         m_navigator.replace(route, businessKey());
 }
 

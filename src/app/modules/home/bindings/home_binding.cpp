@@ -6,13 +6,10 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 
-QObject *HomeBinding::dependencies(Navigator &navigator, const QVariant &)
+std::unique_ptr<QObject> HomeBinding::dependencies(Navigator &navigator, const QVariant &)
 {
     ServiceRegistry &registry = navigator.registry();
-    putFresh<HomeController>(registry, [&registry, &navigator] {
-        TallyService &tally = *registry.find<TallyService>();
-        return std::make_unique<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
-                                                tally.settings().websiteUrl);
-    });
-    return registry.find<HomeController>();
+    TallyService &tally = *registry.find<TallyService>();
+    return putFresh<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
+                                    tally.settings().websiteUrl);
 }

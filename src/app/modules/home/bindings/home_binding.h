@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QVariant>
 
+#include <memory>
+
 class Navigator;
-class QObject;
 
 struct HomeBinding {
-    // Registers a fresh companies controller with the registry's LocalStorageService and TallyService.
-    static QObject *dependencies(Navigator &navigator, const QVariant &argument);
+    // Builds a fresh companies controller with the registry's LocalStorageService and TallyService.
+    static std::unique_ptr<QObject> dependencies(Navigator &navigator, const QVariant &argument);
 };

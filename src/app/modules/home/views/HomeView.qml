@@ -93,18 +93,18 @@ AppPage {
                             AppButton {
                                 objectName: "getFromTally"
                                 label: "Get from Tally"; iconName: "download"; outlined: true
-                                pressAction: () => root.controller.open("/get-from-tally", row.index)
+                                pressAction: () => root.controller.open(RouteNames.getFromTally, row.index)
                             }
                             AppButton {
                                 objectName: "sendToTally"
                                 label: "Send to Tally"; iconName: "upload"
-                                pressAction: () => root.controller.open("/details", row.index)
+                                pressAction: () => root.controller.open(RouteNames.details, row.index)
                             }
                             AppButton {
                                 objectName: "companySettings"
                                 label: ""; iconName: "settings"; outlined: true
                                 leftPadding: 10; rightPadding: 10
-                                pressAction: () => root.controller.open("/settings", row.index)
+                                pressAction: () => root.controller.open(RouteNames.settings, row.index)
                                 ToolTip.visible: hovered
                                 ToolTip.text: "Settings"
                             }

@@ -7,12 +7,9 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/user_feedback.h"
 
-QObject *LoginBinding::dependencies(Navigator &navigator, const QVariant &)
+std::unique_ptr<QObject> LoginBinding::dependencies(Navigator &navigator, const QVariant &)
 {
     ServiceRegistry &registry = navigator.registry();
-    putFresh<LoginController>(registry, [&registry, &navigator] {
-        return std::make_unique<LoginController>(*registry.find<AuthService>(), *registry.find<LocalStorageService>(),
-                                                 navigator, registry.find<UserFeedbackRef>()->feedback);
-    });
-    return registry.find<LoginController>();
+    return putFresh<LoginController>(*registry.find<AuthService>(), *registry.find<LocalStorageService>(), navigator,
+                                     registry.find<UserFeedbackRef>()->feedback);
 }

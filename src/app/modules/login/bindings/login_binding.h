@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QVariant>
 
+#include <memory>
+
 class Navigator;
-class QObject;
 class UserFeedback;
 
 struct LoginBinding {
-    // Registers a fresh sign-in controller with the registry's AuthService and LocalStorageService.
-    static QObject *dependencies(Navigator &navigator, const QVariant &argument);
+    // Builds a fresh sign-in controller with the registry's AuthService and LocalStorageService.
+    static std::unique_ptr<QObject> dependencies(Navigator &navigator, const QVariant &argument);
 };

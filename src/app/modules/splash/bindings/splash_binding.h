@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QVariant>
 
+#include <memory>
+
 class Navigator;
-class QObject;
 
 struct SplashBinding {
-    // Registers a new splash controller at once; it has no route argument.
-    static QObject *dependencies(Navigator &navigator, const QVariant &argument);
+    // Builds a new splash controller; it has no route argument.
+    static std::unique_ptr<QObject> dependencies(Navigator &navigator, const QVariant &argument);
 };
