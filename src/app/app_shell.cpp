@@ -55,10 +55,14 @@ QCoro::Task<> AppShell::openStore()
 
 bool AppShell::start()
 {
-    InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_navigator.get(),
-                                  m_feedback.get());
     auto *storage = m_registry.find<LocalStorageService>();
+    if (!storage) {
+        qCWarning(lcShell) << "The settings store must be opened before the window";
+        return false;
+    }
     m_session = std::make_unique<Session>(*storage, *m_navigator, *m_feedback);
+    InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_feedback.get(),
+                                  m_session.get());
     m_chrome = std::make_unique<Chrome>(*m_navigator, *storage, *m_session);
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)

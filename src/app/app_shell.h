@@ -37,7 +37,7 @@ public:
 
     // Opens the settings store and registers it; the first screen is shown only after this.
     QCoro::Task<> openStore();
-    // Registers the shared services, loads the window and enters the splash route.
+    // Registers the shared services, loads the window and enters the splash route (after openStore).
     bool start();
 
     ServiceRegistry &registry() { return m_registry; }

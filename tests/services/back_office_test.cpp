@@ -4,6 +4,7 @@
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/session.h"
 #include "app/model/tally_import_result.h"
 #include "app/utils/user_feedback.h"
 #include "sandbox/backoffice_stand_in.h"
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<LocalStorageService> m_storage;
     std::unique_ptr<ServiceRegistry> m_registry;
     std::unique_ptr<Navigator> m_navigator;
+    std::unique_ptr<Session> m_session;
     RecordingFeedback m_feedback;
     std::unique_ptr<TallyService> m_service;
     std::unique_ptr<AuthService> m_auth;
@@ -85,8 +87,11 @@ private Q_SLOTS:
         m_navigator = std::make_unique<Navigator>(*m_registry, QList<RouteDefinition>{plainRoute(u"/home"_qs), plainRoute(u"/login"_qs)});
         m_navigator->replaceAll(u"/home"_qs);
         m_feedback = RecordingFeedback();
-        m_service = std::make_unique<TallyService>(settings(), *m_storage, m_navigator.get(), &m_feedback);
-        m_auth = std::make_unique<AuthService>(settings(), *m_storage, m_navigator.get(), &m_feedback);
+        m_session = std::make_unique<Session>(*m_storage, *m_navigator, m_feedback);
+        m_service = std::make_unique<TallyService>(settings(), *m_storage);
+        m_auth = std::make_unique<AuthService>(settings(), *m_storage);
+        connect(m_service.get(), &ApiService::sessionExpired, m_session.get(), &Session::expire);
+        connect(m_auth.get(), &ApiService::sessionExpired, m_session.get(), &Session::expire);
         signIn();
     }
 
@@ -94,6 +99,7 @@ private Q_SLOTS:
     {
         m_service.reset();
         m_auth.reset();
+        m_session.reset();
         m_navigator.reset();
         m_registry.reset();
         QCoro::waitFor(m_storage->tokenSettled());
@@ -375,7 +381,7 @@ private Q_SLOTS:
     {
         AppSettings unsafe = settings();
         unsafe.erpBaseUrl = QUrl(u"http://erp.example.com/api/sync-panel/"_qs);
-        TallyService service(unsafe, *m_storage, nullptr, nullptr);
+        TallyService service(unsafe, *m_storage);
         const auto error = failureOf<ApiException>(service.getVoucherTypes(u"BK-DEMO-1"_qs));
         QVERIFY(error);
         QVERIFY(error->message().contains(u"not secure"_qs));

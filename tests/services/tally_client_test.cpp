@@ -216,8 +216,9 @@ private Q_SLOTS:
         auto undated = voucher(u"17"_qs, u"10-06-2024"_qs);
         const int before = m_tally->requestCount();
         QVector<QPair<int, int>> progress;
-        QCoro::waitFor(checker.checkAll({known, present, absent, undated}, false,
-                                        [&progress](int done, int total) { progress.append({done, total}); }));
+        TaskProgress reports;
+        connect(&reports, &TaskProgress::progressed, [&progress](int done, int total) { progress.append({done, total}); });
+        QCoro::waitFor(checker.checkAll({known, present, absent, undated}, false, &reports));
         QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
         QCOMPARE(m_tally->requestCount() - before, 2); // no request for the known GUID or the bad date
         QCOMPARE(known->inTally, std::optional<bool>(true));
@@ -239,10 +240,9 @@ private Q_SLOTS:
         auto third = voucher(u"18"_qs, u"2024-06-10"_qs);
         third->inTally = true;
         progress.clear();
-        const auto error = failureOf<TallyException>(checker.checkAll({first, second, third}, false, [&](int done, int total) {
-            progress.append({done, total});
-            m_tally->stop();
-        }));
+        const auto stopTally = connect(&reports, &TaskProgress::progressed, [&] { m_tally->stop(); });
+        const auto error = failureOf<TallyException>(checker.checkAll({first, second, third}, false, &reports));
+        disconnect(stopTally);
         QVERIFY(error);
         QVERIFY(error->offline());
         QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 3}}));
@@ -250,9 +250,30 @@ private Q_SLOTS:
         QVERIFY(!second->inTally);
         QCOMPARE(third->inTally, std::optional<bool>(true));
 
-        QVector<QPair<int, int>> none;
-        QCoro::waitFor(checker.checkAll({}, false, [&none](int d, int t) { none.append({d, t}); }));
-        QVERIFY(none.isEmpty());
+        progress.clear();
+        QCoro::waitFor(checker.checkAll({}, false, &reports));
+        QVERIFY(progress.isEmpty());
+    }
+
+    // A screen left during a check: the look-up in flight completes, nothing after it is asked, and a
+    // progress object that has gone is not called.
+    void aStoppedPresenceCheckEndsAfterTheLookUpInFlight()
+    {
+        const VoucherTallyChecker checker(TallyClient(m_port), u"Sales"_qs);
+        auto first = voucher(u"17"_qs, u"2024-06-10"_qs);
+        auto second = voucher(u"18"_qs, u"2024-06-10"_qs);
+        second->inTally = true;
+        std::stop_source stop;
+        auto reports = std::make_unique<TaskProgress>();
+        QPointer<TaskProgress> watched = reports.get();
+        const int before = m_tally->requestCount();
+        auto checking = checker.checkAll({first, second}, false, watched, stop.get_token());
+        stop.request_stop();
+        reports.reset();
+        QCoro::waitFor(std::move(checking));
+        QCOMPARE(m_tally->requestCount() - before, 1); // the one already in flight
+        QCOMPARE(first->inTally, std::optional<bool>(false));
+        QCOMPARE(second->inTally, std::optional<bool>(true));
     }
 };
 

@@ -3,12 +3,13 @@
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/session.h"
 #include "app/utils/formatters.h"
 #include "app/utils/user_feedback.h"
 #include "service_registry.h"
 
 void InitialBindings::dependencies(ServiceRegistry &registry, const AppSettings &settings,
-                                   const QString &storePath, Navigator *navigator, UserFeedback *feedback)
+                                   const QString &storePath, UserFeedback *feedback, Session *session)
 {
     // Start-up normally registers the opened store already; this one opens on first use.
     if (!registry.isRegistered<LocalStorageService>()) {
@@ -19,14 +20,22 @@ void InitialBindings::dependencies(ServiceRegistry &registry, const AppSettings 
     registry.put(std::make_unique<UserFeedbackRef>(UserFeedbackRef{feedback}));
     LocalStorageService *storage = registry.find<LocalStorageService>();
     // Built at the first look-up, and again at a later one if ever removed.
+    const auto endsSession = [session](ApiService &service) {
+        if (session)
+            QObject::connect(&service, &ApiService::sessionExpired, session, &Session::expire);
+    };
     registry.lazyPut<AuthService>(
-        [settings, storage, navigator, feedback] {
-            return std::make_unique<AuthService>(settings, *storage, navigator, feedback);
+        [settings, storage, endsSession] {
+            auto service = std::make_unique<AuthService>(settings, *storage);
+            endsSession(*service);
+            return service;
         },
         true);
     registry.lazyPut<TallyService>(
-        [settings, storage, navigator, feedback] {
-            return std::make_unique<TallyService>(settings, *storage, navigator, feedback);
+        [settings, storage, endsSession] {
+            auto service = std::make_unique<TallyService>(settings, *storage);
+            endsSession(*service);
+            return service;
         },
         true);
 }

@@ -2,13 +2,13 @@
 
 #include "app_settings.h"
 
-class Navigator;
 class ServiceRegistry;
+class Session;
 class UserFeedback;
 
-// Registers the services shared by every screen before the first route is shown. The back-office
-// services sign the user out through the navigator and tell them through the feedback.
+// Registers the services shared by every screen before the first route is shown. An expired session
+// reported by a back-office service ends the session (when there is one: tools and some tests have none).
 struct InitialBindings {
     static void dependencies(ServiceRegistry &registry, const AppSettings &settings, const QString &storePath,
-                             Navigator *navigator, UserFeedback *feedback);
+                             UserFeedback *feedback, Session *session);
 };

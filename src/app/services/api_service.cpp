@@ -1,10 +1,7 @@
 #include "api_service.h"
 
 #include "app/model/error_response.h"
-#include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
 #include "app/utils/formatters.h"
-#include "app/utils/user_feedback.h"
 #include "local_storage_service.h"
 #include "reply_deadline.h"
 
@@ -59,13 +56,10 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
-ApiService::ApiService(AppSettings settings, LocalStorageService &storage, Navigator *navigator,
-                       UserFeedback *feedback, QObject *parent)
+ApiService::ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_storage(storage)
-    , m_navigator(navigator)
-    , m_feedback(feedback)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
@@ -258,17 +252,7 @@ ApiResponse ApiService::handleResponse(const Reply &reply)
 
 void ApiService::handleUnauthorized()
 {
-    if (!m_storage.isLoggedIn())
-        return;
-    m_storage.clearData();
-    if (!m_navigator || m_navigator->currentRoute() == Routes::login)
-        return;
-    m_navigator->replaceAll(Routes::login);
-    UserFeedback *feedback = m_feedback;
-    if (!feedback)
-        return;
-    QTimer::singleShot(300, m_navigator, [feedback] {
-        feedback->dismiss();
-        feedback->notify(Notification{Notification::Kind::plain, QString(), expiredMessage, 4000});
-    });
+    // Several calls may fail together: the session ends once.
+    if (m_storage.isLoggedIn())
+        Q_EMIT sessionExpired();
 }

@@ -18,9 +18,7 @@
 #include <optional>
 
 class LocalStorageService;
-class Navigator;
 class QNetworkAccessManager;
-class UserFeedback;
 
 // What every back-office call completes with. statusCode 1 means there was no usable reply.
 struct ApiResponse {
@@ -35,8 +33,9 @@ using FormFields = QList<QPair<QString, QString>>;
 
 // The HTTP layer to the back office: builds each request with the current token, waits at most
 // 300 s for the whole reply, turns network failures into a reply record, decodes the body, picks the
-// user-facing message out of an error reply, and signs the user out when the back office answers 401.
-// It never throws for an HTTP status; the operations decide what is a failure.
+// user-facing message out of an error reply, and reports an expired session when the back office
+// answers 401 to a signed-in user (the shell signs out). It never throws for an HTTP status; the
+// operations decide what is a failure.
 class ApiService : public QObject {
     Q_OBJECT
 
@@ -46,9 +45,7 @@ public:
         QStringLiteral("Could not reach the server. Please check your internet connection.");
     static inline const QString expiredMessage = QStringLiteral("Your session has expired. Please sign in again.");
 
-    // The navigator and the feedback may be null where there is no window (tools, some tests).
-    ApiService(AppSettings settings, LocalStorageService &storage, Navigator *navigator, UserFeedback *feedback,
-               QObject *parent = nullptr);
+    ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent = nullptr);
     ~ApiService() override;
 
     QCoro::Task<ApiResponse> postData(QString path, ordered_json fields);
@@ -65,6 +62,10 @@ public:
     static ApiResponse noReply(const QString &message = noReplyMessage);
     // The standard application/x-www-form-urlencoded body, in UTF-8, fields in the given order.
     static QByteArray formBody(const FormFields &fields);
+
+Q_SIGNALS:
+    // The back office refused the stored token. Emitted before the failing call completes.
+    void sessionExpired();
 
 private:
     struct Reply {
@@ -84,8 +85,6 @@ private:
 
     AppSettings m_settings;
     LocalStorageService &m_storage;
-    Navigator *m_navigator;
-    UserFeedback *m_feedback;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::chrono::milliseconds m_timeout = defaultTimeout;
 };

@@ -3,16 +3,19 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/utils/snack_bar.h"
+#include "api_service.h"
 #include "local_storage_service.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
 
-Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback)
-    : m_storage(storage)
+Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback, QObject *parent)
+    : QObject(parent)
+    , m_storage(storage)
     , m_navigator(navigator)
     , m_feedback(feedback)
 {
@@ -29,14 +32,35 @@ void Session::removeTemporaryFolder()
 
 QCoro::Task<bool> Session::signOut()
 {
-    QPointer<Navigator> navigator(&m_navigator);
+    QPointer<Session> self(this);
     const bool confirmed = co_await confirmDialog(m_feedback, QStringLiteral("Sign out?"),
                                                   QStringLiteral("You will need to sign in again to use the app."),
                                                   QStringLiteral("Sign out"), QStringLiteral("logout"), true);
-    if (!confirmed || !navigator)
+    if (!confirmed || !self)
         co_return false;
     removeTemporaryFolder();
-    m_storage.clearData();
-    navigator->replaceAll(Routes::login);
+    end();
     co_return true;
+}
+
+void Session::expire()
+{
+    if (!m_storage.isLoggedIn())
+        return;
+    const bool onSignIn = m_navigator.currentRoute() == Routes::login;
+    end();
+    if (onSignIn)
+        return;
+    QTimer::singleShot(expiredNoticeDelayMs, this, [this] {
+        m_feedback.dismiss();
+        m_feedback.notify(
+            Notification{Notification::Kind::plain, QString(), ApiService::expiredMessage, expiredNoticeMs});
+    });
+}
+
+void Session::end()
+{
+    m_storage.clearData();
+    if (m_navigator.currentRoute() != Routes::login || m_navigator.depth() != 1)
+        m_navigator.replaceAll(Routes::login);
 }

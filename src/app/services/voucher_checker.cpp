@@ -41,14 +41,15 @@ QCoro::Task<bool> VoucherTallyChecker::check(std::shared_ptr<Voucher> voucher, b
 }
 
 QCoro::Task<> VoucherTallyChecker::checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
-                                            Progress onProgress) const
+                                            QPointer<TaskProgress> onProgress, std::stop_token stop) const
 {
     const VoucherTallyChecker self = *this;
     const int total = static_cast<int>(vouchers.size());
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < total && !stop.stop_requested(); ++i) {
         vouchers[i]->inTally = std::nullopt;
-        co_await self.check(vouchers[i], readReferences);
+        auto checking = self.check(vouchers[i], readReferences);
+        co_await checking;
         if (onProgress)
-            onProgress(i + 1, total);
+            onProgress->report(i + 1, total);
     }
 }

@@ -3,24 +3,27 @@
 #include "app/model/voucher.h"
 #include "tally_client.h"
 
-#include <functional>
+#include "app/utils/task_scope.h"
+
+#include <QPointer>
+
 #include <memory>
+#include <stop_token>
 
 // Decides whether Tally holds back-office vouchers, by their narration ("type text-number") on their
 // date, and can read back the GUID and alter ID Tally gave them. It writes into the shared records.
 class VoucherTallyChecker {
 public:
-    using Progress = std::function<void(int done, int total)>;
-
     VoucherTallyChecker(TallyClient client, QString voucherTypeText);
 
     QString narrationKey(const Voucher &voucher) const;
 
     // Whether Tally holds the voucher; updates the voucher. Fails with the look-up's TallyException.
     QCoro::Task<bool> check(std::shared_ptr<Voucher> voucher, bool readReferences) const;
-    // Checks each voucher in turn, one look-up at a time, reporting after each one.
+    // Checks each voucher in turn, one look-up at a time, reporting on onProgress after each one. A stop
+    // request ends it after the look-up in flight (the vouchers not reached keep their status).
     QCoro::Task<> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
-                           Progress onProgress = {}) const;
+                           QPointer<TaskProgress> onProgress = {}, std::stop_token stop = {}) const;
 
 private:
     TallyClient m_client;

@@ -21,32 +21,52 @@ void FeedbackBridge::dismiss()
 
 QCoro::Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
 {
-    const int id = ++m_lastId;
-    Q_EMIT confirmationRequested(id, confirmation.title, confirmation.message, confirmation.confirmLabel,
-                                 confirmation.icon, confirmation.danger);
-    co_return co_await answerTo(id);
+    auto asking = ask([this, confirmation = std::move(confirmation)](int id) {
+        Q_EMIT confirmationRequested(id, confirmation.title, confirmation.message, confirmation.confirmLabel,
+                                     confirmation.icon, confirmation.danger);
+    });
+    co_return co_await asking;
 }
 
 QCoro::Task<> FeedbackBridge::showImportResult(const TallyImportResult &result)
 {
-    const int id = ++m_lastId;
-    Q_EMIT importResultRequested(id, QVariant::fromValue(result));
-    co_await answerTo(id);
+    auto asking = ask([this, shown = QVariant::fromValue(result)](int id) { Q_EMIT importResultRequested(id, shown); });
+    co_await asking;
 }
 
-QCoro::Task<bool> FeedbackBridge::answerTo(int id)
+QCoro::Task<bool> FeedbackBridge::ask(std::function<void(int id)> show)
 {
-    // Several dialogs may be waiting (one per caller); each waits for its own answer.
+    const int id = ++m_lastId;
+    m_queue.push_back(Pending{id, [id, show = std::move(show)] { show(id); }});
+    showNext();
     QPointer<FeedbackBridge> guard(this);
     while (guard) {
-        const auto [answeredId, confirmed] = co_await qCoro(this, &FeedbackBridge::answered);
-        if (answeredId == id)
+        // The answer may have come while the request was being shown.
+        if (const auto answered = m_answers.find(id); answered != m_answers.end()) {
+            const bool confirmed = answered->second;
+            m_answers.erase(answered);
             co_return confirmed;
+        }
+        co_await qCoro(this, &FeedbackBridge::answered);
     }
     co_return false;
 }
 
+void FeedbackBridge::showNext()
+{
+    if (m_queue.empty() || m_queue.front().id == m_shownId)
+        return;
+    m_shownId = m_queue.front().id;
+    m_queue.front().show();
+}
+
 void FeedbackBridge::answer(int id, bool confirmed)
 {
+    if (m_queue.empty() || m_queue.front().id != id)
+        return; // not the request on screen (answered already)
+    m_queue.pop_front();
+    m_answers[id] = confirmed;
     Q_EMIT answered(id, confirmed);
+    // The dialog that answered is still closing: the next request opens it on the next pass.
+    QMetaObject::invokeMethod(this, &FeedbackBridge::showNext, Qt::QueuedConnection);
 }

@@ -3,10 +3,15 @@
 #include "user_feedback.h"
 
 #include <QObject>
+
+#include <deque>
+#include <functional>
+#include <unordered_map>
 #include <QtQml/qqmlregistration.h>
 
 // The window's side of UserFeedback: requests go to the QML shell as signals, and the shell answers
-// confirmations through answer().
+// confirmations through answer(). Modal requests (confirmations, import results) wait in a queue: one is
+// shown at a time, the next once the shown one is answered, and each caller gets its own answer.
 class FeedbackBridge : public QObject, public UserFeedback {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +27,9 @@ public:
 
     Q_INVOKABLE void answer(int id, bool confirmed);
 
+    // Modal requests waiting, the shown one included.
+    int pendingCount() const { return static_cast<int>(m_queue.size()); }
+
 Q_SIGNALS:
     // kind: "plain", "success", "error" or "info"
     void notificationRequested(const QString &kind, const QString &title, const QString &message, int durationMs);
@@ -33,7 +41,16 @@ Q_SIGNALS:
     void importResultRequested(int id, const QVariant &result);
 
 private:
-    QCoro::Task<bool> answerTo(int id);
+    struct Pending {
+        int id = 0;
+        std::function<void()> show;
+    };
+
+    QCoro::Task<bool> ask(std::function<void(int id)> show);
+    void showNext();
 
     int m_lastId = 0;
+    int m_shownId = 0;
+    std::deque<Pending> m_queue;
+    std::unordered_map<int, bool> m_answers; // answered, not yet taken by their caller
 };

@@ -24,6 +24,12 @@ struct ScopeEnded {};
 // A write that must complete together with the steps that keep data consistent (an import into Tally and
 // the reference write-back after it) is written as one coroutine that does not touch its caller, and
 // awaited as one step: leaving the screen skips only what follows it.
+//
+//     auto loading = scope()(m_service.getCompanies());   // named first (g++ 12, see below)
+//     QList<Companies> companies = co_await loading;      // into a local, never into a member
+//
+// g++ 12 reads the owner while resuming `m_member = co_await step;`, before the step's ScopeEnded is
+// thrown (a use after free under ASan once the owner is gone): always await into a local.
 class TaskScope {
 public:
     TaskScope()

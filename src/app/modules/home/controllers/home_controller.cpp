@@ -6,7 +6,6 @@
 #include "app/utils/formatters.h"
 
 #include <QDesktopServices>
-#include <QPointer>
 
 HomeController::HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator, QUrl website,
                                QObject *parent)
@@ -36,12 +35,10 @@ QCoro::Task<> HomeController::load()
     Q_EMIT isLoadingChanged();
     m_error.clear();
     Q_EMIT errorChanged();
-    QPointer<HomeController> guard(this);
     QString failure;
     try {
-        QList<Companies> companies = co_await m_tally.getCompanies();
-        if (!guard)
-            co_return;
+        auto loading = scope()(m_tally.getCompanies());
+        QList<Companies> companies = co_await loading;
         m_companies = std::move(companies);
         refilter();
         Q_EMIT companiesChanged();
@@ -49,8 +46,6 @@ QCoro::Task<> HomeController::load()
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!guard)
-        co_return;
     if (!failure.isNull()) {
         // The list keeps what it had.
         m_error = failure;

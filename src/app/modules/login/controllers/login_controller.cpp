@@ -7,7 +7,6 @@
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
 
-#include <QPointer>
 
 LoginController::LoginController(AuthService &auth, LocalStorageService &storage, Navigator &navigator,
                                  UserFeedback *feedback, QObject *parent)
@@ -86,14 +85,10 @@ QCoro::Task<> LoginController::signIn()
 
     setError(QString());
     setLoading(true);
-    QPointer<LoginController> guard(this);
     QString failure;
     try {
-        QString email = m_email.trimmed();
-        QString password = m_password;
-        const ApiResponse reply = co_await m_auth.login(std::move(email), std::move(password));
-        if (!guard)
-            co_return;
+        auto signingIn = scope()(m_auth.login(m_email.trimmed(), m_password));
+        const ApiResponse reply = co_await signingIn;
         const ordered_json &body = reply.body;
         if (reply.statusCode != 200 && !body.is_object()) {
             setError(reply.statusText.value_or(QStringLiteral("Login failed.")));
@@ -115,8 +110,6 @@ QCoro::Task<> LoginController::signIn()
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!guard)
-        co_return;
     if (!failure.isNull()) {
         setError(QStringLiteral("Login failed. Please try again."));
         if (m_feedback)

@@ -1,0 +1,127 @@
+#include "app/routes/route_controller.h"
+#include "app/services/tally_client.h"
+#include "app/utils/task_scope.h"
+#include "app/utils/worker.h"
+#include "support/await_failure.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What happened, kept outside the owner so it can be read after the owner is gone.
+struct Record {
+    bool written = false;
+    bool continued = false;
+    QString failure;
+};
+
+// A write that must complete whatever happens to the screen that started it.
+QCoro::Task<int> write(Record &record, bool fail)
+{
+    co_await QCoro::sleepFor(30ms);
+    if (fail)
+        throw std::runtime_error("write refused");
+    record.written = true;
+    co_return 7;
+}
+
+class Screen : public RouteController {
+public:
+    explicit Screen(Record &record)
+        : m_record(record)
+    {
+    }
+
+    QCoro::Task<> save(bool fail)
+    {
+        try {
+            auto writing = scope()(write(m_record, fail));
+            const int value = co_await writing;
+            m_value = value;
+            m_record.continued = true;
+        } catch (const std::exception &e) {
+            // Touches the screen: must never run for a screen that has gone.
+            m_failure = QString::fromUtf8(e.what());
+            m_record.failure = m_failure;
+        }
+    }
+
+    int m_value = 0;
+    QString m_failure;
+
+private:
+    Record &m_record;
+};
+
+} // namespace
+
+class TaskScopeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aLiveOwnerGetsTheResultAndTheFailure()
+    {
+        Record record;
+        Screen screen(record);
+        QCoro::waitFor(screen.save(false));
+        QVERIFY(record.written);
+        QVERIFY(record.continued);
+        QCOMPARE(screen.m_value, 7);
+
+        Record refused;
+        Screen other(refused);
+        QCoro::waitFor(other.save(true));
+        QCOMPARE(other.m_failure, u"write refused"_qs);
+    }
+
+    void theWriteCompletesButNothingResumesOnAClosedOrDestroyedOwner_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("closed, write succeeds") << false << false;
+        QTest::newRow("destroyed, write succeeds") << false << true;
+        QTest::newRow("destroyed, write fails") << true << true;
+    }
+
+    void theWriteCompletesButNothingResumesOnAClosedOrDestroyedOwner()
+    {
+        QFETCH(bool, fail);
+        QFETCH(bool, destroy);
+        Record record;
+        auto screen = std::make_unique<Screen>(record);
+        screen->save(fail); // started from the screen, as QML would, and not awaited
+        screen->close();
+        QVERIFY(screen->scope().stopToken().stop_requested());
+        if (destroy)
+            screen.reset(); // under ASan a resumed coroutine would touch freed memory here
+        QTest::qWait(100);
+        QCOMPARE(record.written, !fail);
+        QVERIFY(!record.continued);
+        QVERIFY(record.failure.isEmpty());
+    }
+
+    void theWorkerHandsOnFailuresUnchanged()
+    {
+        auto failing = Worker::run([]() -> int { throw std::out_of_range("no such row"); });
+        const auto error = failureOf<std::out_of_range>(std::move(failing));
+        QVERIFY(error);
+        QCOMPARE(QByteArray(error->what()), QByteArray("no such row"));
+        QCOMPARE(QCoro::waitFor(Worker::run([] { return 6 * 7; })), 42);
+
+        // Tally's helper keeps its own mapping on top.
+        auto reading = TallyClient::offThread([]() -> int { throw std::out_of_range("no such row"); });
+        const auto tally = failureOf<TallyException>(std::move(reading));
+        QVERIFY(tally);
+        QCOMPARE(tally->message(), TallyClient::unexpected(u"no such row"_qs).message());
+    }
+};
+
+QTEST_GUILESS_MAIN(TaskScopeTest)
+#include "task_scope_test.moc"
