@@ -9,6 +9,7 @@
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -23,6 +24,27 @@
 #include <QCoro/QCoroTask>
 
 using sandbox::BackOfficeStandIn;
+
+namespace {
+
+// Every warning printed while installed (QML's binding errors among them).
+class WarningRecorder {
+public:
+    WarningRecorder() { s_previous = qInstallMessageHandler(&WarningRecorder::handle); }
+    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    static inline QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings.append(message);
+        s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
 
 
 // The companies screen through the real window, signed in to the back-office stand-in.
@@ -112,6 +134,48 @@ private Q_SLOTS:
                  std::optional<QString>(u"Sharma Textiles Pvt Ltd"_qs));
     }
 
+    // Push, push, replace the top with the first route, back: every page on the stack still has its own
+    // live controller, and no view ever binds to a deleted one.
+    void everyPageOnTheStackKeepsALiveController()
+    {
+        home()->dismissUpdate();
+        WarningRecorder::warnings.clear();
+        const WarningRecorder recorder;
+        Navigator &nav = m_shell->navigator();
+        QPointer<QObject> firstHome = nav.currentController();
+        nav.push(u"/details"_qs, u"BK-DEMO-1"_qs);
+        settle();
+        nav.push(u"/settings"_qs, u"BK-DEMO-1"_qs);
+        settle();
+        nav.replace(u"/home"_qs);
+        settle();
+        QTRY_VERIFY(!home()->isLoading());
+        QCOMPARE(nav.depth(), 3);
+        auto *stack = m_shell->window()->findChild<QQuickItem *>(u"routeStack"_qs);
+        QCOMPARE(stack->property("depth").toInt(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *page = nullptr;
+            QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QQuickItem *, page), Q_ARG(int, i));
+            QVERIFY(page);
+            QObject *controller = page->property("controller").value<QObject *>();
+            QCOMPARE(controller, nav.controllers().at(i));
+            QVERIFY(!static_cast<RouteController *>(controller)->isClosed());
+        }
+        QVERIFY(nav.back());
+        settle();
+        QCOMPARE(nav.currentRoute(), u"/details"_qs);
+        QVERIFY(firstHome);
+
+        // "Companies" from a company screen goes back to the companies page already on the stack.
+        click(item(u"entry_/home"_qs));
+        QTRY_COMPARE(nav.currentRoute(), u"/home"_qs);
+        settle();
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.currentController(), firstHome.data());
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        QCOMPARE(WarningRecorder::warnings, QStringList());
+    }
+
     void theSidebarFollowsTheRoute()
     {
         home()->dismissUpdate();
@@ -145,6 +209,7 @@ private Q_SLOTS:
         QCOMPARE(m_shell->navigator().depth(), 2); // replaced, not stacked
         chrome.go(u"/home"_qs);
         QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
+        QCOMPARE(m_shell->navigator().depth(), 1);
         QCOMPARE(chrome.businessKey(), QString());
     }
 

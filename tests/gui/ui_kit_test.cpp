@@ -188,6 +188,34 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(confirmed)));
     }
 
+    // Two callers wait at once: the second question waits its turn, each gets its own answer.
+    void waitingConfirmationsAreAskedInTurn()
+    {
+        const auto app = shell();
+        QVERIFY(app);
+        QQuickWindow *window = app->window();
+        auto *dialog = window->findChild<QObject *>(u"confirmDialog"_qs);
+        const auto ask = [&app](const QString &title) {
+            return confirmDialog(app->feedback(), title, u"Send now?"_qs, u"Send"_qs, u"upload"_qs, false);
+        };
+        auto first = ask(u"First"_qs);
+        auto second = ask(u"Second"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), u"First"_qs);
+        QCOMPARE(app->feedback().pendingCount(), 2);
+
+        auto *button = window->findChild<QQuickItem *>(u"confirmButton"_qs);
+        QTRY_VERIFY(button->isVisible() && button->width() > 0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QVERIFY(QCoro::waitFor(std::move(first)));
+
+        QTRY_COMPARE(dialog->property("title").toString(), u"Second"_qs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!QCoro::waitFor(std::move(second)));
+        QCOMPARE(app->feedback().pendingCount(), 0);
+    }
+
     void chipSearchFromNineOptionsMatchingAnyCase()
     {
         const QByteArray eight = "['Sales','Purchase','Receipt','Payment','Journal','Contra','Credit Note','Debit Note']";
