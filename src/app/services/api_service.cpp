@@ -64,7 +64,13 @@ ApiService::ApiService(AppSettings settings, LocalStorageService &storage, QObje
 {
 }
 
-ApiService::~ApiService() = default;
+ApiService::~ApiService()
+{
+    // Calls still waiting complete now (as "no reply"), so nothing waits forever on a reply that is gone.
+    const QList<QNetworkReply *> inFlight = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : inFlight)
+        reply->abort();
+}
 
 QString ApiService::token() const
 {
