@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "app/utils/formatters.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,7 +15,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Corvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Corvane Sync"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.0.9"));
+    QGuiApplication::setApplicationVersion(Fmt::currentVersion);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 

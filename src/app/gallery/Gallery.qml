@@ -55,7 +55,16 @@ ApplicationWindow {
                 AppButton { label: "Checking…"; outlined: true; busy: true; pressAction: () => {} }
                 AppButton { objectName: "disabledButton"; label: "Nothing to do" }
             }
-            AppButton { Layout.fillWidth: true; expand: true; label: "Expanded button"; pressAction: () => {} }
+            AppButton { objectName: "expandedButton"; Layout.fillWidth: true; expand: true; label: "Expanded button"; iconName: "upload"; pressAction: () => {} }
+            SectionTitle { Layout.fillWidth: true; title: "Check boxes and switches" }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 16
+                AppCheckBox { objectName: "galleryCheckOff"; text: "Not ticked" }
+                AppCheckBox { objectName: "galleryCheckOn"; text: "Ticked"; checked: true }
+                AppSwitch { objectName: "gallerySwitchOff"; text: "Off" }
+                AppSwitch { objectName: "gallerySwitchOn"; text: "On"; checked: true }
+            }
             SectionTitle { Layout.fillWidth: true; title: "Chips, badges and banners" }
             Flow {
                 Layout.fillWidth: true
@@ -177,19 +186,21 @@ ApplicationWindow {
                 selectable: true
                 columns: [{ label: "Voucher", width: 120 }, { label: "Date", width: 120 },
                           { label: "Party with a very long header label", flex: 2 }, { label: "Amount", flex: 1, align: "end" }]
-                headerCheckbox: CheckBox { tristate: false }
+                headerCheckbox: AppCheckBox { objectName: "galleryHeaderBox"; anchors.verticalCenter: parent.verticalCenter }
                 footer: "50,000 vouchers"
                 body: ListView {
                     anchors.fill: parent
                     model: 50000
                     clip: true
+                    ScrollBar.vertical: ScrollBar { objectName: "galleryTableScroll" }
                     delegate: AppTableRow {
                         required property int index
                         width: ListView.view.width
                         columns: table.columns
+                        widths: table.widths
                         selectable: true
                         selected: index % 7 === 1
-                        checkbox: CheckBox { checked: index % 7 === 1 }
+                        checkbox: AppCheckBox { checked: index % 7 === 1 }
                         TText { text: "Sales-" + (index + 1); bold: true }
                         TText { text: "05 Mar 2024"; muted: true }
                         TText { text: index === 0 ? "A party whose name is long enough to need more than two lines in this narrow column, so it ends with an ellipsis" : "Sharma Traders" }

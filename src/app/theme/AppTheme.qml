@@ -26,6 +26,18 @@ QtObject {
     readonly property color neutral: "#6B7280"
     readonly property color neutralSoft: "#F3F4F6"
     readonly property color selection: Qt.rgba(0x2B / 255, 0x59 / 255, 0xC3 / 255, 0x33 / 255)
+    readonly property color textOnAccent: "#FFFFFF"          // text and icons on a filled colour
+    readonly property color brandDeep: "#0B1B3F"         // the brand gradient, navy to blue
+    readonly property color brandBright: "#1E4FD8"
+    readonly property color brandTile: Qt.rgba(1, 1, 1, 0.15)
+    readonly property color brandText: Qt.rgba(1, 1, 1, 0.85)
+    readonly property color sidebar: "#0B1B3F"
+    readonly property color sidebarCurrent: "#334155"
+    readonly property color sidebarHover: "#1E293B"
+    readonly property color sidebarText: "#A5B4D4"
+    readonly property color sidebarMuted: "#64748B"
+    readonly property color notice: "#323232"            // the plain notification
+    readonly property color checkBorder: "#D1D5DB"
 
     // Type. Sizes are given in logical pixels; fractional ones go through points (1 px = 0.75 pt).
     function pt(pixels) { return pixels * 0.75 }
@@ -37,6 +49,11 @@ QtObject {
     readonly property int radiusCard: 10
     readonly property int radiusMenu: 12
     readonly property int controlHeight: 40
+    readonly property int sidebarWidth: 236
+    readonly property int sidebarCompactWidth: 64
+    readonly property int checkSize: 18
+    readonly property real checkBorderWidth: 1.5
+    readonly property int checkRadius: 5
     readonly property int buttonInset: 16
     readonly property real buttonLabelSize: 13.5
     readonly property int fieldInsetX: 12

@@ -14,7 +14,7 @@ public:
     Fmt() = delete;
 
     // The version this build compares against when the back office reports a newer one.
-    static inline const QString currentVersion = QStringLiteral("1.0.9");
+    static inline const QString currentVersion = QStringLiteral(CORVANE_VERSION); // the project version in CMake
 
     static QString tallyDate(const QDateTime &dateTime); // yyyyMMdd
     static QString apiDate(const QDateTime &dateTime);   // yyyy-MM-dd

@@ -19,6 +19,12 @@ Button {
     readonly property color tone: danger ? AppTheme.danger : AppTheme.accent
 
     enabled: pressAction !== null && !busy
+    // Material's insets would draw the background 12 px shorter than the button: none here, so a
+    // button is as high as the fields beside it.
+    topInset: 0
+    bottomInset: 0
+    leftInset: 0
+    rightInset: 0
     implicitHeight: AppTheme.controlHeight
     leftPadding: AppTheme.buttonInset
     rightPadding: AppTheme.buttonInset
@@ -29,36 +35,45 @@ Button {
 
     onClicked: if (enabled && pressAction) pressAction()
 
-    contentItem: RowLayout {
-        spacing: 8
-        BusyIndicator {
-            objectName: "buttonSpinner"
-            visible: button.busy
-            running: button.busy
-            Layout.preferredWidth: 18
-            Layout.preferredHeight: 18
-            padding: 0
-            contentItem: ProgressRing { strokeWidth: 2.4; color: button.outlined ? AppTheme.accent : "white" }
-        }
-        MaterialIcon {
-            objectName: "buttonIcon"
-            visible: !button.busy && button.iconName.length > 0
-            name: button.iconName
-            size: 18
-            color: labelText.color
-        }
-        Label {
-            id: labelText
-            objectName: "buttonLabel"
-            Layout.fillWidth: true
-            text: button.label
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            font.pointSize: AppTheme.pt(AppTheme.buttonLabelSize)
-            font.weight: Font.DemiBold
-            font.capitalization: Font.MixedCase
-            color: button.outlined ? (button.danger ? AppTheme.danger : AppTheme.textStrong) : "white"
-            opacity: button.enabled || button.busy ? 1 : 0.6
+    // Icon and label stay together, centred as one in a wide button.
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        RowLayout {
+            id: content
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 8
+            BusyIndicator {
+                objectName: "buttonSpinner"
+                visible: button.busy
+                running: button.busy
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+                padding: 0
+                contentItem: ProgressRing { strokeWidth: 2.4; color: button.outlined ? AppTheme.accent : AppTheme.textOnAccent }
+            }
+            MaterialIcon {
+                objectName: "buttonIcon"
+                visible: !button.busy && button.iconName.length > 0
+                name: button.iconName
+                size: 18
+                color: labelText.color
+            }
+            Label {
+                id: labelText
+                objectName: "buttonLabel"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: button.label
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                font.pointSize: AppTheme.pt(AppTheme.buttonLabelSize)
+                font.weight: Font.DemiBold
+                font.capitalization: Font.MixedCase
+                color: button.outlined ? (button.danger ? AppTheme.danger : AppTheme.textStrong) : AppTheme.textOnAccent
+                opacity: button.enabled || button.busy ? 1 : 0.6
+            }
         }
     }
 

@@ -20,8 +20,8 @@ Rectangle {
     ]
 
     objectName: "sidebar"
-    width: compact ? 64 : 236
-    color: "#0B1B3F"
+    width: compact ? AppTheme.sidebarCompactWidth : AppTheme.sidebarWidth
+    color: AppTheme.sidebar
 
     component Entry: Rectangle {
         id: entry
@@ -35,7 +35,7 @@ Rectangle {
         Layout.rightMargin: 8
         implicitHeight: 40
         radius: 8
-        color: current ? "#334155" : (hover.hovered ? "#1E293B" : "transparent")
+        color: current ? AppTheme.sidebarCurrent : (hover.hovered ? AppTheme.sidebarHover : "transparent")
         HoverHandler { id: hover }
         TapHandler { onTapped: Chrome.go(entry.route) }
         ToolTip.visible: sidebar.compact && hover.hovered
@@ -45,11 +45,11 @@ Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: sidebar.compact ? (entry.width - 20) / 2 : 12
             spacing: 12
-            MaterialIcon { name: entry.icon; color: entry.current ? "white" : "#A5B4D4" }
+            MaterialIcon { name: entry.icon; color: entry.current ? AppTheme.textOnAccent : AppTheme.sidebarText }
             Label {
                 visible: !sidebar.compact
                 text: entry.label
-                color: entry.current ? "white" : "#A5B4D4"
+                color: entry.current ? AppTheme.textOnAccent : AppTheme.sidebarText
                 font.weight: entry.current ? Font.DemiBold : Font.Normal
             }
         }
@@ -69,16 +69,16 @@ Rectangle {
                 spacing: 10
                 Rectangle {
                     width: 32; height: 32; radius: 8; color: AppTheme.accent
-                    MaterialIcon { anchors.centerIn: parent; name: "sync"; color: "white" }
+                    MaterialIcon { anchors.centerIn: parent; name: "sync"; color: AppTheme.textOnAccent }
                 }
                 Label {
                     visible: !sidebar.compact
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Corvane Sync"; color: "white"; font.weight: Font.Bold
+                    text: "Corvane Sync"; color: AppTheme.textOnAccent; font.weight: Font.Bold
                 }
             }
         }
-        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#1E293B" }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppTheme.sidebarHover }
 
         Entry { label: "Companies"; icon: "business"; route: RouteNames.home }
 
@@ -89,7 +89,7 @@ Rectangle {
             Layout.leftMargin: 20
             Layout.topMargin: 12
             text: Chrome.companyHeading
-            color: "#64748B"
+            color: AppTheme.sidebarMuted
             font.pixelSize: 11
             font.weight: Font.Bold
             elide: Text.ElideRight
@@ -99,12 +99,15 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 24
             Layout.preferredHeight: 1
-            color: "#334155"
+            color: AppTheme.sidebarCurrent
         }
+        // Always built, shown only with a company: a Repeater that builds and destroys items inside a
+        // layout while a page fades out has crashed Qt 6.4's layout when the window was resized.
         Repeater {
-            model: Chrome.businessKey.length > 0 ? sidebar.companyEntries : []
+            model: sidebar.companyEntries
             Entry {
                 required property var modelData
+                visible: Chrome.businessKey.length > 0
                 label: modelData.label
                 icon: modelData.icon
                 route: modelData.route
@@ -112,28 +115,36 @@ Rectangle {
         }
 
         Item { Layout.fillHeight: true }
-        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#1E293B" }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppTheme.sidebarHover }
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: 12
+            Layout.margins: sidebar.compact ? 8 : 12
             spacing: 10
             Rectangle {
                 visible: !sidebar.compact
                 width: 32; height: 32; radius: 16; color: AppTheme.accent
-                Label { objectName: "avatarInitial"; anchors.centerIn: parent; text: Chrome.initial; color: "white"; font.weight: Font.Bold }
+                Label { objectName: "avatarInitial"; anchors.centerIn: parent; text: Chrome.initial; color: AppTheme.textOnAccent; font.weight: Font.Bold }
             }
             ColumnLayout {
                 visible: !sidebar.compact
                 Layout.fillWidth: true
                 spacing: 0
-                Label { objectName: "userName"; Layout.fillWidth: true; text: Chrome.userName; color: "white"; elide: Text.ElideRight }
-                Label { objectName: "appVersion"; text: Chrome.version; color: "#64748B"; font.pixelSize: 12 }
+                Label { objectName: "userName"; Layout.fillWidth: true; text: Chrome.userName; color: AppTheme.textOnAccent; elide: Text.ElideRight }
+                Label { objectName: "appVersion"; text: Chrome.version; color: AppTheme.sidebarMuted; font.pixelSize: 12 }
             }
             ToolButton {
                 objectName: "signOutButton"
+                // 48 with Material's insets would widen the compact column past its 64.
+                topInset: 0
+                bottomInset: 0
+                leftInset: 0
+                rightInset: 0
+                implicitWidth: 40
+                implicitHeight: 40
                 Layout.alignment: Qt.AlignHCenter
-                contentItem: MaterialIcon { name: "logout"; color: "#A5B4D4" }
+                Layout.fillWidth: sidebar.compact
+                contentItem: MaterialIcon { name: "logout"; color: AppTheme.sidebarText }
                 ToolTip.visible: hovered
                 ToolTip.text: "Sign out"
                 onClicked: Chrome.signOut()

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Corvane
 
 // A framed table: header with the column labels (and a select-all box), the body, a footer line.
-// columns: [{ label, width (optional), flex, align: "start" | "end" }], shared with the rows.
+// columns: [{ label, width (optional), flex, align: "start" | "end" }], shared with the rows; rows take
+// widths from here (worked out once for the table, not once per row). Nothing is drawn outside the
+// rounded frame: header and footer are rounded on their outer corners, the body is clipped between them.
 Rectangle {
     id: table
 
@@ -17,7 +19,6 @@ Rectangle {
 
     radius: AppTheme.radiusCard
     color: AppTheme.surface
-    border.color: AppTheme.divider
     clip: true
 
     ColumnLayout {
@@ -30,6 +31,9 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 38
             color: AppTheme.tableBar
+            radius: table.radius - 1
+            // Square lower corners: only the frame's own corners are rounded.
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
             Row {
                 anchors.fill: parent
                 anchors.leftMargin: 12
@@ -73,6 +77,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 36
             color: AppTheme.tableBar
+            radius: table.radius - 1
+            Rectangle { anchors.top: parent.top; width: parent.width; height: parent.radius; color: parent.color }
             Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: AppTheme.divider }
             Label {
                 objectName: "tableFooter"
@@ -84,5 +90,13 @@ Rectangle {
                 font.pointSize: AppTheme.pt(12.5)
             }
         }
+    }
+
+    // The frame, drawn over the content so rows never cover it.
+    Rectangle {
+        anchors.fill: parent
+        radius: table.radius
+        color: "transparent"
+        border.color: AppTheme.divider
     }
 }

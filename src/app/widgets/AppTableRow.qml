@@ -2,21 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Corvane
 
-// One row of an AppTable: cells placed in the table's columns, selected and hover colours, the leading
-// selection cell, and a click anywhere.
+// One row of an AppTable: cells placed in the table's columns and centred in the row, selected and
+// hover colours, the leading selection cell, and a click anywhere. widths are the table's own
+// (AppTable.widths), worked out once for the whole table. A cell that fills its column (a TText, or any
+// item with fillsCell: true) gets the column's width, so its text wraps and ends with "…" instead of
+// running past it; other cells keep their own width.
 Rectangle {
     id: row
 
     property var columns: []
+    property var widths: []
     property bool selectable: false
     property bool selected: false
     property var tapAction: null
     property alias checkbox: boxSlot.data
     default property list<Item> cells
     readonly property bool hovered: hover.hovered
-    readonly property var widths: TableLayout.widths(columns, width - 24, selectable)
 
-    implicitHeight: Math.max(44, content.childrenRect.height + 12)
+    implicitHeight: Math.max(44, content.height + 12)
     color: selected ? AppTheme.accentSoft : (hovered ? AppTheme.tableBar : AppTheme.surface)
 
     HoverHandler { id: hover }
@@ -34,6 +37,7 @@ Rectangle {
             visible: row.selectable
             width: row.selectable ? 40 : 0
             height: childrenRect.height
+            y: (content.height - height) / 2
         }
         Repeater {
             model: row.cells.length
@@ -43,12 +47,19 @@ Rectangle {
                 readonly property Item cell: row.cells[index]
                 width: row.widths[index] || 0
                 height: cell ? cell.implicitHeight : 0
+                y: (content.height - height) / 2
                 Component.onCompleted: {
                     if (!cell)
                         return
                     cell.parent = slot
-                    cell.width = Qt.binding(() => Math.min(cell.implicitWidth, slot.width))
                     const end = row.columns[index] && row.columns[index].align === "end"
+                    if (cell.fillsCell === true) {
+                        cell.width = Qt.binding(() => slot.width)
+                        if (end && cell.horizontalAlignment !== undefined)
+                            cell.horizontalAlignment = Text.AlignRight
+                        return
+                    }
+                    cell.width = Qt.binding(() => Math.min(cell.implicitWidth, slot.width))
                     cell.x = Qt.binding(() => end ? slot.width - cell.width : 0)
                 }
             }

@@ -44,6 +44,7 @@ FieldDecoration {
         echoMode: root.obscure ? TextInput.Password : TextInput.Normal
         inputMethodHints: root.inputMethodHints
         clip: true
+        activeFocusOnTab: true
         focus: root.autofocus
         cursorDelegate: Rectangle { width: 1.5; color: AppTheme.accent; visible: input.cursorVisible }
         onAccepted: root.submitted()

@@ -39,7 +39,7 @@ Item {
         height: row.implicitHeight + 24
         radius: host.kind === "plain" ? 8 : 12
         color: host.kind === "success" ? AppTheme.success : host.kind === "error" ? AppTheme.danger
-               : host.kind === "info" ? AppTheme.accent : "#323232"
+               : host.kind === "info" ? AppTheme.accent : AppTheme.notice
 
         RowLayout {
             id: row
@@ -54,7 +54,7 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 name: host.kind === "success" ? "check_circle" : host.kind === "error" ? "error" : "info"
                 size: 22
-                color: "white"
+                color: AppTheme.textOnAccent
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -64,7 +64,7 @@ Item {
                     Layout.fillWidth: true
                     visible: host.title.length > 0
                     text: host.title
-                    color: "white"
+                    color: AppTheme.textOnAccent
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap
@@ -73,7 +73,7 @@ Item {
                     objectName: "snackMessage"
                     Layout.fillWidth: true
                     text: host.message
-                    color: "white"
+                    color: AppTheme.textOnAccent
                     font.pixelSize: 13
                     lineHeight: 1.35
                     wrapMode: Text.Wrap

@@ -52,6 +52,7 @@ AppPage {
         }
 
         AppTable {
+            id: companyTable
             objectName: "companyTable"
             visible: root.controller.total > 0 || (!root.controller.isLoading && root.controller.error.length === 0)
             Layout.fillWidth: true
@@ -75,6 +76,7 @@ AppPage {
                     anchors.fill: parent
                     clip: true
                     model: root.controller.shown
+                    ScrollBar.vertical: ScrollBar { objectName: "companyScroll" }
                     delegate: AppTableRow {
                         id: row
                         required property int index
@@ -83,10 +85,12 @@ AppPage {
                         objectName: "companyRow_" + index
                         width: ListView.view.width
                         columns: root.columns
-                        Row {
+                        widths: companyTable.widths
+                        RowLayout {
+                            readonly property bool fillsCell: true
                             spacing: 12
-                            IconBadge { icon: "business"; size: 32; anchors.verticalCenter: parent.verticalCenter }
-                            TText { objectName: "companyName"; text: row.name; bold: true; anchors.verticalCenter: parent.verticalCenter }
+                            IconBadge { icon: "business"; size: 32 }
+                            TText { objectName: "companyName"; Layout.fillWidth: true; text: row.name; bold: true }
                         }
                         Row {
                             spacing: 8

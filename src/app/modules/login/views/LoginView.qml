@@ -11,6 +11,9 @@ Item {
     required property LoginController controller
     readonly property bool wide: width >= 900
 
+    // The first keystrokes go to Email as soon as the page is on screen.
+    StackView.onActivated: email.field.forceActiveFocus()
+
     // The diagonal navy-to-blue gradient, behind the brand panel or the whole window.
     Item {
         anchors.left: parent.left
@@ -24,8 +27,8 @@ Item {
             height: width
             rotation: -45
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#0B1B3F" }
-                GradientStop { position: 1.0; color: "#1E4FD8" }
+                GradientStop { position: 0.0; color: AppTheme.brandDeep }
+                GradientStop { position: 1.0; color: AppTheme.brandBright }
             }
         }
 
@@ -39,14 +42,14 @@ Item {
                 Layout.preferredWidth: 64
                 Layout.preferredHeight: 64
                 radius: 16
-                color: Qt.rgba(1, 1, 1, 0.15)
-                MaterialIcon { anchors.centerIn: parent; name: "sync"; size: 36; color: "white" }
+                color: AppTheme.brandTile
+                MaterialIcon { anchors.centerIn: parent; name: "sync"; size: 36; color: AppTheme.textOnAccent }
             }
-            Label { text: "Corvane Sync"; color: "white"; font.pixelSize: 32; font.weight: Font.Bold }
+            Label { text: "Corvane Sync"; color: AppTheme.textOnAccent; font.pixelSize: 32; font.weight: Font.Bold }
             Label {
                 Layout.fillWidth: true
                 text: "Keep Tally and ZELVO in step — without the copy and paste."
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: AppTheme.brandText
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
             }
@@ -58,8 +61,8 @@ Item {
                 RowLayout {
                     required property var modelData
                     spacing: 12
-                    MaterialIcon { name: modelData.icon; color: "white" }
-                    Label { text: modelData.text; color: "white"; font.pixelSize: 14 }
+                    MaterialIcon { name: modelData.icon; color: AppTheme.textOnAccent }
+                    Label { text: modelData.text; color: AppTheme.textOnAccent; font.pixelSize: 14 }
                 }
             }
         }
@@ -124,7 +127,6 @@ Item {
                         errorText: root.controller.emailError
                         onEdited: text => root.controller.email = text
                         onSubmitted: password.field.forceActiveFocus()
-                        Component.onCompleted: field.forceActiveFocus()
                     }
                     AppTextField {
                         id: password
@@ -139,6 +141,8 @@ Item {
                         onSubmitted: root.controller.login()
                         suffix: ToolButton {
                             objectName: "passwordEye"
+                            // Tab goes from Email to Password, and a click keeps the typing in Password.
+                            focusPolicy: Qt.NoFocus
                             implicitWidth: 36
                             implicitHeight: 36
                             flat: true

@@ -21,8 +21,8 @@ Item {
         rotation: -45
         gradient: Gradient {
             orientation: Gradient.Vertical
-            GradientStop { position: 0.0; color: "#0B1B3F" }
-            GradientStop { position: 1.0; color: "#1E4FD8" }
+            GradientStop { position: 0.0; color: AppTheme.brandDeep }
+            GradientStop { position: 1.0; color: AppTheme.brandBright }
         }
     }
 
@@ -36,14 +36,14 @@ Item {
             width: 96
             height: 96
             radius: 24
-            color: Qt.rgba(1, 1, 1, 0.15)
+            color: AppTheme.brandTile
 
             Text {
                 anchors.centerIn: parent
                 text: "sync"
                 font.family: "Material Icons Round"
                 font.pixelSize: 56
-                color: "white"
+                color: AppTheme.textOnAccent
             }
         }
 
@@ -51,7 +51,7 @@ Item {
             objectName: "splashTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Corvane Sync"
-            color: "white"
+            color: AppTheme.textOnAccent
             font.pixelSize: 34
             font.bold: true
         }
@@ -60,7 +60,7 @@ Item {
             objectName: "splashSubtitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Tally ⇄ ZELVO"
-            color: Qt.rgba(1, 1, 1, 0.8)
+            color: AppTheme.brandText
             font.pixelSize: 16
         }
 
@@ -70,7 +70,7 @@ Item {
             Layout.preferredWidth: 32
             Layout.preferredHeight: 32
             running: true
-            Material.accent: "white"
+            Material.accent: AppTheme.textOnAccent
         }
     }
 }
