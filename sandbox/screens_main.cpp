@@ -57,7 +57,15 @@ int main(int argc, char *argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir profile;
 
-    sandbox::BackOfficeStandIn office;
+    // The demo business and one company whose name is far too long for its column.
+    sandbox::BackOffice business = sandbox::BackOffice::demo();
+    sandbox::BackOffice::Company longNamed = business.companies.back();
+    longNamed.record["id"] = 4;
+    longNamed.record["company_name"] = "Shree Ganesh Agro Industries and Cold Storage Private Limited (Nashik Road Branch, "
+                                       "Warehouse and Distribution Unit No. 2)";
+    longNamed.record["business_key"] = "BK-LONG-4";
+    business.companies.push_back(longNamed);
+    sandbox::BackOfficeStandIn office(business);
     office.start(0);
     office.setVersion("1.1.0");
 
@@ -101,6 +109,8 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("update-dialog.png"));
         home->dismissUpdate();
         shoot(*shell, QStringLiteral("companies.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("companies-720.png"));
         shell->window()->resize(960, 800);
         shoot(*shell, QStringLiteral("companies-compact-sidebar.png"));
         shell->window()->resize(1280, 800);

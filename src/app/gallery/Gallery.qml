@@ -192,7 +192,7 @@ ApplicationWindow {
                     anchors.fill: parent
                     model: 50000
                     clip: true
-                    ScrollBar.vertical: ScrollBar { objectName: "galleryTableScroll" }
+                    ScrollBar.vertical: AppScrollBar { objectName: "galleryTableScroll" }
                     delegate: AppTableRow {
                         required property int index
                         width: ListView.view.width

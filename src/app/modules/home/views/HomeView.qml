@@ -76,7 +76,7 @@ AppPage {
                     anchors.fill: parent
                     clip: true
                     model: root.controller.shown
-                    ScrollBar.vertical: ScrollBar { objectName: "companyScroll" }
+                    ScrollBar.vertical: AppScrollBar { objectName: "companyScroll" }
                     delegate: AppTableRow {
                         id: row
                         required property int index
