@@ -189,6 +189,12 @@ private Q_SLOTS:
 
         m_shell->window()->setWidth(999);
         QTRY_COMPARE(item(u"sidebar"_qs)->width(), 64.0);
+        // Laid out for its 64: the highlight keeps 8 from each edge, the icon sits in the middle.
+        QQuickItem *entry = item(u"entry_/home"_qs);
+        QTRY_COMPARE(entry->mapToItem(sidebar, QPointF(0, 0)).x(), 8.0);
+        QCOMPARE(entry->width(), 48.0);
+        QQuickItem *signOut = item(u"signOutButton"_qs);
+        QVERIFY(signOut->mapToItem(sidebar, QPointF(signOut->width(), 0)).x() <= 64.0);
         m_shell->window()->setWidth(1000);
         QTRY_COMPARE(item(u"sidebar"_qs)->width(), 236.0);
 

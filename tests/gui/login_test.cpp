@@ -39,6 +39,12 @@ private:
             QTest::keyClick(m_shell->window(), c.toLatin1());
     }
 
+    void keys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_shell->window(), c.toLatin1());
+    }
+
     void pressEnter() { QTest::keyClick(m_shell->window(), Qt::Key_Return); }
 
 private Q_SLOTS:
@@ -56,6 +62,31 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_app.reset(); }
+
+    // Only the keyboard: the first keystrokes land in Email, Tab goes to Password (not the eye), the eye
+    // leaves the typing in Password, and Enter signs in.
+    void theKeyboardAloneSignsIn()
+    {
+        QQuickWindow *window = m_shell->window();
+        QQuickItem *email = visibleNamed(item(u"emailField"_qs), u"textInput"_qs).value(0);
+        QQuickItem *password = visibleNamed(item(u"passwordField"_qs), u"textInput"_qs).value(0);
+        QTRY_VERIFY(email->hasActiveFocus());
+        keys(QString::fromLatin1(BackOfficeStandIn::demoEmail));
+        QCOMPARE(controller()->email(), QString::fromLatin1(BackOfficeStandIn::demoEmail));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(password->hasActiveFocus());
+        keys(u"demo pass"_qs);
+        m_app->click(item(u"passwordEye"_qs));
+        QVERIFY(!controller()->obscurePassword());
+        QVERIFY(password->hasActiveFocus());
+        keys(u" 2026"_qs);
+        QCOMPARE(controller()->password(), QString::fromLatin1(BackOfficeStandIn::demoPassword));
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QVERIFY(email->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/home"_qs, 5000);
+    }
 
     void signsInWithTheEmailTrimmedAndThePasswordAsTyped()
     {

@@ -161,6 +161,90 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 5000); // the success's 3 s, not the error's 5 s
     }
 
+    void aNotificationCanBeSwipedAway()
+    {
+        const auto app = shell();
+        QVERIFY(app);
+        QQuickWindow *window = app->window();
+        auto *bar = window->findChild<QQuickItem *>(u"snackBar"_qs);
+        const auto swipe = [window, bar](int distance) {
+            const QPoint start = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+            QTest::mousePress(window, Qt::LeftButton, {}, start);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(window, start + QPoint(distance * step / 10, 0), 10);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(distance, 0), 10);
+        };
+        CustomSnackBar(app->feedback()).error(u"Tally is not running."_qs, u"Tally"_qs);
+        QTRY_VERIFY(bar->isVisible());
+        swipe(40); // too short: it stays, back in the middle
+        QVERIFY(bar->isVisible());
+        QTRY_COMPARE(bar->x(), (window->width() - bar->width()) / 2);
+        swipe(160);
+        QTRY_VERIFY(!bar->isVisible());
+    }
+
+    void buttonsAreAsHighAsFieldsAndExpandedOnesCentreIconAndLabel()
+    {
+        const Scene scene("Column { width: 600\n"
+                          "  AppButton { objectName: 'plain'; label: 'Refresh'; iconName: 'refresh'; pressAction: () => {} }\n"
+                          "  AppButton { objectName: 'wide'; width: 600; expand: true; label: 'Sign in'; iconName: 'login'; pressAction: () => {} }\n"
+                          "}");
+        QQuickItem *plain = scene.item(u"plain"_qs);
+        QVERIFY(plain);
+        QCOMPARE(plain->height(), 40.0);
+        auto *background = plain->property("background").value<QQuickItem *>();
+        QCOMPARE(background->height(), 40.0); // no Material insets
+        QQuickItem *wide = scene.item(u"wide"_qs);
+        const auto centreOf = [wide](QQuickItem *item) { return item->mapToItem(wide, QPointF(item->width() / 2, 0)).x(); };
+        QQuickItem *icon = Scene::named(wide, u"buttonIcon"_qs).value(0);
+        QQuickItem *label = Scene::named(wide, u"buttonLabel"_qs).value(0);
+        const qreal groupLeft = icon->mapToItem(wide, QPointF(0, 0)).x();
+        const qreal groupRight = label->mapToItem(wide, QPointF(label->width(), 0)).x();
+        QVERIFY2(qAbs((groupLeft + groupRight) / 2 - wide->width() / 2) <= 1.0, qPrintable(u"%1..%2"_qs.arg(groupLeft).arg(groupRight)));
+        QVERIFY(label->width() <= label->implicitWidth() + 1); // not stretched across the button
+        QVERIFY(centreOf(icon) < centreOf(label));
+    }
+
+    void checkBoxesAndSwitchesTakeTheKitsLook()
+    {
+        const Scene scene("Row { AppCheckBox { objectName: 'off' } AppCheckBox { objectName: 'on'; checked: true }\n"
+                          "      AppSwitch { objectName: 'switchOff' } AppSwitch { objectName: 'switchOn'; checked: true } }");
+        auto *off = scene.item(u"off"_qs)->property("indicator").value<QQuickItem *>();
+        QCOMPARE(off->property("radius").toReal(), 5.0);
+        QCOMPARE(off->property("border").value<QObject *>()->property("width").toReal(), 1.5);
+        QCOMPARE(off->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(u"#D1D5DB"_qs));
+        QCOMPARE(off->property("color").value<QColor>().alpha(), 0);
+        auto *on = scene.item(u"on"_qs)->property("indicator").value<QQuickItem *>();
+        QCOMPARE(on->property("color").value<QColor>(), QColor(u"#2B59C3"_qs));
+        auto *trackOff = scene.item(u"switchOff"_qs)->property("indicator").value<QQuickItem *>();
+        auto *trackOn = scene.item(u"switchOn"_qs)->property("indicator").value<QQuickItem *>();
+        QCOMPARE(trackOff->property("color").value<QColor>(), QColor(u"#E5E7EB"_qs));
+        QCOMPARE(trackOn->property("color").value<QColor>(), QColor(u"#2B59C3"_qs));
+        QCOMPARE(Scene::named(trackOff, u"switchThumb"_qs).value(0)->property("color").value<QColor>(), QColor(u"#9CA3AF"_qs));
+        QCOMPARE(Scene::named(trackOn, u"switchThumb"_qs).value(0)->property("color").value<QColor>(), QColor(u"#FFFFFF"_qs));
+    }
+
+    // A long text stays inside its column: two lines at most, then "…", centred in the row.
+    void aTableCellWrapsWithinItsColumn()
+    {
+        const Scene scene("AppTable { id: table; width: 500; height: 300\n"
+                          "  columns: [{ label: 'Name', flex: 1 }, { label: '', width: 200, align: 'end' }]\n"
+                          "  body: ListView { anchors.fill: parent; model: 1\n"
+                          "    delegate: AppTableRow { objectName: 'row'; width: ListView.view.width; columns: table.columns; widths: table.widths\n"
+                          "      TText { objectName: 'cell'; text: 'Shree Ganesh Agro Industries and Cold Storage Private Limited, Nashik Road Branch, Warehouse and Distribution Unit No. 2' }\n"
+                          "      AppButton { objectName: 'action'; label: 'Send'; pressAction: () => {} } } } }");
+        QQuickItem *cell = scene.item(u"cell"_qs);
+        QQuickItem *row = scene.item(u"row"_qs);
+        QVERIFY(cell && row);
+        QTRY_COMPARE(cell->width(), row->property("widths").toList().value(0).toReal());
+        QVERIFY(cell->property("truncated").toBool());
+        QCOMPARE(cell->property("lineCount").toInt(), 2);
+        QQuickItem *action = scene.item(u"action"_qs);
+        QVERIFY(cell->mapToItem(row, QPointF(cell->width(), 0)).x() <= action->mapToItem(row, QPointF(0, 0)).x());
+        const qreal cellMiddle = cell->mapToItem(row, QPointF(0, cell->height() / 2)).y();
+        QVERIFY(qAbs(cellMiddle - row->height() / 2) <= 1.0);
+    }
+
     void aConfirmationAnswersTrueOnlyForItsButton()
     {
         const auto app = shell();

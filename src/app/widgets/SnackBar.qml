@@ -32,7 +32,9 @@ Item {
         id: card
         objectName: "snackBar"
         visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Follows a sideways swipe; the anchors would pin it in place.
+        x: (host.width - width) / 2 + (swipe.active ? swipe.translation.x : 0)
+        opacity: 1 - Math.min(Math.abs(x - (host.width - width) / 2) / width, 0.7)
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         width: Math.min(440, host.width - 32)
@@ -81,11 +83,19 @@ Item {
             }
         }
 
-        // A swipe sideways sends it away.
+        // A swipe sideways of more than 80 px sends it away; a shorter one lets it spring back.
+        property real swiped: 0
         DragHandler {
             id: swipe
+            target: null
             yAxis.enabled: false
-            onActiveChanged: if (!active && Math.abs(card.x - (host.width - card.width) / 2) > 80) host.dismiss()
+            onTranslationChanged: if (active) card.swiped = translation.x
+            onActiveChanged: {
+                if (active)
+                    card.swiped = 0
+                else if (Math.abs(card.swiped) > 80)
+                    host.dismiss()
+            }
         }
     }
 
