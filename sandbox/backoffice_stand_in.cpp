@@ -199,13 +199,16 @@ int BackOfficeStandIn::start(int port)
             const std::string operation = request.path.substr(request.path.rfind('/') + 1);
             m_received.push_back(Received{request.path, request.get_header_value("Content-Type"),
                                           request.get_header_value("Authorization"),
-                                          request.get_header_value("Accept"), request.body});
+                                          request.get_header_value("Accept"), request.get_header_value("Cookie"),
+                                          request.body});
             const auto it = m_faults.find(operation);
             if (it != m_faults.end())
                 fault = it->second;
         }
         if (fault.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+        if (!fault.setCookie.empty())
+            response.set_header("Set-Cookie", fault.setCookie);
         if (fault.status != 0) {
             response.status = fault.status;
             response.set_content(fault.body, fault.contentType.c_str());

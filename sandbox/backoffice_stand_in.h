@@ -58,6 +58,7 @@ public:
         std::string body;
         std::string contentType = "application/json";
         int delayMs = 0;
+        std::string setCookie; // sent as a Set-Cookie header when not empty
     };
     // One request as it arrived.
     struct Received {
@@ -65,6 +66,7 @@ public:
         std::string contentType;
         std::string authorization;
         std::string accept;
+        std::string cookie;
         std::string body;
     };
 

@@ -157,9 +157,16 @@ private Q_SLOTS:
         QVERIFY(null.body.is_string());
         QCOMPARE(null.body.get<std::string>(), std::string("null"));
 
-        // Raw calls: Latin-1 when no charset is named; bytes invalid for a named charset fail the call.
-        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml"});
+        // Raw calls without a charset: XML and JSON are UTF-8 (an XML declaration's encoding wins), other
+        // bodies Latin-1; bytes invalid for the charset fail the call.
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/plain"});
         QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>é</A>"_qs);
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>Caf\xC3\xA9 \xE2\x82\xB9</A>", "application/xml"});
+        QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>Café ₹</A>"_qs);
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "text/xml"});
+        QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>é</A>"_qs);
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml"});
+        QVERIFY(failureOf<ApiException>(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
         m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml; charset=utf-8"});
         QVERIFY(failureOf<ApiException>(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
         // An error entry whose message is neither text nor null fails the call.
@@ -345,6 +352,109 @@ private Q_SLOTS:
         m_office->stop();
         QCOMPARE(QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER/>"_qs)),
                  std::optional<QString>(ApiService::noReplyMessage));
+    }
+
+    // A 200 whose JSON says "status": false is a failure with its message, for every operation that
+    // writes or hands data on; a 200 without it is still success.
+    void aReplyThatSaysItFailedIsAFailure_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fallback");
+        for (const char *path : {"importVouchers", "storeGuid", "updateLedgerGuid", "updateItemGuid", "storeLedgers",
+                                 "storeItems", "getVouchersXml", "getMastersXml"})
+            QTest::newRow(path) << QString::fromLatin1(path) << QString();
+        QTest::newRow("no message: the operation's own") << u"storeGuid"_qs << u"Could not save Tally references in ZELVO."_qs;
+    }
+    void aReplyThatSaysItFailedIsAFailure()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fallback);
+        const QString message = fallback.isEmpty() ? u"Voucher type Sales is locked."_qs : fallback;
+        const std::string body = fallback.isEmpty() ? R"({"status":false,"message":"Voucher type Sales is locked."})"
+                                                    : R"({"status":false})";
+        m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, body});
+        const QString key = u"BK-DEMO-1"_qs;
+        auto voucher = std::make_shared<Voucher>();
+        voucher->id = 17;
+        Ledger ledger;
+        ledger.name = u"Cash"_qs;
+        Item item;
+        item.name = u"Silk"_qs;
+        std::optional<QString> failure;
+        const auto thrown = [&failure](auto task) {
+            if (const auto error = failureOf<ApiException>(std::move(task)))
+                failure = error->message();
+        };
+        if (path == u"importVouchers")
+            thrown(m_service->importVouchers(key, u"Sales"_qs, u"<ENVELOPE/>"_qs));
+        else if (path == u"storeGuid")
+            thrown(m_service->sendGuidToZelvo(key, {voucher}));
+        else if (path == u"updateLedgerGuid")
+            thrown(m_service->updateZelvoLedgerGuid(key, {ledger}));
+        else if (path == u"updateItemGuid")
+            thrown(m_service->updateZelvoItemGuid(key, {item}));
+        else if (path == u"storeLedgers")
+            failure = QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs));
+        else if (path == u"storeItems")
+            failure = QCoro::waitFor(m_service->sendItem(key, u"<STOCKITEM/>"_qs));
+        else if (path == u"getVouchersXml")
+            thrown(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        else
+            thrown(m_service->getMasterXml(key, u"unit"_qs));
+        QCOMPARE(failure, std::optional<QString>(message));
+
+        // "status": true, or no status at all, is success as before.
+        m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, R"({"status":true,"message":"Saved"})"});
+        QVERIFY(!QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs)).has_value() || path != u"storeLedgers");
+        QVERIFY(!failureOf<ApiException>(m_service->sendGuidToZelvo(key, {voucher})) || path != u"storeGuid");
+    }
+
+    void noCookieIsKeptOrSent()
+    {
+        BackOfficeStandIn::Fault withCookie;
+        withCookie.setCookie = "session=first-user; Path=/";
+        m_office->setFault("getVoucherTypes", withCookie);
+        QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+        m_office->clearFaults();
+        QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+        QCOMPARE(m_office->last("getVoucherTypes").cookie, std::string());
+    }
+
+    // A 401 in the middle of a batch signs out; the rest of the batch is never sent.
+    void nothingIsSentOnceSignedOut()
+    {
+        const int before = m_office->count("getVoucherTypes");
+        m_office->expireTokens();
+        for (int i = 0; i < 3; ++i) {
+            const auto error = failureOf<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
+            QVERIFY(error);
+            QCOMPARE(error->statusCode(), std::optional<int>(401));
+        }
+        QCOMPARE(m_office->count("getVoucherTypes") - before, 1);
+        QVERIFY(!m_storage->isLoggedIn());
+        const auto refused = failureOf<ApiException>(m_service->importVouchers(u"BK-DEMO-1"_qs, u"Sales"_qs, u"<X/>"_qs));
+        QCOMPARE(refused->message(), ApiService::expiredMessage);
+        QCOMPARE(m_office->count("importVouchers"), 0);
+    }
+
+    void jsonNestedBeyondTheLimitIsAnUnexpectedReply_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << maxJsonDepth << true;
+        QTest::newRow("one beyond") << maxJsonDepth + 1 << false;
+        QTest::newRow("a bomb") << 100000 << false;
+    }
+    void jsonNestedBeyondTheLimitIsAnUnexpectedReply()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        // Brackets inside strings do not count.
+        const std::string body = std::string(depth, '[') + "\"[[[{{{\"" + std::string(depth, ']');
+        const ApiResponse reply = probeJson(200, body);
+        QCOMPARE(reply.statusCode, accepted ? 200 : 1);
+        if (!accepted)
+            QCOMPARE(reply.statusText, std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs));
     }
 
     void anExpiredSessionSignsOutOnce()

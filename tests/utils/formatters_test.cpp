@@ -25,8 +25,9 @@ private Q_SLOTS:
         QTest::newRow("date and time") << std::optional<QString>(u"2024-03-05 14:30:00"_qs) << "05 Mar 2024";
         QTest::newRow("compact") << std::optional<QString>(u"20240305"_qs) << "05 Mar 2024";
         QTest::newRow("utc") << std::optional<QString>(u"2024-03-05T14:30:00Z"_qs) << "05 Mar 2024";
-        QTest::newRow("offset moves the day") << std::optional<QString>(u"2024-03-05T01:00:00+05:30"_qs)
-                                              << "04 Mar 2024";
+        // The calendar date as written: an offset never moves it to another day.
+        QTest::newRow("ahead of UTC") << std::optional<QString>(u"2024-03-05T00:00:00+05:30"_qs) << "05 Mar 2024";
+        QTest::newRow("behind UTC") << std::optional<QString>(u"2024-03-05T23:30:00-08:00"_qs) << "05 Mar 2024";
         QTest::newRow("fraction") << std::optional<QString>(u"2024-12-31T10:00:00.123456"_qs) << "31 Dec 2024";
         QTest::newRow("not iso") << std::optional<QString>(u"05/03/2024"_qs) << "05/03/2024";
         QTest::newRow("no such month") << std::optional<QString>(u"2024-13-01"_qs) << "2024-13-01";
@@ -130,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("empty text") << QByteArray("\"\"") << std::optional<qint64>();
         QTest::newRow("boolean") << QByteArray("true") << std::optional<qint64>();
         QTest::newRow("huge float") << QByteArray("1e300") << std::optional<qint64>();
+        QTest::newRow("trailing newline") << QByteArray("\"9001\\n\"") << std::optional<qint64>();
         QTest::newRow("overflowing text") << QByteArray("\"99999999999999999999\"") << std::optional<qint64>();
     }
     void asInt()

@@ -7,6 +7,9 @@
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QRegularExpression>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -23,8 +26,27 @@ struct Decoded {
     bool valid = true;
 };
 
-// The body as text, in the charset the reply names: UTF-8 for JSON without one, Latin-1 otherwise or
-// when the name is not known.
+bool isXmlType(const QByteArray &mediaType)
+{
+    return mediaType == "application/xml" || mediaType == "text/xml" || mediaType.endsWith("+xml");
+}
+
+// The encoding an XML declaration at the start of the body names, if any.
+QByteArray xmlDeclaredEncoding(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0 || end > 200)
+        return {};
+    static const QRegularExpression pattern(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(bytes.left(end)));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+// The body as text, in the charset the reply names. Without one, JSON and XML are UTF-8 as their own
+// standards say (an XML declaration's encoding wins); other bodies are Latin-1, as is a name that is
+// not known.
 Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
 {
     QByteArray charset;
@@ -37,6 +59,11 @@ Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
     }
     if (charset.isEmpty() && mediaType == "application/json")
         charset = "UTF-8";
+    if (charset.isEmpty() && isXmlType(mediaType)) {
+        charset = xmlDeclaredEncoding(bytes);
+        if (charset.isEmpty())
+            charset = "UTF-8";
+    }
     QStringDecoder decoder(charset.isEmpty() ? "ISO-8859-1" : charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Latin1);
@@ -54,6 +81,15 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     return code >= 1 && code <= 199;
 }
 
+// The back office is told nothing it set earlier: no cookie is kept or sent (after signing out and in
+// as someone else, the first user's server session must not follow).
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
 } // namespace
 
 ApiService::ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent)
@@ -62,6 +98,7 @@ ApiService::ApiService(AppSettings settings, LocalStorageService &storage, QObje
     , m_storage(storage)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
+    m_network->setCookieJar(new NoCookies(m_network.get()));
 }
 
 ApiService::~ApiService()
@@ -120,8 +157,21 @@ QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fiel
     co_return co_await sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields));
 }
 
+std::optional<ApiResponse> ApiService::signedOut(const QString &path) const
+{
+    if (path == QLatin1String("login") || !token().isEmpty())
+        return std::nullopt;
+    ApiResponse refused;
+    refused.statusCode = 401;
+    refused.statusText = expiredMessage;
+    refused.body = ordered_json{{"message", expiredMessage.toStdString()}};
+    return refused;
+}
+
 QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields)
 {
+    if (std::optional<ApiResponse> refused = signedOut(path))
+        co_return *refused;
     const QUrl url(base.toString() + path);
     QByteArray body = QByteArray::fromStdString(fields.dump());
     QPointer<ApiService> guard(this);
@@ -136,6 +186,8 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
 
 QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
 {
+    if (std::optional<ApiResponse> refused = signedOut(path))
+        co_return *refused;
     const QUrl url(m_settings.erpBaseUrl.toString() + path);
     QByteArray body = formBody(fields);
     QPointer<ApiService> guard(this);
@@ -211,7 +263,7 @@ ApiResponse ApiService::handleResponse(const Reply &reply)
     bool parsed = false;
     if (decoded.valid) {
         const std::string utf8 = decoded.text.toStdString();
-        value = ordered_json::parse(utf8, nullptr, false);
+        value = parseJson(utf8);
         parsed = !value.is_discarded();
     }
     if (!parsed) {

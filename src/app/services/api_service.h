@@ -81,6 +81,9 @@ private:
     QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
     ApiResponse handleResponse(const Reply &reply);
     ApiResponse handleRawResponse(const Reply &reply);
+    // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
+    // answered here as the back office would, with 401 and the expired-session message.
+    std::optional<ApiResponse> signedOut(const QString &path) const;
     void handleUnauthorized();
 
     AppSettings m_settings;

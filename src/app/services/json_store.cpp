@@ -17,7 +17,7 @@ std::optional<ordered_json> readDocument(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    ordered_json document = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    ordered_json document = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     return document;

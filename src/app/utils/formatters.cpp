@@ -39,7 +39,8 @@ QList<qint64> versionParts(const QString &version)
 
 std::optional<qint64> parseDecimalInteger(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    // \z, not $: $ also matches before a final newline ("9001\n" is no whole number).
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+\\z"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
@@ -82,24 +83,12 @@ std::optional<QDate> Fmt::parseIsoDate(const QString &text)
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!date.isValid())
         return std::nullopt;
-    if (m.captured(8).isEmpty())
-        return date;
-
-    // With a zone the text names an instant; the date shown is that instant's date in UTC.
-    const int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).toInt();
-    if (hour > 24 || minute > 59 || second > 59)
+    // A time and a zone may follow; the date is the calendar date as written, never moved to another
+    // zone (a voucher of 5 March stays on 5 March whatever offset the back office adds).
+    if (!m.captured(8).isEmpty()
+        && (m.captured(4).toInt() > 24 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59))
         return std::nullopt;
-    qint64 offsetSeconds = 0;
-    if (!m.captured(9).isEmpty()) {
-        offsetSeconds = m.captured(10).toInt() * 3600LL + m.captured(11).toInt() * 60LL;
-        if (m.captured(9) == QLatin1String("-"))
-            offsetSeconds = -offsetSeconds;
-    }
-    const QDateTime utc = QDateTime(date, QTime(0, 0), Qt::UTC)
-                              .addSecs(hour * 3600LL + minute * 60LL + second - offsetSeconds);
-    return utc.date();
+    return date;
 }
 
 QString Fmt::dateText(const std::optional<QString> &text)

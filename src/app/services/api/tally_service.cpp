@@ -35,13 +35,40 @@ QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallba
         text = *reply.bodyText;
     else if (const std::optional<QString> body = asString(reply.body))
         text = *body;
-    const ordered_json parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    const ordered_json parsed = parseJson(text.toStdString());
     if (!parsed.is_discarded() && parsed.is_object()) {
         const ordered_json &message = member(parsed, "message");
         if (!message.is_null())
             return *asString(message);
     }
     return fallback;
+}
+
+std::optional<QString> TallyService::refused(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusCode != 200)
+        return std::nullopt;
+    const ordered_json *body = &reply.body;
+    ordered_json parsed;
+    if (!body->is_object()) {
+        // Raw replies arrive as text; only one that opens as a JSON object can say it failed (a voucher
+        // XML of hundreds of MB is never parsed here).
+        const QString text = reply.bodyText.value_or(QString());
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        if (start == text.size() || text.at(start) != QLatin1Char('{'))
+            return std::nullopt;
+        parsed = parseJson(text.toStdString());
+        body = &parsed;
+    }
+    if (!body->is_object())
+        return std::nullopt;
+    const ordered_json &status = member(*body, "status");
+    if (!status.is_boolean() || status.get<bool>())
+        return std::nullopt;
+    const std::optional<QString> message = asString(member(*body, "message"));
+    return message && !message->trimmed().isEmpty() ? *message : fallback;
 }
 
 ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
@@ -118,7 +145,7 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch vouchers.")));
-    ordered_json parsed = ordered_json::parse(reply.bodyText.value_or(QString()).toStdString(), nullptr, false);
+    ordered_json parsed = parseJson(reply.bodyText.value_or(QString()).toStdString());
     if (parsed.is_discarded() || !parsed.is_object())
         throw ApiException(QStringLiteral("The server sent an unexpected reply."));
     co_return parsed;
@@ -139,8 +166,11 @@ QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString 
                       {QStringLiteral("selectedVoucherType"), selectedVoucherType}};
     QString path = QStringLiteral("getVouchersXml");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const QString fallback = QStringLiteral("Failed to fetch the voucher XML.");
     if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch the voucher XML.")));
+        throw ApiException(rawMessage(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
     co_return reply.bodyText.value_or(QString());
 }
 
@@ -149,8 +179,11 @@ QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString typ
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
     QString path = QStringLiteral("getMastersXml");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const QString fallback = QStringLiteral("Could not fetch the master data.");
     if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, QStringLiteral("Could not fetch the master data.")));
+        throw ApiException(rawMessage(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
     co_return reply.bodyText.value_or(QString());
 }
 
@@ -161,8 +194,11 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
                       {QStringLiteral("selectedVoucherType"), voucherTypeText}};
     QString path = QStringLiteral("importVouchers");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const QString fallback = QStringLiteral("Import into ZELVO failed.");
     if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, QStringLiteral("Import into ZELVO failed.")));
+        throw ApiException(rawMessage(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
 }
 
 QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
@@ -170,6 +206,8 @@ QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, Q
     const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
     if (reply.statusCode != 200)
         throw ApiException(failure(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
 }
 
 QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
@@ -236,9 +274,10 @@ QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeLedgers");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const QString fallback = QStringLiteral("Could not send ledger.");
     if (reply.statusCode != 200)
-        co_return rawMessage(reply, QStringLiteral("Could not send ledger."));
-    co_return std::nullopt;
+        co_return rawMessage(reply, fallback);
+    co_return refused(reply, fallback);
 }
 
 QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
@@ -246,7 +285,8 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeItems");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const QString fallback = QStringLiteral("Could not send item.");
     if (reply.statusCode != 200)
-        co_return rawMessage(reply, QStringLiteral("Could not send item."));
-    co_return std::nullopt;
+        co_return rawMessage(reply, fallback);
+    co_return refused(reply, fallback);
 }

@@ -45,6 +45,9 @@ public:
     static QString failure(const ApiResponse &reply, const QString &fallback);
     // The "message" of a form reply's JSON body, else the fallback.
     static QString rawMessage(const ApiResponse &reply, const QString &fallback);
+    // A 200 reply that says it failed: a JSON object whose "status" is the boolean false. Its message
+    // (the fallback when it has none); nothing for any other reply, XML included.
+    static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
 
 private:
     // A listing's array: the body itself, or its "data"; empty otherwise.
