@@ -36,6 +36,10 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
 
 AppShell::~AppShell()
 {
+    // A sign-out just before closing still removes the token from protected storage before the
+    // process ends.
+    if (auto *storage = m_registry.find<LocalStorageService>())
+        QCoro::waitFor(storage->tokenSettled());
     // The window goes first, then the routes' controllers, then the services.
     m_engine.reset();
     m_chrome.reset();
@@ -48,6 +52,9 @@ QCoro::Task<> AppShell::openStore()
     auto storage = std::make_unique<LocalStorageService>(Fmt::currentVersion, m_options.storePath,
                                                          m_options.settings.tokenEntryName());
     connect(storage.get(), &LocalStorageService::protectedStorageUnavailable, this, &AppShell::showNotice);
+    connect(storage.get(), &LocalStorageService::saveFailed, this, [this](const QString &message) {
+        m_feedback->notify(Notification{Notification::Kind::error, QStringLiteral("Settings"), message, 5000});
+    });
     LocalStorageService *opened = storage.get();
     m_registry.put(std::move(storage));
     co_await opened->init();

@@ -260,9 +260,11 @@ private Q_SLOTS:
         QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
         QVERIFY(!storage->isLoggedIn());
         if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
-            // The token is gone from the protected storage too, not only from memory.
-            QCoro::waitFor(storage->tokenSettled());
+            // The token is gone from the protected storage too, not only from memory, even when the
+            // application ends right after the sign-out.
             const TokenVault vault(m_shell->registry().find<TallyService>()->settings().tokenEntryName());
+            m_app.reset();
+            m_shell = nullptr;
             QCOMPARE(QCoro::waitFor(vault.read()).outcome, TokenVault::Outcome::NotFound);
         }
         QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) && !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());

@@ -1,9 +1,15 @@
 #include "app/services/json_store.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <mutex>
 
 namespace {
 
@@ -102,6 +108,111 @@ private Q_SLOTS:
         JsonStore again(path);
         verifySettings(again);
         QVERIFY(again.setAsidePath().isEmpty());
+    }
+
+    void aMissingStoreWithAGoodBackupUsesTheBackup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        writeSettings(path);
+        QVERIFY(QFile::remove(path));
+        {
+            JsonStore reopened(path);
+            verifySettings(reopened);
+            reopened.write("MORE", 1); // the first save must not cost the backup anything
+        }
+        JsonStore again(path);
+        verifySettings(again);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    void nestingBeyondTheLimitIsUnreadable()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        writeSettings(path);
+        const int depth = 100000;
+        overwrite(path, "{\"DEEP\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}");
+        JsonStore reopened(path);
+        verifySettings(reopened); // from the backup
+        QVERIFY(!reopened.contains("DEEP"));
+        QVERIFY(!reopened.setAsidePath().isEmpty());
+    }
+
+    void onlyTheUserMayReadTheStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"folder/settings.json"_qs);
+        writeSettings(path);
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+        QCOMPARE(QFile::permissions(path + u".bak"_qs) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+        const QFileDevice::Permissions folder = QFile::permissions(dir.filePath(u"folder"_qs));
+        QVERIFY(!(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
+        // Leftovers of a save cut short are removed at start.
+        overwrite(path + u".saving"_qs, QByteArray("{\"TALLY_PORT_A\": 1"));
+        JsonStore reopened(path);
+        verifySettings(reopened);
+        QVERIFY(!QFileInfo::exists(path + u".saving"_qs));
+    }
+
+    void aSaveThatFailsIsReported()
+    {
+        QTemporaryDir dir;
+        overwrite(dir.filePath(u"not-a-folder"_qs), QByteArray("x"));
+        QStringList reasons;
+        std::mutex lock;
+        {
+            JsonStore store(dir.filePath(u"not-a-folder/settings.json"_qs), [&](const QString &reason) {
+                std::lock_guard guard(lock);
+                reasons.append(reason);
+            });
+            store.write("A", 1);
+            store.waitForSaved();
+            QCOMPARE(store.read("A").get<int>(), 1); // kept in memory meanwhile
+        }
+        QCOMPARE(reasons.size(), 1);
+        QVERIFY(!reasons.first().isEmpty());
+    }
+
+    // The store is killed at random moments while it recovers from a damaged or missing file and saves:
+    // whatever the moment, opening it again finds the settings of the round before or of this round.
+    void aKillAtAnyMomentLosesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        writeSettings(path);
+        {
+            JsonStore store(path);
+            store.write("ROUND", 0);
+        }
+        QRandomGenerator random(20261215);
+        int lastRound = 0;
+        int killed = 0;
+        for (int round = 1; round <= 60; ++round) {
+            switch (round % 3) {
+            case 0: QFile::remove(path); break;                                 // main file gone
+            case 1: overwrite(path, contents(path).left(10)); break;            // main file cut short
+            default: break;                                                     // main file fine
+            }
+            QProcess writer;
+            writer.start(QStringLiteral(CORVANE_STORE_WRITER), {path, QString::number(round)});
+            QVERIFY(writer.waitForReadyRead(20000));
+            QThread::usleep(random.bounded(4000));
+            if (writer.state() == QProcess::Running) {
+                ++killed;
+                writer.kill();
+            }
+            QVERIFY(writer.waitForFinished(20000));
+            JsonStore reopened(path);
+            verifySettings(reopened);
+            const int found = reopened.read("ROUND").get<int>();
+            QVERIFY2(found == lastRound || found == round, qPrintable(u"round %1 found %2"_qs.arg(round).arg(found)));
+            lastRound = found;
+            for (const QString &aside : QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}))
+                QFile::remove(dir.filePath(aside));
+        }
+        QVERIFY(killed > 0);
     }
 
     void anUnreadableStoreIsNeverOverwrittenSilently()

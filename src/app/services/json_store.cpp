@@ -5,11 +5,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcStore, "corvane.store")
 
 namespace {
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString savingPath(const QString &path)
+{
+    return path + QStringLiteral(".saving");
+}
 
 std::optional<ordered_json> readDocument(const QString &path)
 {
@@ -23,25 +37,45 @@ std::optional<ordered_json> readDocument(const QString &path)
     return document;
 }
 
-bool writeAtomically(const QString &path, const std::string &text)
+// Writes the text beside the file, makes sure it reached the disk, then renames it over the file, so the
+// file holds either the old text or the new one. Gives the reason when it fails.
+QString writeAtomically(const QString &path, const std::string &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcStore) << "Cannot write" << path << file.errorString();
-        return false;
+    const QString aside = savingPath(path);
+    QFile file(aside);
+    file.remove();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly))
+        return file.errorString();
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        return reason;
     }
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
-        qCWarning(lcStore) << "Cannot save" << path << file.errorString();
-        return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        file.close();
+        file.remove();
+        return QStringLiteral("the disk did not take the data");
     }
-    return true;
+#endif
+    file.close();
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(aside.toStdString()), std::filesystem::path(path.toStdString()),
+                            error);
+    if (error) {
+        QFile::remove(aside);
+        return QString::fromStdString(error.message());
+    }
+    return {};
 }
 
 } // namespace
 
-JsonStore::JsonStore(QString path)
+JsonStore::JsonStore(QString path, SaveFailed onSaveFailed)
     : m_path(std::move(path))
+    , m_onSaveFailed(std::move(onSaveFailed))
 {
     // One writer thread keeps the saves in order; each save writes the newest document.
     m_writer.setMaxThreadCount(1);
@@ -55,79 +89,133 @@ JsonStore::~JsonStore()
 
 void JsonStore::load()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!QFileInfo::exists(m_path))
-        return;
-    if (std::optional<ordered_json> document = readDocument(m_path)) {
-        m_document = std::move(*document);
-        return;
-    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
+    // A save cut short leaves its text beside the file; the file itself is whole.
+    QFile::remove(savingPath(m_path));
+    QFile::remove(savingPath(backupPath()));
+    if (QFileInfo::exists(m_path))
+        QFile::setPermissions(m_path, ownerOnly);
+    if (QFileInfo::exists(backupPath()))
+        QFile::setPermissions(backupPath(), ownerOnly);
 
-    // Keep the unreadable file for whoever wants to look at it, and fall back to the last good copy.
-    m_setAside = m_path + QStringLiteral(".unreadable-")
-                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    if (!QFile::rename(m_path, m_setAside)) {
-        qCWarning(lcStore) << "Cannot move the unreadable store aside:" << m_path;
-        m_setAside.clear();
-    } else {
-        qCWarning(lcStore) << "The store could not be read and was moved to" << m_setAside;
+    if (std::optional<ordered_json> document = readDocument(m_path)) {
+        adopt(std::move(*document));
+        return;
     }
-    if (std::optional<ordered_json> backup = readDocument(backupPath())) {
-        m_document = std::move(*backup);
+    std::optional<ordered_json> backup = readDocument(backupPath());
+    if (QFileInfo::exists(m_path)) {
+        // Keep the unreadable file for whoever wants to look at it. The backup is untouched until the
+        // main file has been written again, so a kill from here on still finds it.
+        m_setAside = m_path + QStringLiteral(".unreadable-")
+                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        if (QFile::rename(m_path, m_setAside)) {
+            qCWarning(lcStore) << "The store could not be read and was moved to" << m_setAside;
+        } else {
+            qCWarning(lcStore) << "Cannot move the unreadable store aside:" << m_path;
+            m_setAside.clear();
+        }
+    }
+    if (backup) {
+        adopt(std::move(*backup));
         scheduleSave();
     }
+}
+
+void JsonStore::adopt(ordered_json document)
+{
+    m_members.clear();
+    m_members.reserve(document.size());
+    for (auto &[key, value] : document.items())
+        m_members.emplace_back(key, std::make_shared<const ordered_json>(std::move(value)));
 }
 
 const ordered_json &JsonStore::read(const std::string &key) const
 {
     static const ordered_json null;
-    const auto it = m_document.find(key);
-    return it == m_document.end() ? null : *it;
+    for (const auto &[name, value] : m_members) {
+        if (name == key)
+            return *value;
+    }
+    return null;
 }
 
 bool JsonStore::contains(const std::string &key) const
 {
-    return m_document.contains(key);
+    for (const auto &member : m_members) {
+        if (member.first == key)
+            return true;
+    }
+    return false;
 }
 
 void JsonStore::write(const std::string &key, ordered_json value)
 {
-    m_document[key] = std::move(value);
+    auto shared = std::make_shared<const ordered_json>(std::move(value));
+    bool replaced = false;
+    for (auto &member : m_members) {
+        if (member.first == key) {
+            member.second = std::move(shared);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_members.emplace_back(key, std::move(shared));
     scheduleSave();
 }
 
 void JsonStore::remove(const std::string &key)
 {
-    if (m_document.erase(key) > 0)
-        scheduleSave();
+    const auto it = std::find_if(m_members.begin(), m_members.end(), [&key](const auto &m) { return m.first == key; });
+    if (it == m_members.end())
+        return;
+    m_members.erase(it);
+    scheduleSave();
 }
 
 void JsonStore::scheduleSave()
 {
-    std::string text = m_document.dump(2);
+    // Only the list of members is copied here (values are shared); the text is made on the writer.
+    Members snapshot = m_members;
     bool start = false;
     {
         std::lock_guard lock(m_mutex);
         start = !m_pending.has_value();
-        m_pending = std::move(text);
+        m_pending = std::move(snapshot);
     }
-    // A save already queued will pick up the newest text, so only one is started per burst of writes.
+    // A save already queued will pick up the newest document, so only one is started per burst.
     if (start)
         m_writer.start([this] { saveNow(); });
 }
 
 void JsonStore::saveNow()
 {
-    std::string text;
+    Members members;
     {
         std::lock_guard lock(m_mutex);
         if (!m_pending)
             return;
-        text = std::move(*m_pending);
+        members = std::move(*m_pending);
         m_pending.reset();
     }
-    if (writeAtomically(m_path, text))
-        writeAtomically(backupPath(), text);
+    ordered_json document = ordered_json::object();
+    for (const auto &[key, value] : members)
+        document[key] = *value;
+    const std::string text = document.dump(2);
+    document = ordered_json();
+    members.clear();
+
+    // The main file first: until it is written, the backup still holds the last saved settings.
+    QString failure = writeAtomically(m_path, text);
+    if (failure.isEmpty())
+        failure = writeAtomically(backupPath(), text);
+    if (!failure.isEmpty()) {
+        qCWarning(lcStore) << "Cannot save" << m_path << failure;
+        if (m_onSaveFailed)
+            m_onSaveFailed(failure);
+    }
 }
 
 void JsonStore::waitForSaved()

@@ -5,17 +5,29 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The settings document on disk: a JSON object whose values keep their JSON kinds. Reads and writes
-// work on the copy in memory; every change is saved in the background, atomically (written aside, then
-// renamed over the old file), together with a backup copy. A store file that cannot be read is moved
-// aside and the backup used instead, so a damaged file never silently costs the saved settings.
+// work on the copy in memory; every change is saved in the background, on the writer thread (the
+// document is turned into text there, never on the caller's), atomically (written aside, synced, then
+// renamed over the old file), then copied to a backup the same way.
+//
+// Nothing saved is ever lost, whenever the process is killed: the main file is written before the
+// backup, so one of them always holds the last saved settings, and a main file that is missing or cannot
+// be read gives way to a good backup (an unreadable one is kept aside for whoever wants to look at it).
+// The file and its folder are readable by the user only.
 class JsonStore {
 public:
-    explicit JsonStore(QString path);
+    // Called on the writer thread when a save fails, with the reason.
+    using SaveFailed = std::function<void(const QString &reason)>;
+
+    explicit JsonStore(QString path, SaveFailed onSaveFailed = {});
     JsonStore(const JsonStore &) = delete;
     JsonStore &operator=(const JsonStore &) = delete;
     ~JsonStore();
@@ -35,15 +47,21 @@ public:
     QString setAsidePath() const { return m_setAside; }
 
 private:
+    using Value = std::shared_ptr<const ordered_json>;
+    // Members in their order; values are shared with the writer, never changed in place.
+    using Members = std::vector<std::pair<std::string, Value>>;
+
     void load();
+    void adopt(ordered_json document);
     void scheduleSave();
     void saveNow();
 
     QString m_path;
     QString m_setAside;
-    ordered_json m_document = ordered_json::object();
+    SaveFailed m_onSaveFailed;
+    Members m_members;
 
     std::mutex m_mutex;
-    std::optional<std::string> m_pending; // the newest text still to be written
+    std::optional<Members> m_pending; // the newest document still to be written
     QThreadPool m_writer;
 };

@@ -1,5 +1,7 @@
 #include "local_storage_service.h"
 
+#include <QPointer>
+
 #include "app/utils/formatters.h"
 
 #include <QCoro/QCoroSignal>
@@ -58,9 +60,23 @@ QCoro::Task<> LocalStorageService::init()
 
 JsonStore &LocalStorageService::box()
 {
-    if (!m_box)
-        m_box = std::make_unique<JsonStore>(m_storePath);
+    if (!m_box) {
+        // The store reports from its writer thread; the user hears of it here, on this one.
+        QPointer<LocalStorageService> self(this);
+        m_box = std::make_unique<JsonStore>(m_storePath, [self](const QString &reason) {
+            QMetaObject::invokeMethod(
+                self, [self, reason] { if (self) self->noteSaveFailure(reason); }, Qt::QueuedConnection);
+        });
+    }
     return *m_box;
+}
+
+void LocalStorageService::noteSaveFailure(const QString &reason)
+{
+    if (m_saveFailureReported)
+        return;
+    m_saveFailureReported = true;
+    Q_EMIT saveFailed(QStringLiteral("Settings could not be saved: %1").arg(reason));
 }
 
 std::optional<User> LocalStorageService::user()

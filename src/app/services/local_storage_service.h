@@ -59,6 +59,9 @@ Q_SIGNALS:
     // Said once per run: the token could not be put in protected storage and lives in memory only.
     void protectedStorageUnavailable(const QString &message);
     void tokenWorkFinished();
+    // A change could not be written to disk (full disk, read-only folder). Said once per run; the
+    // settings stay in memory meanwhile and every later change tries again.
+    void saveFailed(const QString &message);
 
 private:
     using VaultOperation = std::function<QCoro::Task<TokenVault::Outcome>()>;
@@ -68,10 +71,12 @@ private:
     void enqueue(VaultOperation operation);
     QCoro::Task<> drainVaultQueue();
     void noteVaultOutcome(TokenVault::Outcome outcome);
+    void noteSaveFailure(const QString &reason);
 
     QString m_appVersion;
     QString m_storePath;
     std::unique_ptr<JsonStore> m_box;
+    bool m_saveFailureReported = false;
     TokenVault m_vault;
     std::optional<QString> m_token;
     bool m_vaultAvailable = true;
