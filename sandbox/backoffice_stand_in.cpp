@@ -211,7 +211,41 @@ int BackOfficeStandIn::start(int port)
             response.set_header("Set-Cookie", fault.setCookie);
         if (fault.status != 0) {
             response.status = fault.status;
-            response.set_content(fault.body, fault.contentType.c_str());
+            auto body = std::make_shared<std::string>(fault.body);
+            if (fault.cutShort) {
+                response.set_content_provider(body->size(), fault.contentType.c_str(),
+                                              [body](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  if (offset == 0)
+                                                      sink.write(body->data(), body->size() / 2);
+                                                  return offset == 0;
+                                              });
+            } else if (fault.chunkedBytes > 0) {
+                const long long total = fault.chunkedBytes;
+                response.set_chunked_content_provider(
+                    fault.contentType.c_str(), [body, total](size_t offset, httplib::DataSink &sink) {
+                        if (static_cast<long long>(offset) >= total) {
+                            sink.done();
+                            return true;
+                        }
+                        return sink.write(body->data(), body->size());
+                    });
+            } else if (fault.brokenGzip) {
+                // A deflate stream cut in half, sent to its (chunked) end: the body decompresses to less
+                // than was sent, and the stream never says it is complete.
+                const QByteArray packed = qCompress(QByteArray::fromStdString(*body)).mid(4);
+                auto half = std::make_shared<std::string>(packed.constData(), static_cast<size_t>(packed.size() / 2));
+                response.set_header("Content-Encoding", "deflate");
+                response.set_chunked_content_provider(fault.contentType.c_str(),
+                                                      [half](size_t offset, httplib::DataSink &sink) {
+                                                          if (offset == 0)
+                                                              sink.write(half->data(), half->size());
+                                                          else
+                                                              sink.done();
+                                                          return true;
+                                                      });
+            } else {
+                response.set_content(*body, fault.contentType.c_str());
+            }
             return;
         }
         const Answer answer = handle(request.path, request.get_header_value("Content-Type"),

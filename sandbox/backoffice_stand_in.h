@@ -59,6 +59,12 @@ public:
         std::string contentType = "application/json";
         int delayMs = 0;
         std::string setCookie; // sent as a Set-Cookie header when not empty
+        // Broken transports (status and body as above): the connection closes after half the body though
+        // the full length was announced; the body claims gzip but is not; or the body is sent chunked,
+        // repeated up to this many bytes (an endless reply, for the size limit).
+        bool cutShort = false;
+        bool brokenGzip = false; // (a deflate stream cut in half)
+        long long chunkedBytes = 0;
     };
     // One request as it arrived.
     struct Received {

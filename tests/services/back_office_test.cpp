@@ -437,6 +437,49 @@ private Q_SLOTS:
         QCOMPARE(m_office->count("importVouchers"), 0);
     }
 
+    // A body that is not whole never passes for the whole voucher XML.
+    void aReplyCutShortIsAFailure_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("closed before the announced length") << true;
+        QTest::newRow("compressed body that does not decompress") << false;
+    }
+    void aReplyCutShortIsAFailure()
+    {
+        QFETCH(bool, cutShort);
+        // (A type the stand-in does not compress itself.)
+        BackOfficeStandIn::Fault fault{200, std::string(200000, 'x'), "application/octet-stream"};
+        fault.cutShort = cutShort;
+        fault.brokenGzip = !cutShort;
+        m_office->setFault("getVouchersXml", fault);
+        const auto error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"The server's reply was cut short. Please try again."_qs);
+    }
+
+    void aReplyOverTheSizeLimitFails_data()
+    {
+        QTest::addColumn<long long>("chunkedBytes");
+        QTest::newRow("announced length") << 0LL;
+        QTest::newRow("endless chunks") << 64LL * 1024 * 1024;
+    }
+    void aReplyOverTheSizeLimitFails()
+    {
+        QFETCH(long long, chunkedBytes);
+        AppSettings small = settings();
+        small.maxReplyMiB = 1;
+        TallyService service(small, *m_storage);
+        BackOfficeStandIn::Fault fault{200, std::string(chunkedBytes ? 65536 : 2 * 1024 * 1024, 'x'), "application/xml"};
+        fault.chunkedBytes = chunkedBytes;
+        m_office->setFault("getVouchersXml", fault);
+        const auto error = failureOf<ApiException>(service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"The server's reply is larger than 1 MB, the most this application accepts."_qs);
+        // Within the limit it is read whole.
+        m_office->setFault("getVouchersXml", BackOfficeStandIn::Fault{200, std::string(1000 * 1000, 'y'), "application/xml"});
+        QCOMPARE(QCoro::waitFor(service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs)).size(), 1000 * 1000);
+    }
+
     void jsonNestedBeyondTheLimitIsAnUnexpectedReply_data()
     {
         QTest::addColumn<int>("depth");

@@ -31,6 +31,10 @@ AppSettings AppSettings::load(const QString &iniPath)
     override("backoffice/syncBaseUrl", settings.syncBaseUrl);
     override("backoffice/erpBaseUrl", settings.erpBaseUrl);
     override("maker/website", settings.websiteUrl);
+    bool numeric = false;
+    const qint64 maxReply = ini.value(QStringLiteral("backoffice/maxReplyMiB")).toLongLong(&numeric);
+    if (numeric && maxReply > 0)
+        settings.maxReplyMiB = maxReply;
     for (const QUrl *url : {&settings.syncBaseUrl, &settings.erpBaseUrl}) {
         const QString problem = baseUrlProblem(*url);
         if (!problem.isEmpty())

@@ -16,6 +16,11 @@ public:
     QUrl syncBaseUrl;
     QUrl erpBaseUrl;
     QUrl websiteUrl;
+    // The largest back-office reply accepted, in MiB (the largest legitimate one is a period's voucher
+    // XML); a bigger or endless one fails instead of filling the memory. [backoffice] maxReplyMiB.
+    qint64 maxReplyMiB = 1024;
+
+    qint64 maxReplyBytes() const { return maxReplyMiB * 1024 * 1024; }
 
     static AppSettings defaults();
     // The defaults overridden by the INI file at the given path (the standard location when empty).

@@ -4,6 +4,7 @@
 #include "app/utils/formatters.h"
 #include "local_storage_service.h"
 #include "reply_deadline.h"
+#include "app/utils/worker.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -15,6 +16,10 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <zlib.h>
+
+#include <array>
 
 
 Q_LOGGING_CATEGORY(lcApi, "corvane.api", QtInfoMsg)
@@ -73,12 +78,68 @@ Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
     return decoded;
 }
 
-// Connection and proxy failures. With an HTTP status at hand, Qt's protocol errors only name that
-// status (400 is "invalid operation"), so they are replies, not failures.
-bool isConnectionFailure(QNetworkReply::NetworkError error)
+// The errors Qt derives from an HTTP status alone (400 is "invalid operation", 404 "not found", 500
+// "internal server error"): with that status at hand they are replies. Any other error (the connection
+// closed before the announced length, a compressed body that does not decompress, a proxy failure)
+// means the body is not whole, whatever status came before it.
+bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code >= 1 && code <= 199;
+    return code == QNetworkReply::NoError || (code >= 201 && code <= 299)
+           || code == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+}
+
+const QString cutShortMessage = QStringLiteral("The server's reply was cut short. Please try again.");
+
+QString tooLargeMessage(qint64 limit)
+{
+    return QStringLiteral("The server's reply is larger than %1 MB, the most this application accepts.")
+        .arg(limit / (1024 * 1024));
+}
+
+// The body as its Content-Encoding has it (gzip or deflate are asked for; Qt's own decompression takes a
+// stream cut short for a whole one). Nothing when the stream is damaged or does not end; over the limit
+// once decompressed is a failure of its own.
+std::optional<QByteArray> decodeContent(const QByteArray &encoding, QByteArray bytes, qint64 limit)
+{
+    if (encoding.isEmpty() || encoding == "identity")
+        return bytes;
+    int windowBits = 0;
+    if (encoding == "gzip" || encoding == "x-gzip")
+        windowBits = 15 + 16;
+    else if (encoding == "deflate")
+        windowBits = 15; // with the zlib wrapper, as HTTP says; a bare stream is tried after
+    else
+        return std::nullopt; // a coding we never asked for
+    const auto inflateWith = [&bytes, limit](int bits) -> std::optional<QByteArray> {
+        z_stream stream{};
+        if (inflateInit2(&stream, bits) != Z_OK)
+            return std::nullopt;
+        stream.next_in = reinterpret_cast<Bytef *>(bytes.data());
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        QByteArray out;
+        std::array<char, 1 << 16> chunk{};
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END)
+                break;
+            out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - stream.avail_out));
+            if (out.size() > limit) {
+                inflateEnd(&stream);
+                throw ApiException(tooLargeMessage(limit));
+            }
+        } while (result == Z_OK);
+        const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+        inflateEnd(&stream);
+        return whole ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
+    };
+    std::optional<QByteArray> decoded = inflateWith(windowBits);
+    if (!decoded && encoding == "deflate")
+        decoded = inflateWith(-15);
+    return decoded;
 }
 
 // The back office is told nothing it set earlier: no cookie is kept or sent (after signing out and in
@@ -176,12 +237,16 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
     QByteArray body = QByteArray::fromStdString(fields.dump());
     QPointer<ApiService> guard(this);
     QByteArray contentType = QByteArrayLiteral("application/json; charset=UTF-8");
-    const std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), true);
-    if (!reply)
+    std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), true);
+    if (!reply || !guard)
         co_return noReply();
-    if (!guard)
-        co_return noReply();
-    co_return handleResponse(*reply);
+    if (!reply->failure.isEmpty())
+        co_return noReply(reply->failure);
+    if (reply->status == 401)
+        handleUnauthorized();
+    // Decoding and parsing a reply of hundreds of MB would freeze the window: a worker does it.
+    auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleResponse(std::move(whole)); });
+    co_return co_await reading;
 }
 
 QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
@@ -192,12 +257,15 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
     QByteArray body = formBody(fields);
     QPointer<ApiService> guard(this);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    const std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), false);
+    std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), false);
     if (!reply || !guard)
         co_return noReply();
+    if (!reply->failure.isEmpty())
+        co_return noReply(reply->failure);
     if (reply->status == 401)
         handleUnauthorized();
-    co_return handleRawResponse(*reply);
+    auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleRawResponse(std::move(whole)); });
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
@@ -215,16 +283,53 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     if (json)
         request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Authorization", "Bearer " + token().toUtf8());
+    // Named here, so Qt leaves the body compressed and we can tell a whole stream from one cut short.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // A redirect could carry the token somewhere else; the back office has no reason to send one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
 
-    const bool timedOut = co_await finishedBefore(reply.get(), m_timeout);
+    // The body is taken as it arrives, and the reply dropped once it passes the limit (an endless one
+    // would otherwise grow until the deadline).
+    const qint64 limit = m_settings.maxReplyBytes();
+    QByteArray bytes;
+    bool tooLarge = false;
+    QNetworkReply *raw = reply.get();
+    const auto take = [raw, limit, &bytes, &tooLarge] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit)
+            tooLarge = true;
+        else if (raw->bytesAvailable() > limit - bytes.size())
+            tooLarge = true;
+        else
+            bytes.append(raw->readAll());
+        if (tooLarge)
+            raw->abort();
+    };
+    connect(raw, &QNetworkReply::metaDataChanged, raw, take);
+    connect(raw, &QNetworkReply::readyRead, raw, take);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut || !status.isValid() || isConnectionFailure(reply->error())) {
+    const bool timedOut = co_await finishedBefore(raw, m_timeout);
+    if (!tooLarge && !timedOut)
+        take();
+    disconnect(raw, nullptr, raw, nullptr);
+    if (tooLarge) {
+        qCWarning(lcApi) << "Reply over the limit for" << url.path();
+        throw ApiException(tooLargeMessage(limit));
+    }
+
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt takes a connection closed before the announced length for the end of the body: count it here.
+    const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+    const bool shortOfLength = announced.isValid() && announced.toLongLong() != bytes.size();
+    if (timedOut || !status.isValid() || !namesOnlyTheStatus(raw->error()) || shortOfLength) {
         // Only the path is logged: the token and the fields stay out of logs.
-        qCInfo(lcApi) << "No reply for" << url.path() << (timedOut ? "(time-out)" : "") << reply->error();
+        qCInfo(lcApi) << "No reply for" << url.path() << (timedOut ? "(time-out)" : "") << raw->error();
+        if (!timedOut && status.isValid()) {
+            Reply cut;
+            cut.failure = cutShortMessage;
+            co_return cut;
+        }
         co_return std::nullopt;
     }
     qCDebug(lcApi) << url.path() << status.toInt();
@@ -235,13 +340,20 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     for (const auto &[name, value] : reply->rawHeaderPairs())
         result.headers.insert(QString::fromLatin1(name), QString::fromLatin1(value));
     result.contentType = reply->rawHeader("Content-Type");
-    result.bytes = reply->readAll();
+    result.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    result.limit = limit;
+    result.bytes = std::move(bytes);
     co_return result;
 }
 
-ApiResponse ApiService::handleRawResponse(const Reply &reply)
+ApiResponse ApiService::handleRawResponse(Reply reply)
 {
+    std::optional<QByteArray> content = decodeContent(reply.encoding, std::move(reply.bytes), reply.limit);
+    if (!content)
+        return noReply(cutShortMessage);
+    reply.bytes = std::move(*content);
     const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
+    reply.bytes = QByteArray(); // the text holds it now
     if (!decoded.valid)
         throw ApiException(QStringLiteral("The server's reply could not be read in the character set it names."));
     ApiResponse response;
@@ -253,12 +365,14 @@ ApiResponse ApiService::handleRawResponse(const Reply &reply)
     return response;
 }
 
-ApiResponse ApiService::handleResponse(const Reply &reply)
+ApiResponse ApiService::handleResponse(Reply reply)
 {
-    if (reply.status == 401)
-        handleUnauthorized();
-
+    std::optional<QByteArray> content = decodeContent(reply.encoding, std::move(reply.bytes), reply.limit);
+    if (!content)
+        return noReply(cutShortMessage);
+    reply.bytes = std::move(*content);
     const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
+    reply.bytes = QByteArray();
     ordered_json value;
     bool parsed = false;
     if (decoded.valid) {

@@ -73,14 +73,18 @@ private:
         QString reason;
         QHash<QString, QString> headers;
         QByteArray contentType;
-        QByteArray bytes;
+        QByteArray encoding; // Content-Encoding, lower case
+        QByteArray bytes;    // as they came, still compressed when encoding says so
+        qint64 limit = 0;    // the most the body may be, decompressed too
+        QString failure; // set when the reply came but is not whole: no usable reply
     };
 
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
     // Posts; nothing when there was no usable reply (time-out, connection or client failure).
     QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
-    ApiResponse handleResponse(const Reply &reply);
-    ApiResponse handleRawResponse(const Reply &reply);
+    // Reading a reply's body: run on a worker, they touch nothing but the reply.
+    static ApiResponse handleResponse(Reply reply);
+    static ApiResponse handleRawResponse(Reply reply);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.
     std::optional<ApiResponse> signedOut(const QString &path) const;

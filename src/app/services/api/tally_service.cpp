@@ -29,7 +29,7 @@ QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
 QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallback)
 {
     if (reply.statusCode == 1)
-        return noReplyMessage;
+        return reply.statusText.value_or(noReplyMessage);
     QString text;
     if (reply.bodyText)
         text = *reply.bodyText;
