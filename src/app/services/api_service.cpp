@@ -52,7 +52,7 @@ QByteArray xmlDeclaredEncoding(const QByteArray &bytes)
 // The body as text, in the charset the reply names. Without one, JSON and XML are UTF-8 as their own
 // standards say (an XML declaration's encoding wins); other bodies are Latin-1, as is a name that is
 // not known.
-Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
+QByteArray charsetOf(const QByteArray &contentType, const QByteArray &bytes)
 {
     QByteArray charset;
     const QList<QByteArray> parts = contentType.split(';');
@@ -69,6 +69,16 @@ Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
         if (charset.isEmpty())
             charset = "UTF-8";
     }
+    return charset;
+}
+
+bool isUtf8(const QByteArray &charset)
+{
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0 || charset.compare("utf8", Qt::CaseInsensitive) == 0;
+}
+
+Decoded decodeAs(const QByteArray &charset, QByteArrayView bytes)
+{
     QStringDecoder decoder(charset.isEmpty() ? "ISO-8859-1" : charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Latin1);
@@ -76,6 +86,11 @@ Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
     decoded.text = decoder.decode(bytes);
     decoded.valid = !decoder.hasError();
     return decoded;
+}
+
+Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
+{
+    return decodeAs(charsetOf(contentType, bytes), bytes);
 }
 
 // The errors Qt derives from an HTTP status alone (400 is "invalid operation", 404 "not found", 500
@@ -299,6 +314,8 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() > limit)
             tooLarge = true;
+        else if (announced.isValid() && bytes.capacity() < announced.toLongLong())
+            bytes.reserve(announced.toLongLong()); // no regrowth (and copy) of a large body
         else if (raw->bytesAvailable() > limit - bytes.size())
             tooLarge = true;
         else
@@ -352,8 +369,17 @@ ApiResponse ApiService::handleRawResponse(Reply reply)
     if (!content)
         return noReply(cutShortMessage);
     reply.bytes = std::move(*content);
-    const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
-    reply.bytes = QByteArray(); // the text holds it now
+    // A voucher XML runs to hundreds of MB: never more than the bytes, their UTF-8 string and the text
+    // at once. A UTF-8 body is its own UTF-8 string; the bytes go before the text is made.
+    const QByteArray charset = charsetOf(reply.contentType, reply.bytes);
+    std::string utf8;
+    if (isUtf8(charset)) {
+        utf8.assign(reply.bytes.constData(), static_cast<std::size_t>(reply.bytes.size()));
+        reply.bytes = QByteArray();
+    }
+    const Decoded decoded =
+        decodeAs(charset, utf8.empty() ? QByteArrayView(reply.bytes) : QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    reply.bytes = QByteArray();
     if (!decoded.valid)
         throw ApiException(QStringLiteral("The server's reply could not be read in the character set it names."));
     ApiResponse response;
@@ -361,7 +387,7 @@ ApiResponse ApiService::handleRawResponse(Reply reply)
     response.statusText = reply.reason;
     response.headers = reply.headers;
     response.bodyText = decoded.text;
-    response.body = decoded.text.toStdString();
+    response.body = isUtf8(charset) ? std::move(utf8) : decoded.text.toStdString();
     return response;
 }
 

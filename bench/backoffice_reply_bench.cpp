@@ -1,0 +1,121 @@
+// What reading one very large back-office reply costs the GUI thread and the memory: the stand-in
+// serves a 200 MB voucher XML from a process of its own (so its copies are not counted), and this one
+// fetches it through the back-office connector while a 1 ms timer measures how long the event loop is
+// kept from running. Counters: the longest stall (ms) and the peak memory the read added, as a multiple
+// of the body.
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr long long bodyBytes = 200LL * 1024 * 1024;
+
+std::string voucherXml()
+{
+    const std::string voucher = "<VOUCHER><DATE>20240605</DATE><NARRATION>Sales-17 Café ₹</NARRATION>"
+                                "<AMOUNT>1180.00</AMOUNT></VOUCHER>\n";
+    std::string xml = "<ENVELOPE><BODY><DATA>\n";
+    xml.reserve(bodyBytes + voucher.size());
+    while (static_cast<long long>(xml.size()) < bodyBytes - 32)
+        xml += voucher;
+    xml += "</DATA></BODY></ENVELOPE>\n";
+    return xml;
+}
+
+int serve()
+{
+    sandbox::BackOfficeStandIn office;
+    const int port = office.start(0);
+    office.setFault("getVouchersXml", sandbox::BackOfficeStandIn::Fault{200, voucherXml(), "application/xml"});
+    std::cout << port << ' ' << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
+    std::string line;
+    std::getline(std::cin, line); // until the benchmark closes our input
+    return 0;
+}
+
+double statusKilobytes(const char *field)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kilobytes = 0;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            kilobytes = std::atof(line + std::strlen(field));
+    }
+    if (status)
+        std::fclose(status);
+    return kilobytes;
+}
+
+void BM_BackOfficeReply200MB(benchmark::State &state)
+{
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+    server.waitForReadyRead(120000);
+    const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+    QTemporaryDir profile;
+    LocalStorageService storage(QStringLiteral("1.0.9"), profile.filePath(QStringLiteral("s.json")),
+                                QStringLiteral("Corvane Sync bench"));
+    QCoro::waitFor(storage.init());
+    storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(parts.value(1))});
+    AppSettings settings = AppSettings::defaults();
+    settings.erpBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
+    TallyService service(settings, storage);
+
+    double stallMs = 0;
+    double peakRatio = 0;
+    for (auto _ : state) {
+        const double before = statusKilobytes("VmRSS:");
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double longest = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start();
+        QString xml = QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-06-01"),
+                                                           QStringLiteral("2024-06-30"), QStringLiteral("BK-DEMO-1")));
+        tick.stop();
+        benchmark::DoNotOptimize(xml);
+        stallMs = longest;
+        peakRatio = (statusKilobytes("VmHWM:") - before) * 1024 / static_cast<double>(bodyBytes);
+        state.SetIterationTime(0);
+    }
+    state.counters["gui_stall_ms"] = stallMs;
+    state.counters["peak_x_body"] = peakRatio;
+    server.closeWriteChannel();
+    server.waitForFinished(10000);
+}
+BENCHMARK(BM_BackOfficeReply200MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
+        return serve();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
