@@ -261,7 +261,11 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
         handleUnauthorized();
     // Decoding and parsing a reply of hundreds of MB would freeze the window: a worker does it.
     auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleResponse(std::move(whole)); });
-    co_return co_await reading;
+    ApiResponse response = co_await reading;
+    // A service that went meanwhile (the application closing) gives its callers nothing to go on with.
+    if (!guard)
+        co_return noReply();
+    co_return response;
 }
 
 QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
@@ -280,7 +284,10 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
     if (reply->status == 401)
         handleUnauthorized();
     auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleRawResponse(std::move(whole)); });
-    co_return co_await reading;
+    ApiResponse response = co_await reading;
+    if (!guard)
+        co_return noReply();
+    co_return response;
 }
 
 QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,

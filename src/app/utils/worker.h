@@ -6,19 +6,31 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <type_traits>
 
 namespace Worker {
 
 // Runs a piece of work on a worker thread and completes with its result on the awaiting thread.
 // Whatever the work throws reaches the awaiting coroutine unchanged. The work gets its input by value
-// and must not touch objects of the GUI thread.
+// and must not touch objects of the GUI thread. The result is handed over without a copy (a future's
+// result() copies, and results here run to hundreds of MB).
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
 {
-    auto future = QtConcurrent::run(std::move(work));
+    using Result = std::invoke_result_t<Work &>;
     try {
-        co_return co_await future;
+        if constexpr (std::is_void_v<Result>) {
+            auto future = QtConcurrent::run(std::move(work));
+            co_await future;
+        } else {
+            auto future = QtConcurrent::run([work = std::move(work)]() mutable {
+                return std::make_shared<Result>(work());
+            });
+            std::shared_ptr<Result> result = co_await future;
+            future = {};
+            co_return std::move(*result);
+        }
     } catch (const QUnhandledException &wrapped) {
         // QtConcurrent wraps what is not a QException; hand on the original.
         if (wrapped.exception())
