@@ -370,12 +370,20 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     co_return result;
 }
 
-ApiResponse ApiService::handleRawResponse(Reply reply)
+bool ApiService::decompress(Reply &reply)
 {
     std::optional<QByteArray> content = decodeContent(reply.encoding, std::move(reply.bytes), reply.limit);
     if (!content)
-        return noReply(cutShortMessage);
+        return false;
     reply.bytes = std::move(*content);
+    reply.encoding.clear();
+    return true;
+}
+
+ApiResponse ApiService::handleRawResponse(Reply reply)
+{
+    if (!decompress(reply))
+        return noReply(cutShortMessage);
     // A voucher XML runs to hundreds of MB: never more than the bytes, their UTF-8 string and the text
     // at once. A UTF-8 body is its own UTF-8 string; the bytes go before the text is made.
     const QByteArray charset = charsetOf(reply.contentType, reply.bytes);
@@ -400,10 +408,8 @@ ApiResponse ApiService::handleRawResponse(Reply reply)
 
 ApiResponse ApiService::handleResponse(Reply reply)
 {
-    std::optional<QByteArray> content = decodeContent(reply.encoding, std::move(reply.bytes), reply.limit);
-    if (!content)
+    if (!decompress(reply))
         return noReply(cutShortMessage);
-    reply.bytes = std::move(*content);
     const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
     reply.bytes = QByteArray();
     ordered_json value;

@@ -82,6 +82,8 @@ private:
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
     // Posts; nothing when there was no usable reply (time-out, connection or client failure).
     QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
+    // The body as it was before compression; false when the stream is damaged or cut short.
+    static bool decompress(Reply &reply);
     // Reading a reply's body: run on a worker, they touch nothing but the reply.
     static ApiResponse handleResponse(Reply reply);
     static ApiResponse handleRawResponse(Reply reply);
