@@ -54,6 +54,15 @@ class BackOfficeStandIn {
 public:
     // Answer a path with this instead (status 0: answer normally, only after the delay).
     struct Fault {
+        Fault() = default;
+        Fault(int status, std::string body, std::string contentType = "application/json", int delayMs = 0)
+            : status(status)
+            , body(std::move(body))
+            , contentType(std::move(contentType))
+            , delayMs(delayMs)
+        {
+        }
+
         int status = 0;
         std::string body;
         std::string contentType = "application/json";
