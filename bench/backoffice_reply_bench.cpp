@@ -79,16 +79,24 @@ void BM_BackOfficeReply200MB(benchmark::State &state)
     TallyService service(settings, storage);
 
     double stallMs = 0;
+    double stallAtMs = 0;
+    double totalMs = 0;
     double peakRatio = 0;
     for (auto _ : state) {
         const double before = statusKilobytes("VmRSS:");
-        QElapsedTimer sinceTick;
+        QElapsedTimer sinceTick, sinceStart;
         sinceTick.start();
+        sinceStart.start();
         double longest = 0;
+        double longestAt = 0;
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            const double gap = sinceTick.nsecsElapsed() / 1e6;
+            if (gap > longest) {
+                longest = gap;
+                longestAt = sinceStart.nsecsElapsed() / 1e6;
+            }
             sinceTick.restart();
         });
         tick.start();
@@ -97,10 +105,14 @@ void BM_BackOfficeReply200MB(benchmark::State &state)
         tick.stop();
         benchmark::DoNotOptimize(xml);
         stallMs = longest;
+        stallAtMs = longestAt;
+        totalMs = sinceStart.nsecsElapsed() / 1e6;
         peakRatio = (statusKilobytes("VmHWM:") - before) * 1024 / static_cast<double>(bodyBytes);
         state.SetIterationTime(0);
     }
     state.counters["gui_stall_ms"] = stallMs;
+    state.counters["gui_stall_ended_at_ms"] = stallAtMs; // of the whole read, below
+    state.counters["read_ms"] = totalMs;
     state.counters["peak_x_body"] = peakRatio;
     server.closeWriteChannel();
     server.waitForFinished(10000);

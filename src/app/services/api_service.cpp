@@ -104,6 +104,8 @@ bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
            || code == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
 }
 
+constexpr qint64 readChunkBytes = 2 * 1024 * 1024;
+
 const QString cutShortMessage = QStringLiteral("The server's reply was cut short. Please try again.");
 
 QString tooLargeMessage(qint64 limit)
@@ -310,6 +312,8 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     // A redirect could carry the token somewhere else; the back office has no reason to send one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
+    // Qt hands the body over in pieces of at most this, so taking one never holds the window up.
+    reply->setReadBufferSize(readChunkBytes);
 
     // The body is taken as it arrives, and the reply dropped once it passes the limit (an endless one
     // would otherwise grow until the deadline).
@@ -325,8 +329,12 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
             bytes.reserve(announced.toLongLong()); // no regrowth (and copy) of a large body
         else if (raw->bytesAvailable() > limit - bytes.size())
             tooLarge = true;
-        else
-            bytes.append(raw->readAll());
+        else if (const qint64 available = raw->bytesAvailable(); available > 0) {
+            // Straight into the body, one copy (readAll would first gather the chunks into one of its own).
+            const qsizetype had = bytes.size();
+            bytes.resize(had + available);
+            bytes.resize(had + qMax<qint64>(0, raw->read(bytes.data() + had, available)));
+        }
         if (tooLarge)
             raw->abort();
     };

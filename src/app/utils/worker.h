@@ -39,4 +39,13 @@ QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
     }
 }
 
+// Lets a large value go on a worker: freeing hundreds of MB (a voucher XML's reply) takes the GUI
+// thread longer than a frame.
+template <typename T>
+void dispose(T value)
+{
+    auto released = QtConcurrent::run([held = std::move(value)]() mutable { T gone = std::move(held); });
+    Q_UNUSED(released);
+}
+
 } // namespace Worker

@@ -2,6 +2,7 @@
 
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
+#include "app/utils/worker.h"
 
 namespace {
 
@@ -69,6 +70,15 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
         return std::nullopt;
     const std::optional<QString> message = asString(member(*body, "message"));
     return message && !message->trimmed().isEmpty() ? *message : fallback;
+}
+
+QString TallyService::bodyOf(ApiResponse reply)
+{
+    QString text = reply.bodyText.value_or(QString());
+    // The rest of the reply (the body once more, as UTF-8) goes on a worker: freeing it here would hold
+    // the window up.
+    Worker::dispose(std::move(reply));
+    return text;
 }
 
 ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
@@ -165,26 +175,26 @@ QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString 
                       {QStringLiteral("voucher_ids"), ids.join(QLatin1Char(','))},
                       {QStringLiteral("selectedVoucherType"), selectedVoucherType}};
     QString path = QStringLiteral("getVouchersXml");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Failed to fetch the voucher XML.");
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
         throw ApiException(*refusal, reply.statusCode);
-    co_return reply.bodyText.value_or(QString());
+    co_return bodyOf(std::move(reply));
 }
 
 QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString type)
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
     QString path = QStringLiteral("getMastersXml");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Could not fetch the master data.");
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
         throw ApiException(*refusal, reply.statusCode);
-    co_return reply.bodyText.value_or(QString());
+    co_return bodyOf(std::move(reply));
 }
 
 QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QString xml)

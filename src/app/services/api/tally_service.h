@@ -50,6 +50,8 @@ public:
     static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
 
 private:
+    // A raw reply's text, the reply itself let go off the GUI thread.
+    static QString bodyOf(ApiResponse reply);
     // A listing's array: the body itself, or its "data"; empty otherwise.
     static ordered_json list(const ApiResponse &reply, const QString &what);
     // Paths and words are plain literals: no temporaries with destructors live across the co_await.
