@@ -252,22 +252,8 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
         co_return *refused;
     const QUrl url(base.toString() + path);
     QByteArray body = QByteArray::fromStdString(fields.dump());
-    QPointer<ApiService> guard(this);
     QByteArray contentType = QByteArrayLiteral("application/json; charset=UTF-8");
-    std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), true);
-    if (!reply || !guard)
-        co_return noReply();
-    if (!reply->failure.isEmpty())
-        co_return noReply(reply->failure);
-    if (reply->status == 401)
-        handleUnauthorized();
-    // Decoding and parsing a reply of hundreds of MB would freeze the window: a worker does it.
-    auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleResponse(std::move(whole)); });
-    ApiResponse response = co_await reading;
-    // A service that went meanwhile (the application closing) gives its callers nothing to go on with.
-    if (!guard)
-        co_return noReply();
-    co_return response;
+    co_return co_await send(url, std::move(contentType), std::move(body), true);
 }
 
 QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
@@ -276,17 +262,26 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
         co_return *refused;
     const QUrl url(m_settings.erpBaseUrl.toString() + path);
     QByteArray body = formBody(fields);
-    QPointer<ApiService> guard(this);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    std::optional<Reply> reply = co_await exchange(url, std::move(contentType), std::move(body), false);
+    co_return co_await send(url, std::move(contentType), std::move(body), false);
+}
+
+QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json)
+{
+    QPointer<ApiService> guard(this);
+    std::optional<Reply> reply = co_await exchange(std::move(url), std::move(contentType), std::move(body), json);
     if (!reply || !guard)
         co_return noReply();
     if (!reply->failure.isEmpty())
         co_return noReply(reply->failure);
     if (reply->status == 401)
         handleUnauthorized();
-    auto reading = Worker::run([whole = std::move(*reply)]() mutable { return handleRawResponse(std::move(whole)); });
+    // Decoding (and parsing) a reply of hundreds of MB would freeze the window: a worker does it.
+    auto reading = Worker::run([whole = std::move(*reply), json]() mutable {
+        return json ? handleResponse(std::move(whole)) : handleRawResponse(std::move(whole));
+    });
     ApiResponse response = co_await reading;
+    // A service that went meanwhile (the application closing) gives its callers nothing to go on with.
     if (!guard)
         co_return noReply();
     co_return response;

@@ -80,6 +80,8 @@ private:
     };
 
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
+    // Posts and reads the reply (JSON or raw) into the call's record.
+    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json);
     // Posts; nothing when there was no usable reply (time-out, connection or client failure).
     QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
     // The body as it was before compression; false when the stream is damaged or cut short.
