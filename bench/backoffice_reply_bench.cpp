@@ -1,14 +1,15 @@
 // What reading one very large back-office reply costs the GUI thread and the memory: the stand-in
 // serves a 200 MB voucher XML from a process of its own (so its copies are not counted), and this one
 // fetches it through the back-office connector while a 1 ms timer measures how long the event loop is
-// kept from running. Counters: the longest stall (ms) and the peak memory the read added, as a multiple
-// of the body.
+// kept from running. Counters: the longest stall (ms), the longest over as long a time with nothing to
+// do (the machine's own), and the peak memory the read added, as a multiple of the body.
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,40 +79,56 @@ void BM_BackOfficeReply200MB(benchmark::State &state)
     settings.erpBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
     TallyService service(settings, storage);
 
-    double stallMs = 0;
-    double stallAtMs = 0;
-    double totalMs = 0;
-    double peakRatio = 0;
-    for (auto _ : state) {
-        const double before = statusKilobytes("VmRSS:");
+    // The longest gap between two ticks of a 1 ms timer while `during` runs (how long the event loop was
+    // kept from running), and when it ended.
+    struct Stall {
+        double longestMs = 0;
+        double endedAtMs = 0;
+    };
+    const auto measured = [](const auto &during) {
+        Stall stall;
         QElapsedTimer sinceTick, sinceStart;
         sinceTick.start();
         sinceStart.start();
-        double longest = 0;
-        double longestAt = 0;
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const double gap = sinceTick.nsecsElapsed() / 1e6;
-            if (gap > longest) {
-                longest = gap;
-                longestAt = sinceStart.nsecsElapsed() / 1e6;
-            }
+            if (gap > stall.longestMs)
+                stall = Stall{gap, sinceStart.nsecsElapsed() / 1e6};
             sinceTick.restart();
         });
         tick.start();
-        QString xml = QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-06-01"),
-                                                           QStringLiteral("2024-06-30"), QStringLiteral("BK-DEMO-1")));
-        tick.stop();
-        benchmark::DoNotOptimize(xml);
-        stallMs = longest;
-        stallAtMs = longestAt;
-        totalMs = sinceStart.nsecsElapsed() / 1e6;
+        during();
+        return stall;
+    };
+
+    Stall reading, idle;
+    double totalMs = 0;
+    double peakRatio = 0;
+    for (auto _ : state) {
+        const double before = statusKilobytes("VmRSS:");
+        QElapsedTimer whole;
+        whole.start();
+        reading = measured([&] {
+            QString xml = QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-06-01"),
+                                                               QStringLiteral("2024-06-30"), QStringLiteral("BK-DEMO-1")));
+            benchmark::DoNotOptimize(xml);
+        });
+        totalMs = whole.nsecsElapsed() / 1e6;
         peakRatio = (statusKilobytes("VmHWM:") - before) * 1024 / static_cast<double>(bodyBytes);
         state.SetIterationTime(0);
     }
-    state.counters["gui_stall_ms"] = stallMs;
-    state.counters["gui_stall_ended_at_ms"] = stallAtMs; // of the whole read, below
+    // The same timer over as long with nothing to do: what the machine itself costs (a virtual machine's
+    // scheduler alone leaves gaps of several ms).
+    idle = measured([&] {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(totalMs), &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    state.counters["gui_stall_ms"] = reading.longestMs;
+    state.counters["gui_stall_ended_at_ms"] = reading.endedAtMs; // of the whole read, below
+    state.counters["idle_stall_ms"] = idle.longestMs;
     state.counters["read_ms"] = totalMs;
     state.counters["peak_x_body"] = peakRatio;
     server.closeWriteChannel();
