@@ -88,11 +88,6 @@ Decoded decodeAs(const QByteArray &charset, QByteArrayView bytes)
     return decoded;
 }
 
-Decoded decodeBody(const QByteArray &contentType, const QByteArray &bytes)
-{
-    return decodeAs(charsetOf(contentType, bytes), bytes);
-}
-
 // The errors Qt derives from an HTTP status alone (400 is "invalid operation", 404 "not found", 500
 // "internal server error"): with that status at hand they are replies. Any other error (the connection
 // closed before the announced length, a compressed body that does not decompress, a proxy failure)
@@ -413,15 +408,17 @@ ApiResponse ApiService::handleResponse(Reply reply)
 {
     if (!decompress(reply))
         return noReply(cutShortMessage);
-    const Decoded decoded = decodeBody(reply.contentType, reply.bytes);
-    reply.bytes = QByteArray();
+    const QByteArray charset = charsetOf(reply.contentType, reply.bytes);
+    const Decoded decoded = decodeAs(charset, reply.bytes);
     ordered_json value;
     bool parsed = false;
     if (decoded.valid) {
-        const std::string utf8 = decoded.text.toStdString();
-        value = parseJson(utf8);
+        // A UTF-8 body is parsed from its bytes; any other is parsed from its text made UTF-8.
+        value = isUtf8(charset) ? parseJson(std::string_view(reply.bytes.constData(), static_cast<std::size_t>(reply.bytes.size())))
+                                : parseJson(decoded.text.toStdString());
         parsed = !value.is_discarded();
     }
+    reply.bytes = QByteArray();
     if (!parsed) {
         ApiResponse unexpected;
         unexpected.statusCode = reply.status == 200 ? 1 : reply.status;
