@@ -7,6 +7,7 @@
 #include "app/services/tally_reply.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -225,7 +226,7 @@ double peakBytes()
 std::pair<double, double> handOver()
 {
     QByteArray reply(inputs().accounts.constData(), inputs().accounts.size());
-    QFuture<std::optional<QList<TallyMasterEntry>>> future = QtConcurrent::run([reply = std::move(reply)]() mutable {
+    QFuture<QList<TallyMasterEntry>> future = QtConcurrent::run([reply = std::move(reply)]() mutable {
         return TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
     });
     future.waitForFinished();

@@ -76,14 +76,6 @@ QByteArray readReply(const QString &path)
     return tallyreply::decodeAndSanitize(file.readAll());
 }
 
-template <typename T>
-T orUnreadable(std::optional<T> value)
-{
-    if (!value)
-        throw TallyClient::unreadable();
-    return *value;
-}
-
 QCoro::Task<int> run(Options options)
 {
     QTextStream out(stdout);
@@ -99,7 +91,7 @@ QCoro::Task<int> run(Options options)
             if (live)
                 names = co_await client.voucherTypeNames();
             else
-                names = orUnreadable(TallyClient::readVoucherTypeNames(readReply(options.file)));
+                names = TallyClient::readVoucherTypeNames(readReply(options.file));
             for (const QString &name : names)
                 out << name << "\n";
         } else if (options.command == u"masters" && (options.argument == u"ledgers" || options.argument == u"items")) {
@@ -108,7 +100,7 @@ QCoro::Task<int> run(Options options)
             if (live)
                 masters = co_await client.exportMasters(kind);
             else
-                masters = orUnreadable(TallyClient::readMasters(readReply(options.file), kind));
+                masters = TallyClient::readMasters(readReply(options.file), kind);
             for (const TallyMasterEntry &master : masters)
                 out << master.name << "\t" << master.guid << "\t" << master.alterId << "\n";
         } else if (options.command == u"count") {

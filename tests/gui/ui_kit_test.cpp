@@ -378,10 +378,11 @@ private Q_SLOTS:
         QTest::newRow("exceptions only") << QByteArray("<RESPONSE><CREATED>1</CREATED><EXCEPTIONS>2</EXCEPTIONS></RESPONSE>")
                                          << u"Needs attention"_qs << true << u"2"_qs << 0;
         QTest::newRow("clean") << QByteArray("<RESPONSE><CREATED>4</CREATED></RESPONSE>") << u"Completed"_qs << true << u"0"_qs << 0;
-        QTest::newRow("clean with seven lines")
+        // Line errors are rejected objects even when the counters say 0 errors; five lines are shown.
+        QTest::newRow("seven line errors, 0 errors counted")
             << QByteArray("<RESPONSE><LINEERROR>1</LINEERROR><LINEERROR>2</LINEERROR><LINEERROR>3</LINEERROR><LINEERROR>4</LINEERROR>"
                           "<LINEERROR>5</LINEERROR><LINEERROR>6</LINEERROR><LINEERROR>7</LINEERROR><ERRORS>0</ERRORS></RESPONSE>")
-            << u"Completed"_qs << true << u"0"_qs << 5;
+            << u"Needs attention"_qs << true << u"1"_qs << 5;
         QTest::newRow("unrecognised") << QByteArray("<html/>") << u"Needs attention"_qs << false << QString() << 0;
     }
     void importResults()

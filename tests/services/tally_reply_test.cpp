@@ -1,6 +1,7 @@
 #include "app/model/tally_import_result.h"
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
+#include "app/services/xml_reader.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -27,6 +28,12 @@ QByteArray referenceSanitize(const QByteArray &text)
     }
     result += out.mid(last);
     return result.toLatin1();
+}
+
+// depth elements of one name, each in the one before, around the content.
+QByteArray nested(const QByteArray &name, int depth, const QByteArray &content)
+{
+    return QByteArray("<" + name + ">").repeated(depth) + content + QByteArray("</" + name + ">").repeated(depth);
 }
 
 qsizetype referenceCount(const QByteArray &text)
@@ -197,6 +204,16 @@ private Q_SLOTS:
         QTest::newRow("html page") << QByteArray("<html><body>Error</body></html>") << u"Tally sent an unexpected reply"_qs
                                    << false << 0;
         QTest::newRow("not xml") << QByteArray("Unknown company") << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("unknown request") << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
+                                         << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("import result of words") << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT>Busy</IMPORTRESULT></DATA></BODY></ENVELOPE>")
+                                                << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("line error with 0 errors") << QByteArray("<ENVELOPE><BODY><DATA><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
+                                                                "<IMPORTRESULT><CREATED>0</CREATED><ERRORS>0</ERRORS></IMPORTRESULT>"
+                                                                "</DATA></BODY></ENVELOPE>")
+                                                  << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
+        QTest::newRow("nested past the limit") << QByteArray(nested("X", 600, "<RESPONSE><CREATED>1</CREATED></RESPONSE>"))
+                                               << u"Tally sent an unexpected reply"_qs << false << 0;
     }
     void importResult()
     {
@@ -217,7 +234,58 @@ private Q_SLOTS:
         QCOMPARE(result.lineErrors, QStringList{u"Ledger 'X' does not exist!"_qs});
         QCOMPARE(result.deleted, 5);
         QCOMPARE(result.cancelled, 4);
-        QVERIFY(result.isClean());
+        QCOMPARE(result.errors, 1);
+        QVERIFY(!result.isClean());
+    }
+
+    void readerTellsWellFormedFromNot_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("plain") << QByteArray("<A><B x=\"1\" y='2'>t</B><C/></A>") << true;
+        QTest::newRow("prolog, comment, doctype") << QByteArray("<?xml version=\"1.0\"?>\r\n<!DOCTYPE A [<!ENTITY e \"x\">]>"
+                                                               "<!-- a > b --><A><!-- c --><?pi x?></A>\n") << true;
+        QTest::newRow("> inside a value") << QByteArray("<A b=\"x>y\"/>") << true;
+        QTest::newRow("cdata") << QByteArray("<A><![CDATA[<not a tag>]]></A>") << true;
+        QTest::newRow("undeclared prefix") << QByteArray("<A><UDF:X.LIST>1</UDF:X.LIST></A>") << true;
+        QTest::newRow("nested to the limit") << nested("A", tallyreply::maxNesting, "") << true;
+        QTest::newRow("nested past the limit") << nested("A", tallyreply::maxNesting + 1, "") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("only white space") << QByteArray(" \r\n") << false;
+        QTest::newRow("text") << QByteArray("Unknown company") << false;
+        QTest::newRow("crossed tags") << QByteArray("<A><B></A></B>") << false;
+        QTest::newRow("unclosed") << QByteArray("<A><B></B>") << false;
+        QTest::newRow("closed twice") << QByteArray("<A></A></A>") << false;
+        QTest::newRow("two roots") << QByteArray("<A/><B/>") << false;
+        QTest::newRow("text after the root") << QByteArray("<A/>x") << false;
+        QTest::newRow("cut in a tag") << QByteArray("<A><B x=\"1") << false;
+        QTest::newRow("value without quotes") << QByteArray("<A b=1/>") << false;
+        QTest::newRow("< inside a value") << QByteArray("<A b=\"<\"/>") << false;
+        QTest::newRow("unfinished comment") << QByteArray("<A><!-- x</A>") << false;
+        QTest::newRow("empty name") << QByteArray("<A>< B/></A>") << false;
+    }
+    void readerTellsWellFormedFromNot()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, readable);
+        tallyreply::XmlReader reader(text);
+        tallyreply::XmlReader::Token token = reader.next();
+        while (token != tallyreply::XmlReader::done && token != tallyreply::XmlReader::invalid)
+            token = reader.next();
+        QCOMPARE(token == tallyreply::XmlReader::done, readable);
+    }
+
+    void readerResolvesTextAsXmlMeansIt()
+    {
+        const QByteArray text("<A>R&amp;D &lt;&#8377;&#x20B9;&bogus; &#0;\r\nx\ry<![CDATA[&amp;\r\n]]></A>");
+        tallyreply::XmlReader reader(text);
+        std::string out;
+        for (auto token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
+            QVERIFY(token != tallyreply::XmlReader::invalid);
+            if (token == tallyreply::XmlReader::text)
+                reader.appendText(out);
+        }
+        QCOMPARE(QString::fromStdString(out), u"R&D <₹₹&bogus; &#0;\nx\ny&amp;\n"_qs);
     }
 
     void lookupNeedsTwoVouchersAndOneReference_data()
@@ -227,10 +295,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("found");
         QTest::addColumn<std::optional<QString>>("guid");
         QTest::addColumn<std::optional<QString>>("alterId");
-        const QByteArray counterOnly("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></E>");
-        const QByteArray one("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID><ALTERID> 7</ALTERID></VOUCHER></E>");
-        const QByteArray two("<E><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID></VOUCHER>"
-                             "<VOUCHER><GUID>g-2</GUID><ALTERID>9</ALTERID></VOUCHER></E>");
+        const QByteArray counterOnly("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></ENVELOPE>");
+        const QByteArray one("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID><ALTERID> 7</ALTERID></VOUCHER></ENVELOPE>");
+        const QByteArray two("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID></VOUCHER>"
+                             "<VOUCHER><GUID>g-2</GUID><ALTERID>9</ALTERID></VOUCHER></ENVELOPE>");
         QTest::newRow("only the counter") << counterOnly << true << false << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("found with references") << one << true << true << std::optional<QString>(u"g-1"_qs)
                                                << std::optional<QString>(u" 7"_qs);
@@ -244,49 +312,134 @@ private Q_SLOTS:
         QFETCH(bool, found);
         QFETCH(std::optional<QString>, guid);
         QFETCH(std::optional<QString>, alterId);
-        const std::optional<VoucherLookup> lookup = TallyClient::readLookup(reply, readReferences);
-        QVERIFY(lookup);
-        QCOMPARE(lookup->found, found);
-        QCOMPARE(lookup->guid, guid);
-        QCOMPARE(lookup->alterId, alterId);
-        QVERIFY(!TallyClient::readLookup("not xml", true));
+        const VoucherLookup lookup = TallyClient::readLookup(reply, readReferences);
+        QCOMPARE(lookup.found, found);
+        QCOMPARE(lookup.guid, guid);
+        QCOMPARE(lookup.alterId, alterId);
+    }
+
+    // Tally's error replies are failures with its words, never "nothing found"; a reply that is not XML
+    // (or is nested past the limit) cannot be read. The same for every reader.
+    void errorRepliesAreNotEmptyResults_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        const QString unreadable = u"Tally sent a reply that could not be read."_qs;
+        QTest::newRow("unknown request") << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
+                                         << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
+        QTest::newRow("no company open") << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>0</STATUS></HEADER><BODY><DATA>"
+                                                       "<LINEERROR>Could not set 'SVCurrentCompany' to 'Demo Traders'</LINEERROR>"
+                                                       "</DATA></BODY></ENVELOPE>")
+                                         << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+        QTest::newRow("status 0 alone") << QByteArray("<ENVELOPE><HEADER><STATUS> 0 </STATUS></HEADER><BODY/></ENVELOPE>")
+                                        << u"Tally refused the request."_qs;
+        QTest::newRow("line error instead of data") << QByteArray("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA>"
+                                                                  "<LINEERROR>Bad filter</LINEERROR></DATA></BODY></ENVELOPE>")
+                                                    << u"Tally refused the request: Bad filter"_qs;
+        QTest::newRow("not xml") << QByteArray("Unknown company") << unreadable;
+        QTest::newRow("nesting bomb") << nested("LEDGER", 100000, "<NAME>x</NAME>") << unreadable;
+    }
+    void errorRepliesAreNotEmptyResults()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        const auto failure = [](const auto &read) -> QString {
+            try {
+                read();
+            } catch (const TallyException &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure([&] { TallyClient::readLookup(reply, true); }), message);
+        QCOMPARE(failure([&] { TallyClient::readVoucherTypeNames(reply); }), message);
+        QCOMPARE(failure([&] { TallyClient::readMasters(reply, TallyMasterKind::ledger); }), message);
+        QCOMPARE(TallyClient::refusalIn(reply).has_value(), message != u"Tally sent a reply that could not be read."_qs);
+    }
+
+    void dataIsNoRefusal()
+    {
+        // A collection with STATUS 1 and data, and an export envelope (no STATUS): data, however empty.
+        QVERIFY(!TallyClient::refusalIn("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"));
+        QVERIFY(!TallyClient::refusalIn("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>"
+                                        "<REQUESTDATA/></IMPORTDATA></BODY></ENVELOPE>"));
+        QCOMPARE(TallyClient::readVoucherTypeNames("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"),
+                 QStringList());
     }
 
     void voucherTypeNamesInTallyOrderWithoutDuplicates()
     {
-        const QStringList names = *TallyClient::readVoucherTypeNames(
-            "<E><CMPINFO><VOUCHERTYPE>0</VOUCHERTYPE></CMPINFO>"
+        const QStringList names = TallyClient::readVoucherTypeNames(
+            "<ENVELOPE><CMPINFO><VOUCHERTYPE>0</VOUCHERTYPE></CMPINFO>"
             "<VOUCHERTYPE><NAME.LIST><NAME> Sales </NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><NAME>Sales</NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><NAME>sales</NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><NAME></NAME></NAME.LIST><X><NAME.LIST><NAME>Receipt</NAME></NAME.LIST></X>"
             "<NAME.LIST><NAME>Later</NAME></NAME.LIST></VOUCHERTYPE>"
-            "<VOUCHERTYPE><NAME.LIST><X><NAME>Nested</NAME></X></NAME.LIST></VOUCHERTYPE></E>");
-        QCOMPARE(names, (QStringList{u"Sales"_qs, u"sales"_qs, u"Receipt"_qs}));
+            "<VOUCHERTYPE><NAME.LIST><X><NAME>Nested</NAME></X></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE NAME=\"Journal\"><LANGUAGENAME.LIST><NAME.LIST TYPE=\"String\"><NAME>Journal</NAME><NAME>Jrnl</NAME>"
+            "</NAME.LIST><LANGUAGEID> 1033</LANGUAGEID></LANGUAGENAME.LIST></VOUCHERTYPE></ENVELOPE>");
+        QCOMPARE(names, (QStringList{u"Sales"_qs, u"sales"_qs, u"Receipt"_qs, u"Journal"_qs}));
     }
 
-    void mastersKeepNamesAndWriteThemselvesBack()
+    void nestedVoucherTypesEachTakeTheFirstNameBelowThem()
     {
-        const QList<TallyMasterEntry> masters = *TallyClient::readMasters(
-            "<E><LEDGER NAME=\"x\"><GUID> </GUID></LEDGER>"
-            "<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"
-            "<LEDGER><NAME>   </NAME></LEDGER>"
-            "<LEDGER><GUID> </GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></E>",
+        // The outer type's first NAME.LIST yields nothing; the inner type's name is the first below both.
+        const QStringList names = TallyClient::readVoucherTypeNames(
+            "<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME> </NAME></NAME.LIST>"
+            "<VOUCHERTYPE><NAME.LIST><NAME>Inner</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<NAME.LIST><NAME>Outer</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><NAME>Last</NAME><VOUCHERTYPE><NAME.LIST><NAME>Deep</NAME></NAME.LIST></VOUCHERTYPE>"
+            "</NAME.LIST></VOUCHERTYPE></ENVELOPE>");
+        QCOMPARE(names, (QStringList{u"Inner"_qs, u"Last"_qs, u"Deep"_qs}));
+    }
+
+    void manyVoucherTypesAreReadInOnePass()
+    {
+        // 100,000 distinct names, and as many nested 500 deep: a list searched for every name, or a walk
+        // of every type's subtree, would take minutes here.
+        QByteArray flat("<ENVELOPE>");
+        for (int i = 0; i < 100000; ++i)
+            flat += "<VOUCHERTYPE><NAME.LIST><NAME>T" + QByteArray::number(i) + "</NAME></NAME.LIST></VOUCHERTYPE>";
+        flat += "</ENVELOPE>";
+        const QStringList names = TallyClient::readVoucherTypeNames(flat);
+        QCOMPARE(names.size(), 100000);
+        QCOMPARE(names.last(), u"T99999"_qs);
+
+        QByteArray deep("<ENVELOPE>");
+        for (int round = 0; round < 200; ++round) {
+            deep += nested("VOUCHERTYPE", 500, "<NAME.LIST><NAME>N" + QByteArray::number(round) + "</NAME></NAME.LIST>");
+        }
+        deep += "</ENVELOPE>";
+        QCOMPARE(TallyClient::readVoucherTypeNames(deep).size(), 200);
+    }
+
+    void mastersKeepNamesAndComeBackAsTheyCame()
+    {
+        // Whitespace-only text, a raw control byte, references Tally wrote (CR LF among them) and a raw
+        // CR LF come back byte for byte.
+        const QByteArray cash("<LEDGER NAME=\"Cash\"  RESERVEDNAME=''><GUID> g-1 </GUID><ALTERID> 12</ALTERID>\r\n"
+                              "<NARRATION>  </NARRATION><ADDRESS>Line 1&#13;&#10;Line 2</ADDRESS><NOTE>a\x05b</NOTE>"
+                              "<LANGUAGENAME.LIST><NAME.LIST TYPE=\"String\"><NAME> Cash &amp; Co</NAME></NAME.LIST></LANGUAGENAME.LIST>"
+                              "<EMPTY/></LEDGER>");
+        const QList<TallyMasterEntry> masters = TallyClient::readMasters(
+            "<ENVELOPE><LEDGER NAME=\"x\"><GUID> </GUID></LEDGER>" + cash + "<LEDGER><NAME>   </NAME></LEDGER>"
+            "<LEDGER><GUID> </GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></ENVELOPE>",
             TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
         QCOMPARE(masters[0].name, u" Cash & Co"_qs);
         QCOMPARE(masters[0].guid, u"g-1"_qs);
         QCOMPARE(masters[0].alterId, u"12"_qs);
-        QCOMPARE(masters[0].xml, QByteArray("<LEDGER NAME=\"Cash\"><GUID> g-1 </GUID><ALTERID> 12</ALTERID><NAME.LIST><NAME> Cash &amp; Co</NAME></NAME.LIST></LEDGER>"));
+        QCOMPARE(masters[0].xml, cash);
         QCOMPARE(masters[1].guid, QString());
         QCOMPARE(masters[1].alterId, QString());
-        QCOMPARE(TallyClient::readMasters("<E/>", TallyMasterKind::stockItem)->size(), 0);
+        QCOMPARE(TallyClient::readMasters("<ENVELOPE/>", TallyMasterKind::stockItem).size(), 0);
     }
 
     void nestedMastersEachCountInTheOrderTheyOpen()
     {
-        const QList<TallyMasterEntry> masters = *TallyClient::readMasters(
-            "<E><LEDGER><NAME>Outer</NAME><LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></E>",
+        const QList<TallyMasterEntry> masters = TallyClient::readMasters(
+            "<ENVELOPE><LEDGER><NAME>Outer</NAME><LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></ENVELOPE>",
             TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
         QCOMPARE(masters[0].name, u"Outer"_qs);
@@ -294,6 +447,14 @@ private Q_SLOTS:
         QCOMPARE(masters[1].name, u"Inner"_qs);
         QCOMPARE(masters[1].guid, u"g-in"_qs);
         QCOMPARE(masters[1].xml, QByteArray("<LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER>"));
+    }
+
+    void mastersNestedDeepAreRefusedNotCopiedOverAndOver()
+    {
+        // 400 ledgers, each in the one before: written back each would be 200 times the reply.
+        QVERIFY_THROWS_EXCEPTION(TallyException,
+                                 TallyClient::readMasters("<ENVELOPE>" + nested("LEDGER", 400, "<NAME>x</NAME>") + "</ENVELOPE>",
+                                                          TallyMasterKind::ledger));
     }
 
     void narrationCheckTemplateIsExact()

@@ -66,12 +66,12 @@ private Q_SLOTS:
     void readsFilesLikeReplies()
     {
         const QString utf16 = file("types.xml", QByteArray::fromStdString(sandbox::toUtf16le(
-                                                    "<E><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co&#4;</NAME></NAME.LIST></VOUCHERTYPE></E>")));
+                                                    "<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co&#4;</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>")));
         const Run types = tool({u"--file"_qs, utf16, u"voucher-types"_qs});
         QCOMPARE(types.err, QString());
         QCOMPARE(types.out, u"Sales & Co\n"_qs);
         QCOMPARE(tool({u"--file"_qs, utf16, u"decode"_qs}).out,
-                 u"<E><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co</NAME></NAME.LIST></VOUCHERTYPE></E>"_qs);
+                 u"<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>"_qs);
 
         const QString result = file("result.xml", "<RESPONSE><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
                                                   "<CREATED>1</CREATED><ERRORS>1</ERRORS></RESPONSE>");

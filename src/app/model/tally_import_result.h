@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
 
     static TallyImportResult unrecognised() { return {}; }
     // Reads a reply as TallyClient::send gives it (decoded and sanitised UTF-8).
-    static TallyImportResult fromXml(const QByteArray &text);
+    static TallyImportResult fromXml(QByteArrayView text);
 
     bool isClean() const { return errors <= 0 && exceptions <= 0 && understood; }
     QString summary() const;

@@ -3,6 +3,7 @@
 #include "app/utils/formatters.h"
 #include "reply_deadline.h"
 #include "tally_reply.h"
+#include "xml_reader.h"
 
 #include <QException>
 #include <QLoggingCategory>
@@ -12,9 +13,10 @@
 #include <QRegularExpression>
 
 
-#include <cstring>
+#include <QSet>
+
+#include <deque>
 #include <memory>
-#include <thread>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcTally, "corvane.tally", QtInfoMsg)
@@ -90,6 +92,13 @@ TallyException TallyClient::fromCurrentException()
 TallyException TallyClient::unreadable()
 {
     return TallyException(QStringLiteral("Tally sent a reply that could not be read."), false);
+}
+
+TallyException TallyClient::refused(const QString &words)
+{
+    if (words.isEmpty())
+        return TallyException(QStringLiteral("Tally refused the request."), false);
+    return TallyException(QStringLiteral("Tally refused the request: %1").arg(words), false);
 }
 
 QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) const
@@ -243,7 +252,17 @@ QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
 QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
 {
     QByteArray request = voucherRegisterRequest(from, to, voucherType);
-    co_return co_await send(std::move(request), exportTimeout);
+    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto reading = offThread([raw = std::move(raw)]() mutable {
+        QByteArray text = tallyreply::decodeAndSanitize(std::move(raw));
+        // A reply without vouchers may be Tally refusing the export (no company open): not "none there".
+        if (tallyreply::countVouchers(text) == 0) {
+            if (const std::optional<QString> words = refusalIn(text))
+                throw refused(*words);
+        }
+        return text;
+    });
+    co_return co_await reading;
 }
 
 qsizetype TallyClient::countVouchers(const QByteArray &text)
@@ -251,24 +270,72 @@ qsizetype TallyClient::countVouchers(const QByteArray &text)
     return tallyreply::countVouchers(text);
 }
 
-std::optional<VoucherLookup> TallyClient::readLookup(QByteArray text, bool readReferences)
+namespace {
+
+// Reads a whole reply, handing each token to the reader's own work and to the refusal watch; a reply
+// that is not readable XML, or one of Tally's error replies, fails with what the user is to be told.
+template <typename Visit>
+void readReply(QByteArrayView text, Visit visit)
 {
-    const auto document = tallyreply::parse(std::move(text));
-    if (!document)
-        return std::nullopt;
+    tallyreply::XmlReader reader(text);
+    tallyreply::RefusalWatch watch;
+    for (;;) {
+        const tallyreply::XmlReader::Token token = reader.next();
+        if (token == tallyreply::XmlReader::invalid)
+            throw TallyClient::unreadable();
+        if (token == tallyreply::XmlReader::done)
+            break;
+        watch.see(reader, token);
+        visit(reader, token);
+    }
+    if (const std::optional<QString> words = watch.refusal())
+        throw TallyClient::refused(*words);
+}
+
+} // namespace
+
+std::optional<QString> TallyClient::refusalIn(QByteArrayView text)
+{
+    tallyreply::XmlReader reader(text);
+    tallyreply::RefusalWatch watch;
+    for (tallyreply::XmlReader::Token token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
+        if (token == tallyreply::XmlReader::invalid)
+            return std::nullopt;
+        watch.see(reader, token);
+    }
+    return watch.refusal();
+}
+
+VoucherLookup TallyClient::readLookup(QByteArrayView text, bool readReferences)
+{
+    using tallyreply::XmlReader;
+    qsizetype vouchers = 0;
+    qsizetype guids = 0;
+    qsizetype alterIds = 0;
+    tallyreply::TextCapture guid;
+    tallyreply::TextCapture alterId;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == "VOUCHER")
+                ++vouchers;
+            else if (reader.name() == "GUID" && ++guids == 1)
+                guid.start(reader);
+            else if (reader.name() == "ALTERID" && ++alterIds == 1)
+                alterId.start(reader);
+        }
+        guid.feed(reader, token);
+        alterId.feed(reader, token);
+    });
     // Collection replies open with a counter block that holds a VOUCHER element of its own.
-    if (tallyreply::countElements(document->xml, "VOUCHER", 2) < 2)
+    if (vouchers < 2)
         return VoucherLookup::notFound();
     VoucherLookup lookup{true, std::nullopt, std::nullopt};
-    if (!readReferences)
-        return lookup;
-    const auto only = [&document](const char *name) -> std::optional<QString> {
-        if (tallyreply::countElements(document->xml, name, 2) != 1)
-            return std::nullopt;
-        return tallyreply::innerText(tallyreply::firstElement(document->xml, name));
-    };
-    lookup.guid = only("GUID");
-    lookup.alterId = only("ALTERID");
+    if (readReferences) {
+        if (guids == 1)
+            lookup.guid = QString::fromUtf8(guid.text());
+        if (alterIds == 1)
+            lookup.alterId = QString::fromUtf8(alterId.text());
+    }
     return lookup;
 }
 
@@ -279,27 +346,66 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
     auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
         return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
     });
-    const std::optional<VoucherLookup> lookup = co_await reading;
-    if (!lookup)
-        throw unreadable();
-    co_return *lookup;
+    co_return co_await reading;
 }
 
-std::optional<QStringList> TallyClient::readVoucherTypeNames(QByteArray text)
+QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
 {
-    const auto document = tallyreply::parse(std::move(text));
-    if (!document)
-        return std::nullopt;
-    QStringList names;
-    tallyreply::forEachElement(document->xml, "VOUCHERTYPE", [&names](const pugi::xml_node &type) {
-        QString name;
-        tallyreply::forEachElement(type, "NAME.LIST", [&name](const pugi::xml_node &list) {
-            if (name.isEmpty())
-                name = tallyreply::innerText(list.child("NAME")).trimmed();
-        });
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
+    using tallyreply::XmlReader;
+    // Each VOUCHERTYPE, in the order they open, takes the first non-empty NAME (the first NAME directly
+    // in a NAME.LIST) below it. Types still waiting for theirs are kept in opening order, so a name found
+    // goes to a front run of them: each type is settled once, whatever the nesting.
+    std::vector<QString> typeNames;
+    std::vector<std::size_t> openTypes;
+    std::deque<std::size_t> waiting;
+    struct NameList {
+        int depth;
+        std::size_t typesBefore; // the types opened before this list (its enclosing ones)
+        bool nameTaken;
+    };
+    std::vector<NameList> lists;
+    tallyreply::TextCapture name;
+    std::size_t nameFor = 0;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == "VOUCHERTYPE") {
+                openTypes.push_back(typeNames.size());
+                waiting.push_back(typeNames.size());
+                typeNames.emplace_back();
+            } else if (reader.name() == "NAME.LIST") {
+                lists.push_back(NameList{reader.depth(), typeNames.size(), false});
+            } else if (reader.name() == "NAME" && !lists.empty() && lists.back().depth == reader.depth() - 1
+                       && !lists.back().nameTaken && !name.active()) {
+                lists.back().nameTaken = true;
+                nameFor = lists.back().typesBefore;
+                name.start(reader);
+            }
+        }
+        if (name.feed(reader, token)) {
+            const QString found = name.trimmed();
+            while (!found.isEmpty() && !waiting.empty() && waiting.front() < nameFor) {
+                typeNames[waiting.front()] = found;
+                waiting.pop_front();
+            }
+        }
+        if (token == XmlReader::endElement) {
+            if (reader.name() == "VOUCHERTYPE") {
+                if (!waiting.empty() && waiting.back() == openTypes.back())
+                    waiting.pop_back();
+                openTypes.pop_back();
+            } else if (reader.name() == "NAME.LIST" && !lists.empty() && lists.back().depth == reader.depth()) {
+                lists.pop_back();
+            }
+        }
     });
+    QStringList names;
+    QSet<QString> seen;
+    for (QString &typeName : typeNames) {
+        if (!typeName.isEmpty() && !seen.contains(typeName)) {
+            seen.insert(typeName);
+            names.append(std::move(typeName));
+        }
+    }
     return names;
 }
 
@@ -310,120 +416,80 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return readVoucherTypeNames(tallyreply::decodeAndSanitize(std::move(raw)));
     });
-    const std::optional<QStringList> names = co_await reading;
-    if (!names)
-        throw unreadable();
-    co_return *names;
+    co_return co_await reading;
 }
 
-namespace {
-
-// Finds every master element in one walk of the document: while the walk is inside a master it notes
-// the first NAME, GUID and ALTERID below it. Masters nested in masters each count, in the order their
-// elements open.
-class MasterFinder : public pugi::xml_tree_walker {
-public:
-    struct Found {
-        pugi::xml_node node;
-        pugi::xml_node fields[3]; // NAME, GUID, ALTERID
+QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMasterKind kind)
+{
+    using tallyreply::XmlReader;
+    const QByteArrayView element = kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
+    static constexpr QByteArrayView fieldNames[3] = {"NAME", "GUID", "ALTERID"};
+    struct Master {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QString fields[3]; // NAME, GUID, ALTERID
     };
-
-    explicit MasterFinder(const char *element)
-        : m_element(element)
-    {
-    }
-
-    bool for_each(pugi::xml_node &node) override
-    {
-        const int level = depth();
-        while (!m_open.empty() && m_open.back().depth >= level)
-            m_open.pop_back();
-        if (node.type() != pugi::node_element)
-            return true;
-        const char *name = node.name();
-        // Most elements are none of these; the first letter settles it without a full comparison.
-        int field = -1;
-        switch (name[0]) {
-        case 'N':
-            field = std::strcmp(name, "NAME") == 0 ? 0 : -1;
-            break;
-        case 'G':
-            field = std::strcmp(name, "GUID") == 0 ? 1 : -1;
-            break;
-        case 'A':
-            field = std::strcmp(name, "ALTERID") == 0 ? 2 : -1;
-            break;
-        default:
-            break;
-        }
-        if (field >= 0) {
-            for (const Open &open : m_open) {
-                pugi::xml_node &slot = found[open.index].fields[field];
-                if (!slot)
-                    slot = node;
+    // Masters in the order they open. Each field goes to the masters open and still without it when its
+    // element starts; those wait in opening order, so each is settled once, whatever the nesting.
+    std::vector<Master> masters;
+    std::vector<std::size_t> open;
+    std::deque<std::size_t> waiting[3];
+    tallyreply::TextCapture capture[3];
+    std::size_t captureFor[3] = {0, 0, 0};
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == element) {
+                open.push_back(masters.size());
+                for (std::deque<std::size_t> &list : waiting)
+                    list.push_back(masters.size());
+                masters.push_back(Master{reader.markupBegin(), 0, {}});
+            } else {
+                for (int field = 0; field < 3; ++field) {
+                    if (reader.name() == fieldNames[field] && !capture[field].active() && !waiting[field].empty()) {
+                        captureFor[field] = masters.size();
+                        capture[field].start(reader);
+                    }
+                }
             }
-        } else if (name[0] == m_element[0] && std::strcmp(name, m_element) == 0) {
-            m_open.push_back(Open{found.size(), level});
-            found.push_back(Found{node, {}});
         }
-        return true;
+        for (int field = 0; field < 3; ++field) {
+            if (!capture[field].feed(reader, token))
+                continue;
+            const QString value = QString::fromUtf8(capture[field].text());
+            while (!waiting[field].empty() && waiting[field].front() < captureFor[field]) {
+                masters[waiting[field].front()].fields[field] = value;
+                waiting[field].pop_front();
+            }
+        }
+        if (token == XmlReader::endElement && reader.name() == element) {
+            const std::size_t closing = open.back();
+            open.pop_back();
+            masters[closing].end = reader.markupEnd();
+            for (std::deque<std::size_t> &list : waiting) {
+                if (!list.empty() && list.back() == closing)
+                    list.pop_back();
+            }
+        }
+    });
+
+    // Each master is written back exactly as it came. Only masters nested in masters can make that more
+    // than the reply itself; past twice as much the reply is not one Tally writes, and is refused.
+    qsizetype written = 0;
+    for (const Master &master : masters) {
+        if (!master.fields[0].trimmed().isEmpty())
+            written += master.end - master.begin;
     }
-
-    std::vector<Found> found;
-
-private:
-    struct Open {
-        std::size_t index;
-        int depth;
-    };
-
-    const char *m_element;
-    std::vector<Open> m_open;
-};
-
-std::optional<TallyMasterEntry> entryFor(const MasterFinder::Found &master)
-{
-    const QString name = tallyreply::innerText(master.fields[0]);
-    if (name.trimmed().isEmpty())
-        return std::nullopt;
-    return TallyMasterEntry{name, tallyreply::innerText(master.fields[1]).trimmed(),
-                            tallyreply::innerText(master.fields[2]).trimmed(), tallyreply::outerXml(master.node)};
-}
-
-} // namespace
-
-std::optional<QList<TallyMasterEntry>> TallyClient::readMasters(QByteArray text, TallyMasterKind kind)
-{
-    const auto document = tallyreply::parse(std::move(text));
-    if (!document)
-        return std::nullopt;
-    MasterFinder finder(kind == TallyMasterKind::ledger ? "LEDGER" : "STOCKITEM");
-    document->xml.traverse(finder);
-
-    // Writing the masters back out is most of the work on a large export; the document is only read
-    // now, so a second thread takes half of it.
-    const std::vector<MasterFinder::Found> &found = finder.found;
-    std::vector<std::optional<TallyMasterEntry>> entries(found.size());
-    const auto build = [&found, &entries](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            entries[i] = entryFor(found[i]);
-    };
-    const std::size_t half = found.size() / 2;
-    if (found.size() >= 4096 && std::thread::hardware_concurrency() > 1) {
-        std::thread helper(build, half, found.size());
-        build(0, half);
-        helper.join();
-    } else {
-        build(0, found.size());
+    if (written > 2 * text.size())
+        throw unreadable();
+    QList<TallyMasterEntry> entries;
+    entries.reserve(static_cast<qsizetype>(masters.size()));
+    for (Master &master : masters) {
+        if (master.fields[0].trimmed().isEmpty())
+            continue;
+        entries.append(TallyMasterEntry{std::move(master.fields[0]), master.fields[1].trimmed(), master.fields[2].trimmed(),
+                                        text.sliced(master.begin, master.end - master.begin).toByteArray()});
     }
-
-    QList<TallyMasterEntry> masters;
-    masters.reserve(static_cast<qsizetype>(entries.size()));
-    for (std::optional<TallyMasterEntry> &entry : entries) {
-        if (entry)
-            masters.append(std::move(*entry));
-    }
-    return masters;
+    return entries;
 }
 
 QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
@@ -433,10 +499,7 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
     auto reading = offThread([raw = std::move(raw), kind]() mutable {
         return readMasters(tallyreply::decodeAndSanitize(std::move(raw)), kind);
     });
-    const std::optional<QList<TallyMasterEntry>> masters = co_await reading;
-    if (!masters)
-        throw unreadable();
-    co_return *masters;
+    co_return co_await reading;
 }
 
 QString TallyClient::stripEmptyCompany(const QString &xml)

@@ -35,7 +35,7 @@ struct TallyMasterEntry {
     QString name;    // exactly as Tally's NAME holds it
     QString guid;    // trimmed; empty when there is none
     QString alterId; // trimmed; empty when there is none
-    QByteArray xml;  // the whole element, written back out (UTF-8: exports run to hundreds of MB)
+    QByteArray xml;  // the whole element exactly as the reply has it (UTF-8: exports run to hundreds of MB)
 };
 
 // Talks to Tally's XML server on this computer. It holds only the port: every call is its own HTTP
@@ -70,12 +70,17 @@ public:
     static QByteArray voucherTypesRequest();
     static QByteArray listOfAccountsRequest(TallyMasterKind kind);
 
-    // Reading the replies; each runs on a worker and gives nothing when the reply is not readable XML.
-    static std::optional<VoucherLookup> readLookup(QByteArray text, bool readReferences);
-    static std::optional<QStringList> readVoucherTypeNames(QByteArray text);
-    static std::optional<QList<TallyMasterEntry>> readMasters(QByteArray text, TallyMasterKind kind);
+    // Reading the replies (decoded and sanitised), each in one pass on a worker. A reply that is not
+    // readable XML fails with unreadable(); one of Tally's error replies (no company open, a request it
+    // could not process) fails with refused(), so it is never taken for "nothing found".
+    static VoucherLookup readLookup(QByteArrayView text, bool readReferences);
+    static QStringList readVoucherTypeNames(QByteArrayView text);
+    static QList<TallyMasterEntry> readMasters(QByteArrayView text, TallyMasterKind kind);
+    // Tally's words when the text is one of its error replies; nothing for data or for text that is not XML.
+    static std::optional<QString> refusalIn(QByteArrayView text);
 
     static TallyException unreadable();
+    static TallyException refused(const QString &words);
     // "Unexpected problem while talking to Tally: …" for a failure that is none of Tally's own.
     static TallyException unexpected(const QString &error);
 

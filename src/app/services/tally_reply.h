@@ -4,10 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <pugixml.hpp>
-
-#include <functional>
-#include <memory>
 
 // The byte-level work on Tally's replies, kept free of Qt objects so it can run on a worker thread over
 // replies of hundreds of megabytes: each step is one pass over UTF-8 bytes.
@@ -26,26 +22,5 @@ QByteArray decodeAndSanitize(QByteArray bytes);
 
 // Opening VOUCHER tags: "<VOUCHER" followed by white space or ">".
 qsizetype countVouchers(QByteArrayView text);
-
-// A parsed reply. The document points into the text it was parsed from, so both live together.
-struct Document {
-    QByteArray text;
-    pugi::xml_document xml;
-};
-
-// Parses the text in place; nothing when it is not well-formed XML.
-std::unique_ptr<Document> parse(QByteArray text);
-
-// Every element of the given name below the node, in document order.
-void forEachElement(const pugi::xml_node &node, const char *name,
-                    const std::function<void(const pugi::xml_node &)> &visit);
-pugi::xml_node firstElement(const pugi::xml_node &node, const char *name);
-// How many elements of the name are below the node, counting no further than stopAt when it is given.
-qsizetype countElements(const pugi::xml_node &node, const char *name, qsizetype stopAt = -1);
-
-// All text below the element, joined, with references resolved.
-QString innerText(const pugi::xml_node &node);
-// The element written back out as compact XML (UTF-8).
-QByteArray outerXml(const pugi::xml_node &node);
 
 } // namespace tallyreply
