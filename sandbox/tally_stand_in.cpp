@@ -52,11 +52,31 @@ void addText(pugi::xml_node parent, const char *name, const std::string &text, c
     node.text() = text.c_str();
 }
 
-std::string print(const pugi::xml_document &document)
+// Written into the document where Tally writes what pugixml would not: the references it writes for a
+// carriage return and line feed inside a value, and a raw control byte (Tally lets them through).
+constexpr char lineBreakMark[] = "@@CRLF@@";
+constexpr char rawByteMark[] = "@@RAW05@@";
+
+void replaceAll(std::string &text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Lines end in CR LF in exports, as Tally writes them.
+std::string print(const pugi::xml_document &document, bool crlf = false)
 {
     std::ostringstream out;
     document.save(out, " ", pugi::format_indent | pugi::format_no_declaration);
-    return out.str();
+    std::string text = out.str();
+    // pugixml writes control characters with two digits ("&#04;"); Tally writes "&#4;".
+    for (char digit = '1'; digit <= '9'; ++digit)
+        replaceAll(text, std::string("&#0") + digit + ';', std::string("&#") + digit + ';');
+    replaceAll(text, lineBreakMark, "&#13;&#10;");
+    replaceAll(text, rawByteMark, "\x05");
+    if (crlf)
+        replaceAll(text, "\n", "\r\n");
+    return text;
 }
 
 // The counter block every collection reply opens with; it holds a VOUCHERTYPE and a VOUCHER of its own.
@@ -138,22 +158,74 @@ void writeVoucher(pugi::xml_node parent, const TallyVoucher &voucher)
     udf.append_child("UDF:VCHTAXTYPE").text() = "\x04 Not Applicable";
 }
 
+// A block Tally writes for every list a master could hold; most hold nothing but white space.
+void addEmptyList(pugi::xml_node parent, const char *name)
+{
+    parent.append_child(name).append_child(pugi::node_pcdata).set_value("      ");
+}
+
+// A master as Tally exports it: about 2 KB for a ledger, with many lists (most of them empty), user
+// fields with an undeclared prefix, the &#4; markers of built-in values and, in an address, the
+// references Tally writes for a line break.
 void writeMaster(pugi::xml_node parent, const TallyMaster &master)
 {
     pugi::xml_node m = parent.append_child(master.kind.c_str());
     m.append_attribute("NAME") = master.name.c_str();
-    m.append_attribute("RESERVEDNAME") = "";
+    m.append_attribute("RESERVEDNAME") = master.kind == "VOUCHERTYPE" ? master.parent.c_str() : "";
+    pugi::xml_node address = m.append_child("ADDRESS.LIST");
+    address.append_attribute("TYPE") = "String";
+    if (master.kind == "LEDGER") {
+        addText(address, "ADDRESS", std::string("Shop No. 4, Main Road") + lineBreakMark + "Near Market");
+        addText(address, "ADDRESS", "Pune 411001");
+        pugi::xml_node mailing = m.append_child("MAILINGNAME.LIST");
+        mailing.append_attribute("TYPE") = "String";
+        addText(mailing, "MAILINGNAME", master.name);
+    }
     addText(m, "GUID", master.guid);
     if (!master.parent.empty())
         addText(m, "PARENT", master.parent);
-    if (master.kind == "STOCKITEM")
+    if (master.kind == "STOCKITEM") {
         addText(m, "BASEUNITS", "Nos");
+        addText(m, "GSTAPPLICABLE", "\x04 Applicable");
+        addText(m, "OPENINGBALANCE", " 200.00 Nos");
+    }
+    if (master.kind == "LEDGER") {
+        addText(m, "CURRENCYNAME", "\xE2\x82\xB9");
+        addText(m, "GSTREGISTRATIONTYPE", "\x04 Regular");
+        addText(m, "VATDEALERTYPE", "\x04 Not Applicable");
+        addText(m, "ISBILLWISEON", "No");
+        addText(m, "OPENINGBALANCE", "-1250.00");
+        // Tally lets a raw control byte through in free text now and then.
+        addText(m, "NARRATION", std::string("Opening ") + rawByteMark + " balance");
+    }
     addText(m, "ALTERID", padded(master.alterId));
+    for (const char *list : {"SERVICETAXDETAILS.LIST", "LBTREGNDETAILS.LIST", "CONTACTDETAILS.LIST", "GSTDETAILS.LIST",
+                             "LEDGERCLOSINGVALUES.LIST", "LEDGERAUDITCLASS.LIST", "OLDAUDITENTRIES.LIST",
+                             "ACCOUNTAUDITENTRIES.LIST", "AUDITENTRIES.LIST", "TDSEXEMPTIONRULES.LIST"})
+        addEmptyList(m, list);
+    pugi::xml_node udf = m.append_child("UDF:PARTYCODE.LIST");
+    udf.append_attribute("DESC") = "`PartyCode`";
+    udf.append_attribute("ISLIST") = "YES";
+    udf.append_attribute("TYPE") = "String";
+    addText(udf, "UDF:PARTYCODE", "\x04 P-" + std::to_string(master.alterId));
     pugi::xml_node language = m.append_child("LANGUAGENAME.LIST");
     pugi::xml_node names = language.append_child("NAME.LIST");
     names.append_attribute("TYPE") = "String";
     addText(names, "NAME", master.name);
     addText(language, "LANGUAGEID", " 1033");
+}
+
+// Tally's answers to a request it cannot process, and to any request while no company is open.
+std::string unknownRequestReply()
+{
+    return "<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\n";
+}
+
+std::string noCompanyReply(const std::string &company)
+{
+    return "<ENVELOPE>\n <HEADER>\n  <VERSION>1</VERSION>\n  <STATUS>0</STATUS>\n </HEADER>\n <BODY>\n  <DATA>\n"
+           "   <LINEERROR>Could not set &apos;SVCurrentCompany&apos; to &apos;" + company + "&apos;</LINEERROR>\n"
+           "  </DATA>\n </BODY>\n</ENVELOPE>\n";
 }
 
 // Evaluates the right-hand side of the narration filter: quoted texts under $$Lower and quote
@@ -309,7 +381,7 @@ std::string TallyStandIn::importData(const void *parsed)
 
     pugi::xml_document reply;
     pugi::xml_node report;
-    if (m_faults.importResultShape) {
+    if (!m_faults.erp9ImportReply) {
         pugi::xml_node envelope = reply.append_child("ENVELOPE");
         pugi::xml_node header = envelope.append_child("HEADER");
         addText(header, "VERSION", "1");
@@ -345,6 +417,7 @@ std::string toUtf16le(const std::string &utf8)
         out.push_back(static_cast<char>(unit & 0xFF));
         out.push_back(static_cast<char>(unit >> 8));
     };
+    char32_t previous = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         char32_t cp = c;
@@ -362,8 +435,9 @@ std::string toUtf16le(const std::string &utf8)
         for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += 1 + extra;
-        if (cp == '\n')
+        if (cp == '\n' && previous != '\r')
             put(u'\r');
+        previous = cp;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             put(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -409,9 +483,14 @@ int TallyStandIn::start(int port)
             body.clear();
         else if (faults.unreadableXml)
             body = "<ENVELOPE><BODY><DATA>half an answer";
-        else
-            body = answer(request.body);
-        if (faults.utf16)
+        else if (faults.unknownRequest)
+            body = unknownRequestReply();
+        else if (faults.noCompany)
+            body = noCompanyReply(company().name);
+        bool wide = faults.utf16;
+        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany)
+            body = answer(request.body, &wide);
+        if (wide)
             body = toUtf16le(body);
         if (faults.closeMidReply) {
             auto shared = std::make_shared<std::string>(std::move(body));
@@ -423,7 +502,7 @@ int TallyStandIn::start(int port)
                                           });
             return;
         }
-        response.set_content(body, faults.utf16 ? "text/xml; charset=utf-16" : "text/xml; charset=utf-8");
+        response.set_content(body, wide ? "text/xml; charset=utf-16" : "text/xml; charset=utf-8");
     });
     return m_server.start(port);
 }
@@ -474,11 +553,11 @@ TallyCompany TallyStandIn::company() const
     return m_company;
 }
 
-std::string TallyStandIn::answer(const std::string &requestBody)
+std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
 {
     pugi::xml_document request;
     if (!request.load_buffer(requestBody.data(), requestBody.size()))
-        return "<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\n";
+        return unknownRequestReply();
 
     std::lock_guard lock(m_mutex);
     const std::string tallyRequest = trim(textOf(request, "TALLYREQUEST"));
@@ -495,17 +574,28 @@ std::string TallyStandIn::answer(const std::string &requestBody)
             if (voucher.date >= from && voucher.date <= to && lower(voucher.type) == lower(type))
                 writeVoucher(tallyMessage(data), voucher);
         }
-        return print(reply);
+        return print(reply, true);
     }
     if (tallyRequest == "Export Data" && report == "List of Accounts") {
+        // Real exports mix the masters the requested kind depends on (groups, currencies, units, voucher
+        // types) in with it.
         const std::string accountType = trim(textOf(request, "ACCOUNTTYPE"));
         const std::string kind = accountType == "Stock Items" ? "STOCKITEM" : "LEDGER";
         pugi::xml_node data = importEnvelope(reply, "All Masters", m_company.name);
+        pugi::xml_node currency = tallyMessage(data).append_child("CURRENCY");
+        currency.append_attribute("NAME") = "\xE2\x82\xB9";
+        currency.append_attribute("RESERVEDNAME") = "";
+        addText(currency, "MAILINGNAME", "INR");
+        addText(currency, "EXPANDEDSYMBOL", "INR");
+        addText(currency, "DECIMALSYMBOL", "paise");
         for (const TallyMaster &master : m_company.masters) {
-            if (master.kind == kind)
+            if (master.kind == kind || master.kind == "GROUP" || master.kind == "UNIT" || master.kind == "VOUCHERTYPE"
+                || (kind == "STOCKITEM" && master.kind == "STOCKGROUP"))
                 writeMaster(tallyMessage(data), master);
         }
-        return print(reply);
+        if (wide)
+            *wide = true;
+        return print(reply, true);
     }
     if (tallyRequest == "Export" && id == "Voucher Narration Check") {
         const std::string from = trim(textOf(request, "SVFromDate"));
@@ -535,7 +625,7 @@ std::string TallyStandIn::answer(const std::string &requestBody)
     }
     if (find(request, "IMPORTDATA"))
         return importData(&request);
-    return "<RESPONSE>Unknown Request, cannot be processed</RESPONSE>\n";
+    return unknownRequestReply();
 }
 
 } // namespace sandbox

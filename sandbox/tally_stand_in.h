@@ -25,7 +25,9 @@ public:
         bool unreadableXml = false;  // a body that is not XML
         bool emptyBody = false;      // 200 with nothing
         bool utf16 = false;          // UTF-16LE with a byte order mark and CRLF line ends
-        bool importResultShape = false; // TallyPrime's envelope with IMPORTRESULT instead of RESPONSE
+        bool erp9ImportReply = false; // Tally.ERP 9's bare RESPONSE instead of TallyPrime's IMPORTRESULT envelope
+        bool unknownRequest = false; // every request answered "Unknown Request, cannot be processed"
+        bool noCompany = false;      // no company open: every request refused (STATUS 0 and a LINEERROR)
     };
 
     explicit TallyStandIn(TallyCompany company = TallyCompany::demo());
@@ -45,8 +47,9 @@ public:
     int requestCount() const;
     TallyCompany company() const;
 
-    // The reply body for one request body, without faults (also used by the tools).
-    std::string answer(const std::string &request);
+    // The reply body for one request body, without faults (also used by the tools). wide, when given, is
+    // set for the replies Tally sends as UTF-16LE of its own accord (List of Accounts exports).
+    std::string answer(const std::string &request, bool *wide = nullptr);
 
 private:
     std::string importData(const void *request); // a parsed pugi::xml_document; the lock is held

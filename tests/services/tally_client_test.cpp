@@ -145,7 +145,11 @@ private Q_SLOTS:
         const TallyClient client(m_port);
         const QByteArray march = QCoro::waitFor(client.exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
         QCOMPARE(TallyClient::countVouchers(march), 1);
-        QVERIFY(march.contains("&#4;") == false); // sanitised on the way in
+        // Tally's markers arrive as Tally writes them, and are gone once read.
+        const QByteArray request = TallyClient::voucherRegisterRequest(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs);
+        QVERIFY(QByteArray::fromStdString(m_tally->answer(request.toStdString())).contains("<UDF:VCHTAXTYPE>&#4; Not Applicable"));
+        QVERIFY(!march.contains("&#4;"));
+        QVERIFY(march.contains("<UDF:VCHTAXTYPE> Not Applicable"));
         const QByteArray all = QCoro::waitFor(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs));
         QCOMPARE(TallyClient::countVouchers(all), 2);
         QCOMPARE(TallyClient::countVouchers(QCoro::waitFor(
@@ -192,7 +196,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, tallyPrime);
         TallyStandIn::Faults faults;
-        faults.importResultShape = tallyPrime;
+        faults.erp9ImportReply = !tallyPrime;
         m_tally->setFaults(faults);
         const TallyClient client(m_port);
         const TallyImportResult bad = QCoro::waitFor(client.import(voucherImport(u"Sales-18"_qs, u"Nobody"_qs)));
@@ -202,6 +206,85 @@ private Q_SLOTS:
         const TallyImportResult good = QCoro::waitFor(client.import(voucherImport(u"Sales-19"_qs)));
         QVERIFY(good.isClean());
         QCOMPARE(good.created, 1);
+    }
+
+    void mastersComeBackExactlyAsTallyWroteThem()
+    {
+        // The List of Accounts comes as Tally sends it: UTF-16LE, CR LF line ends, other kinds of master
+        // mixed in, references for line breaks, a raw control byte, lists holding only white space.
+        const TallyClient client(m_port);
+        const QList<TallyMasterEntry> ledgers = QCoro::waitFor(client.exportMasters(TallyMasterKind::ledger));
+        const QByteArray reply = QCoro::waitFor(client.send(TallyClient::listOfAccountsRequest(TallyMasterKind::ledger),
+                                                            std::chrono::seconds(30)));
+        QVERIFY(reply.contains("<GROUP NAME=") && reply.contains("<CURRENCY NAME=") && reply.contains("<VOUCHERTYPE NAME="));
+        int sundryDebtors = 0;
+        for (const TallyMasterEntry &ledger : ledgers) {
+            QVERIFY(ledger.xml.startsWith("<LEDGER NAME="));
+            QVERIFY(reply.contains(ledger.xml)); // byte for byte
+            sundryDebtors += ledger.xml.contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
+        }
+        const auto &masters = m_tally->company().masters;
+        QCOMPARE(ledgers.size(), std::count_if(masters.begin(), masters.end(), [](const auto &m) { return m.kind == "LEDGER"; }));
+        QVERIFY(sundryDebtors > 0);
+        const QByteArray cash = ledgers.first().xml;
+        QCOMPARE(ledgers.first().name, u"Cash"_qs);
+        QVERIFY(cash.size() > 1500);
+        QVERIFY(cash.contains("Main Road&#13;&#10;Near Market"));
+        QVERIFY(cash.contains("Opening \x05 balance"));
+        QVERIFY(cash.contains("<LEDGERCLOSINGVALUES.LIST>      </LEDGERCLOSINGVALUES.LIST>\r\n"));
+        QVERIFY(!cash.contains("&#4;"));
+    }
+
+    // Tally's error replies are failures with Tally's words wherever a reply is read, never "nothing found";
+    // an import answered so is not clean.
+    void refusalsAreFailures_data()
+    {
+        QTest::addColumn<bool>("noCompany");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown request") << false << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
+        QTest::newRow("no company open") << true << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+    }
+    void refusalsAreFailures()
+    {
+        QFETCH(bool, noCompany);
+        QFETCH(QString, message);
+        TallyStandIn::Faults faults;
+        faults.noCompany = noCompany;
+        faults.unknownRequest = !noCompany;
+        m_tally->setFaults(faults);
+        const TallyClient client(m_port);
+        const auto said = [](const std::optional<TallyException> &error) { return error ? error->message() : QString(); };
+        QCOMPARE(said(failureOf<TallyException>(client.voucherTypeNames())), message);
+        QCOMPARE(said(failureOf<TallyException>(client.exportMasters(TallyMasterKind::stockItem))), message);
+        QCOMPARE(said(failureOf<TallyException>(client.lookupVoucher(true, QDate(2024, 3, 5), u"Sales-1"_qs))), message);
+        QCOMPARE(said(failureOf<TallyException>(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs))),
+                 message);
+
+        const TallyImportResult result = QCoro::waitFor(client.import(voucherImport(u"Sales-30"_qs)));
+        QVERIFY(!result.isClean());
+        QCOMPARE(result.understood, noCompany); // a line error is understood; words alone are not a report
+        QCOMPARE(m_tally->company().vouchers.size(), TallyStandIn().company().vouchers.size());
+    }
+
+    void anImportWithoutAnAnswerMayStillBeApplied()
+    {
+        // The whole request reached Tally and no answer came in time: the user must check Tally before
+        // sending again, and indeed Tally applies it after all.
+        TallyStandIn::Faults faults;
+        faults.delayMs = 1500;
+        m_tally->setFaults(faults);
+        const std::size_t before = m_tally->company().vouchers.size();
+        const TallyClient client(m_port);
+        const auto error = failureOf<TallyException>(client.import(voucherImport(u"Sales-31"_qs), std::chrono::milliseconds(300)));
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs);
+        QVERIFY(error->unanswered());
+        QVERIFY(error->offline()); // the automatic syncs still skip the rest as unreachable
+        QTRY_COMPARE_WITH_TIMEOUT(m_tally->company().vouchers.size(), before + 1, 5000);
+
+        // A look-up that times out says what it always said.
+        const auto lookup = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
+        QVERIFY(lookup && lookup->message().startsWith(u"Tally did not answer in time (port"_qs));
     }
 
     void presenceCheckReportsProgressAndStopsAtAFailure()

@@ -101,7 +101,7 @@ TallyException TallyClient::refused(const QString &words)
     return TallyException(QStringLiteral("Tally refused the request: %1").arg(words), false);
 }
 
-QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) const
+QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effect effect) const
 {
     const int port = m_port;
     const TallyException unreachable = offline();
@@ -112,16 +112,28 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout) cons
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    // Whether the whole request reached Tally: after that, a time-out does not mean it was not carried out.
+    bool sentWhole = false;
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [&sentWhole](qint64 sent, qint64 total) {
+        // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays sent.
+        sentWhole = sentWhole || (total > 0 && sent == total);
+    });
 
     const bool timedOut = co_await finishedBefore(reply.get(), timeout);
+    QObject::disconnect(reply.get(), &QNetworkReply::uploadProgress, nullptr, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)
         throw TallyException(QStringLiteral("Tally replied with HTTP %1.").arg(status.toInt()), false);
+    if (timedOut && sentWhole && effect == Effect::writes) {
+        throw TallyException(QStringLiteral("Tally did not answer in time. It may still be importing: check Tally "
+                                            "before sending again."),
+                             true, true);
+    }
     if (timedOut) {
         throw TallyException(
             QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.").arg(port),
-            true);
+            true, sentWhole);
     }
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcTally) << "Tally request failed:" << reply->error() << reply->errorString();
@@ -512,12 +524,12 @@ QString TallyClient::stripEmptyCompany(const QString &xml)
     return stripped;
 }
 
-QCoro::Task<TallyImportResult> TallyClient::import(QString xml) const
+QCoro::Task<TallyImportResult> TallyClient::import(QString xml, Timeout timeout) const
 {
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
     auto preparing = offThread([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
     QByteArray request = co_await preparing;
-    QByteArray raw = co_await post(std::move(request), importTimeout);
+    QByteArray raw = co_await post(std::move(request), timeout, Effect::writes);
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));
     });

@@ -59,7 +59,8 @@ public:
     QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
     QCoro::Task<QStringList> voucherTypeNames() const;
     QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
-    QCoro::Task<TallyImportResult> import(QString xml) const;
+    // The time-out is the import's own unless a caller needs less.
+    QCoro::Task<TallyImportResult> import(QString xml, Timeout timeout = importTimeout) const;
 
     static qsizetype countVouchers(const QByteArray &text);
     static QString stripEmptyCompany(const QString &xml);
@@ -92,7 +93,10 @@ public:
 private:
     static TallyException fromCurrentException();
     TallyException offline() const;
-    QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout) const;
+    // A request that changes Tally (an import) says, when it timed out after reaching Tally whole, that
+    // Tally may still be carrying it out.
+    enum class Effect { readOnly, writes };
+    QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
 
     int m_port;
 };
