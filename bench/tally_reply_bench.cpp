@@ -1,7 +1,8 @@
 // The reply pipeline on generated Tally replies of realistic shape: a List of Accounts export (UTF-8 and
-// UTF-16LE) through decode + sanitise + parse + master extraction, and a Voucher Register through
+// UTF-16LE) through decode + sanitise + reading the masters, and a Voucher Register through
 // decode + sanitise + count, each set against memcpy of the same bytes (the limit) and a raw pugixml
-// in-place parse (the anchor). CORVANE_BENCH_MB sets the size of the accounts export (default 100).
+// in-place parse (the anchor); then hostile shapes (a nesting bomb, 100,000 voucher types) and the peak
+// memory of reading masters. CORVANE_BENCH_MB sets the size of the accounts export (default 100).
 
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
@@ -84,11 +85,43 @@ QByteArray toUtf16(const QByteArray &utf8)
     return out;
 }
 
+// Shapes no real reply has, but a corrupt or hostile one can.
+QByteArray nestingBomb()
+{
+    // 100,000 ledgers, each in the one before.
+    return "<ENVELOPE>" + QByteArray("<LEDGER><NAME>x</NAME>").repeated(100000) + QByteArray("</LEDGER>").repeated(100000)
+           + "</ENVELOPE>";
+}
+
+QByteArray manyVoucherTypes()
+{
+    QByteArray out("<ENVELOPE><BODY><DATA><COLLECTION>");
+    for (int i = 0; i < 100000; ++i)
+        out += "<VOUCHERTYPE NAME=\"T" + QByteArray::number(i) + "\"><NAME.LIST TYPE=\"String\"><NAME>T" + QByteArray::number(i)
+               + "</NAME></NAME.LIST></VOUCHERTYPE>";
+    return out + "</COLLECTION></DATA></BODY></ENVELOPE>";
+}
+
+QByteArray tinyLedgers()
+{
+    QByteArray out("<ENVELOPE>");
+    for (int i = 0; i < 200000; ++i)
+        out += "<LEDGER><NAME>L" + QByteArray::number(i) + "</NAME></LEDGER>";
+    return out + "</ENVELOPE>";
+}
+
+QByteArray oneLongName()
+{
+    return "<ENVELOPE><LEDGER><NAME>" + QByteArray(20 * 1024 * 1024, 'n') + "</NAME></LEDGER></ENVELOPE>";
+}
+
 struct Inputs {
     QByteArray accounts = accountsExport(megabytes("CORVANE_BENCH_MB", 100));
     QByteArray accounts16 = toUtf16(accounts);
     QByteArray sanitizedAccounts = tallyreply::decodeAndSanitize(accounts);
     QByteArray vouchers = voucherRegister(2 * megabytes("CORVANE_BENCH_MB", 100));
+    QByteArray bomb = nestingBomb();
+    QByteArray voucherTypes = manyVoucherTypes();
 };
 
 Inputs &inputs()
@@ -108,7 +141,8 @@ QByteArray untimedCopy(benchmark::State &state, const QByteArray &source)
 
 void memcpyOf(benchmark::State &state, const QByteArray &source)
 {
-    QByteArray target(source.size(), Qt::Uninitialized);
+    // The target is touched first: a copy into memory never used would time the page faults, not the copy.
+    QByteArray target(source.size(), '\0');
     for (auto _ : state) {
         std::memcpy(target.data(), source.constData(), source.size());
         benchmark::DoNotOptimize(target.data());
@@ -154,6 +188,23 @@ void masterPipeline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * source.size());
 }
 
+// A hostile reply is refused (nesting) or read (many names) in time linear in its size.
+void BM_NestingBombRefused(benchmark::State &state)
+{
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(TallyClient::readMasters(inputs().bomb, TallyMasterKind::ledger));
+        } catch (const TallyException &) {
+        }
+    }
+}
+
+void BM_HundredThousandVoucherTypes(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TallyClient::readVoucherTypeNames(inputs().voucherTypes));
+}
+
 void BM_VoucherPipeline(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -163,15 +214,19 @@ void BM_VoucherPipeline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * inputs().vouchers.size());
 }
 
-BENCHMARK(BM_AccountsMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Accounts16Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VouchersMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AccountsPugixmlParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts>)->Name("BM_DecodeSanitizeUtf8")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)->Name("BM_DecodeSanitizeUtf16")->Unit(benchmark::kMillisecond);
-BENCHMARK(masterPipeline<&Inputs::accounts>)->Name("BM_MasterPipelineUtf8")->Unit(benchmark::kMillisecond);
-BENCHMARK(masterPipeline<&Inputs::accounts16>)->Name("BM_MasterPipelineUtf16")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VoucherPipeline)->Unit(benchmark::kMillisecond);
+// Every case runs for at least two seconds, so no figure rests on one cold iteration.
+constexpr double minSeconds = 2.0;
+BENCHMARK(BM_AccountsMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(BM_Accounts16Memcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(BM_VouchersMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(BM_AccountsPugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts>)->Name("BM_DecodeSanitizeUtf8")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)->Name("BM_DecodeSanitizeUtf16")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(masterPipeline<&Inputs::accounts>)->Name("BM_MasterPipelineUtf8")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(masterPipeline<&Inputs::accounts16>)->Name("BM_MasterPipelineUtf16")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(BM_VoucherPipeline)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(BM_NestingBombRefused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredThousandVoucherTypes)->Unit(benchmark::kMillisecond);
 
 // Collects each benchmark's time so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -179,7 +234,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -232,7 +287,7 @@ std::pair<double, double> handOver()
     future.waitForFinished();
     QElapsedTimer timer;
     timer.start();
-    std::optional<QList<TallyMasterEntry>> masters = future.result();
+    std::optional<QList<TallyMasterEntry>> masters(future.result());
     future = {};
     const double take = timer.nsecsElapsed() / 1e6;
     timer.restart();
@@ -267,6 +322,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--peak-of") == 0)
         return peakOf(argv[2]);
     benchmark::Initialize(&argc, argv);
+    inputs(); // made before anything is timed, whichever cases a filter picks
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto &t = reporter.times;
@@ -288,6 +344,8 @@ int main(int argc, char **argv)
     std::printf("Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
     std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(argv[0], inputs().accounts),
                 masterPipelinePeak(argv[0], inputs().accounts16));
+    std::printf("  200,000 tiny ledgers %.1fx, one 20 MB name %.1fx\n", masterPipelinePeak(argv[0], tinyLedgers()),
+                masterPipelinePeak(argv[0], oneLongName()));
     benchmark::Shutdown();
     return 0;
 }

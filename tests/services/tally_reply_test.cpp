@@ -79,6 +79,9 @@ private Q_SLOTS:
         QTest::newRow("cut at the end") << QByteArray("ok\xF0\x9F\x98") << u"ok\uFFFD"_qs;
         QTest::newRow("big-endian mark is utf-8") << QByteArray("\xFE\xFF" "A") << u"\uFFFD\uFFFDA"_qs;
         QTest::newRow("non-ascii kept") << QByteArray("\xE2\x82\xB9 \xE0\xA4\xB0") << u"₹ र"_qs;
+        // UTF-8 of these takes more room than their UTF-16: the text cannot be written over the reply.
+        QTest::newRow("utf-16 three-byte run") << QByteArray("\xFF\xFE") + QByteArray("\x30\x09", 2).repeated(40) + QByteArray("<\0A\0>\0", 6)
+                                               << QString(u"र"_qs.repeated(40) + u"<A>"_qs);
     }
     void decode()
     {
@@ -134,7 +137,9 @@ private Q_SLOTS:
             for (char c : ascii)
                 utf16.append(c).append('\0');
             if (random.bounded(4) == 0)
-                utf16.append("\xB9\x20", 2); // the rupee sign among the ASCII
+                utf16.append(QByteArray("\xB9\x20", 2).repeated(1 + random.bounded(40))); // rupee signs among the ASCII
+            for (char c : randomText(random, "abc<>"))
+                utf16.append(c).append('\0');
             QCOMPARE(tallyreply::decode(utf16),
                      QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData() + 2), (utf16.size() - 2) / 2).toUtf8());
         }

@@ -19,6 +19,18 @@ const char *findPair(const char *p, const char *end, char a, char b)
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(a);
     const __m128i second = _mm_set1_epi8(b);
+    // Sixty-four bytes a step while the pair is rare, as it is in a reply.
+    const auto pairsAt = [&first, &second](const char *at) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
+    };
+    while (end - p >= 65) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(pairsAt(p), pairsAt(p + 16)), _mm_or_si128(pairsAt(p + 32), pairsAt(p + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            break; // the sixteen-byte steps below find where
+        p += 64;
+    }
     while (end - p >= 17) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
@@ -137,72 +149,99 @@ QByteArray repairUtf8(const QByteArray &bytes, qsizetype validPrefix)
     return out;
 }
 
-QByteArray fromUtf16le(const QByteArray &bytes)
+// Writes one code point as UTF-8 at w; gives the new end.
+char *putUtf8(char32_t u, char *w)
 {
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (u < 0x80) {
+        *w++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (u >> 6));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (u >> 12));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (u >> 18));
+        *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return w;
+}
+
+// UTF-16LE (after its mark) to UTF-8, written over the reply itself: a unit below 0x80 takes half its
+// room, so on Tally's mostly-ASCII replies the writing never catches up with the reading, and no second
+// buffer of 1.5 times the text has to be faulted in. Should it catch up (long runs of three-byte
+// characters), the rest goes to a buffer of its own.
+QByteArray fromUtf16le(QByteArray bytes)
+{
     const qsizetype units = (bytes.size() - 2) / 2;
-    QByteArray out;
-    out.resize(units * 3); // the most one code unit can take in UTF-8
-    char *w = out.data();
-    const unsigned char *p = data + 2;
-    const unsigned char *end = p + units * 2;
+    char *const begin = bytes.data();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(begin) + 2;
+    const unsigned char *const end = p + units * 2;
+    char *w = begin;
+    // Once the writing would pass the reading, the rest is written here instead.
+    QByteArray spill;
+
     while (p < end) {
 #if defined(__SSE2__)
-        // Sixteen code units below 0x80 become sixteen bytes in one step.
+        // Sixteen code units below 0x80 become sixteen bytes in one step; a window with others gives
+        // its ASCII front in the same step. Written over the reply, w + 16 never passes p + 32, the
+        // bytes just read; a spill buffer has room for three bytes a unit.
         const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
         while (end - p >= 32) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
-            const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(low, high));
-            w += 16;
-            p += 32;
-        }
-        if (end - p >= 16) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), _mm_setzero_si128())) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(units, units));
-                w += 8;
-                p += 16;
+            const int ascii = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), _mm_setzero_si128()),
+                                                                _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), _mm_setzero_si128())));
+            const __m128i packed = _mm_packus_epi16(low, high);
+            if (ascii == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(w), packed);
+                w += 16;
+                p += 32;
                 continue;
             }
+            // Only the ASCII front is written: sixteen bytes could reach units not yet read.
+            const int front = __builtin_ctz(static_cast<unsigned>(~ascii));
+            alignas(16) char bytesOut[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(bytesOut), packed);
+            std::memcpy(w, bytesOut, static_cast<std::size_t>(front));
+            w += front;
+            p += 2 * front;
+            break;
         }
+#endif
         if (p >= end)
             break;
-#endif
         char32_t u = p[0] | (p[1] << 8);
-        p += 2;
-        if (u < 0x80) {
-            *w++ = static_cast<char>(u);
-            continue;
-        }
-        if (u >= 0xD800 && u <= 0xDBFF && p < end) {
-            const char32_t next = p[0] | (p[1] << 8);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
-                p += 2;
+        const unsigned char *next = p + 2;
+        if (u >= 0xD800 && u <= 0xDBFF && next < end) {
+            const char32_t low = next[0] | (next[1] << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                next += 2;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF)
             u = 0xFFFD; // a surrogate without its partner
-        if (u < 0x800) {
-            *w++ = static_cast<char>(0xC0 | (u >> 6));
-            *w++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            *w++ = static_cast<char>(0xE0 | (u >> 12));
-            *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *w++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            *w++ = static_cast<char>(0xF0 | (u >> 18));
-            *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *w++ = static_cast<char>(0x80 | (u & 0x3F));
+        const qsizetype length = u < 0x80 ? 1 : (u < 0x800 ? 2 : (u < 0x10000 ? 3 : 4));
+        if (spill.isNull() && w + length > reinterpret_cast<const char *>(next)) {
+            // The writing would overtake the reading: the rest goes to a buffer of its own.
+            const qsizetype written = w - begin;
+            spill.resize(written + (end - p) / 2 * 3 + 4);
+            std::memcpy(spill.data(), begin, static_cast<std::size_t>(written));
+            w = spill.data() + written;
         }
+        w = putUtf8(u, w);
+        p = next;
     }
-    out.truncate(w - out.data());
-    return out;
+    if (!spill.isNull()) {
+        spill.truncate(w - spill.constData());
+        return spill;
+    }
+    bytes.truncate(w - begin);
+    return bytes;
 }
 
 bool isHex(char c)
@@ -244,8 +283,7 @@ QByteArray decode(QByteArray bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
         && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        QByteArray text = fromUtf16le(bytes);
-        bytes = QByteArray(); // let the reply go before the caller goes on
+        QByteArray text = fromUtf16le(std::move(bytes));
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
         return text;
@@ -288,68 +326,100 @@ void sanitizeInPlace(QByteArray &text)
 
 namespace {
 
-// decode + sanitize for UTF-8 in one pass over the bytes, in place: the check for malformed sequences
-// and the search for forbidden references look at the same sixteen bytes at a time. Text is moved
-// only once a reference has been removed. A malformed sequence hands the rest to the general path.
+// decode + sanitize for UTF-8 in one pass over the bytes, in place. Sixteen bytes at a time, four at
+// once, are looked at for a byte above ASCII (a sequence to check) and for "&#" (a reference that may
+// have to go); blocks without either are moved into place as they are read (only once a reference has
+// been removed, before that the text stays where it is). A malformed sequence hands the rest to the
+// general path.
 QByteArray sanitizeUtf8(QByteArray bytes)
 {
     const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     char *data = bytes.data();
     const char *end = data + bytes.size();
     char *write = data;
-    const char *kept = data + start; // the start of the bytes not yet moved into place
-    const char *p = kept;
-    const auto keepUpTo = [&](const char *to) {
-        if (write != kept)
-            std::memmove(write, kept, to - kept);
-        write += to - kept;
+    const char *p = data + start;
+    bool moving = start > 0; // whether write lags behind p
+    const auto keep = [&](const char *from, qsizetype length) {
+        if (moving)
+            std::memmove(write, from, static_cast<std::size_t>(length));
+        write += length;
     };
 
     while (p < end) {
 #if defined(__SSE2__)
-        bool event = false;
-        while (end - p >= 17) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-            const int mask = _mm_movemask_epi8(here)
-                             | _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('&')),
-                                                               _mm_cmpeq_epi8(next, _mm_set1_epi8('#'))));
-            if (mask != 0) {
-                p += __builtin_ctz(static_cast<unsigned>(mask));
-                event = true;
-                break;
+        // The fast path: 64 bytes a step while at least one more byte follows them (for a "&#" across).
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i hash = _mm_set1_epi8('#');
+        while (end - p > 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 48));
+            const int high = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+            const __m128i anyAmp = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, amp), _mm_cmpeq_epi8(b, amp)),
+                                                _mm_or_si128(_mm_cmpeq_epi8(c, amp), _mm_cmpeq_epi8(d, amp)));
+            std::uint64_t events = 0;
+            if (high != 0 || _mm_movemask_epi8(anyAmp) != 0) {
+                const auto mask = [](__m128i v, __m128i x) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, x))));
+                };
+                const std::uint64_t amps = mask(a, amp) | mask(b, amp) << 16 | mask(c, amp) << 32 | mask(d, amp) << 48;
+                const std::uint64_t hashes = mask(a, hash) | mask(b, hash) << 16 | mask(c, hash) << 32 | mask(d, hash) << 48;
+                const std::uint64_t nextHash = (hashes >> 1) | (static_cast<std::uint64_t>(p[64] == '#') << 63);
+                const auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+                const std::uint64_t highs = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+                events = highs | (amps & nextHash);
             }
-            p += 16;
+            if (events == 0) {
+                if (moving) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write), a);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write + 16), b);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write + 32), c);
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write + 48), d);
+                }
+                write += 64;
+                p += 64;
+                continue;
+            }
+            const int at = __builtin_ctzll(events);
+            keep(p, at);
+            p += at;
+            break;
         }
-        if (!event && p >= end)
+        if (p >= end)
             break;
 #endif
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
-            int bad = 0;
-            const int length = sequenceLength(reinterpret_cast<const unsigned char *>(p),
-                                              reinterpret_cast<const unsigned char *>(end), &bad);
-            if (length == 0) {
-                keepUpTo(p);
-                QByteArray rest = repairUtf8(QByteArray(p, end - p), 0);
-                sanitizeInPlace(rest);
-                return QByteArray(data, write - data) + rest;
+            // The whole run of sequences is checked here: names in Indian scripts are runs of them.
+            const char *run = p;
+            while (p < end && static_cast<unsigned char>(*p) >= 0x80) {
+                int bad = 0;
+                const int length = sequenceLength(reinterpret_cast<const unsigned char *>(p),
+                                                  reinterpret_cast<const unsigned char *>(end), &bad);
+                if (length == 0) {
+                    keep(run, p - run);
+                    QByteArray rest = repairUtf8(QByteArray(p, end - p), 0);
+                    sanitizeInPlace(rest);
+                    return QByteArray(data, write - data) + rest;
+                }
+                p += length;
             }
-            p += length;
+            keep(run, p - run);
         } else if (c == '&' && end - p >= 2 && p[1] == '#') {
             const qsizetype drop = forbiddenReference(p, end);
             if (drop > 0) {
-                keepUpTo(p);
                 p += drop;
-                kept = p;
+                moving = true;
             } else {
+                keep(p, 2);
                 p += 2;
             }
         } else {
+            keep(p, 1);
             ++p;
         }
     }
-    keepUpTo(end);
     bytes.truncate(write - data);
     return bytes;
 }
