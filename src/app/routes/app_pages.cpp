@@ -1,6 +1,7 @@
 #include "app_pages.h"
 
 #include "app/config/binding_utils.h"
+#include "app/modules/details/bindings/details_binding.h"
 #include "app/modules/home/bindings/home_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
@@ -29,7 +30,7 @@ QList<RouteDefinition> AppPages::routes()
     return {
         RouteDefinition{Routes::home, view("modules/home/views/HomeView.qml"), &HomeBinding::dependencies},
         RouteDefinition{Routes::login, view("modules/login/views/LoginView.qml"), &LoginBinding::dependencies},
-        placeholder(Routes::details),
+        RouteDefinition{Routes::details, view("modules/details/views/DetailsView.qml"), &DetailsBinding::dependencies},
         RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},
         placeholder(Routes::master),
         placeholder(Routes::getFromTally),

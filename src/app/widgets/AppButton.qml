@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// Filled or outlined button. Enabled only with an action and while not busy; a busy button shows a
-// spinner in place of its icon and ignores presses.
+// Filled, outlined or text-only (`plain`) button. Enabled only with an action and while not busy; a busy
+// button shows a spinner in place of its icon and ignores presses.
 Button {
     id: button
 
@@ -13,6 +13,7 @@ Button {
     property var pressAction: null
     property bool busy: false
     property bool outlined: false
+    property bool plain: false
     property bool danger: false
     property bool expand: false
 
@@ -51,7 +52,7 @@ Button {
                 Layout.preferredWidth: 18
                 Layout.preferredHeight: 18
                 padding: 0
-                contentItem: ProgressRing { strokeWidth: 2.4; color: button.outlined ? AppTheme.accent : AppTheme.textOnAccent }
+                contentItem: ProgressRing { strokeWidth: 2.4; color: button.outlined || button.plain ? AppTheme.accent : AppTheme.textOnAccent }
             }
             MaterialIcon {
                 objectName: "buttonIcon"
@@ -71,7 +72,8 @@ Button {
                 font.pointSize: AppTheme.pt(AppTheme.buttonLabelSize)
                 font.weight: Font.DemiBold
                 font.capitalization: Font.MixedCase
-                color: button.outlined ? (button.danger ? AppTheme.danger : AppTheme.textStrong) : AppTheme.textOnAccent
+                color: button.plain ? button.tone
+                                    : button.outlined ? (button.danger ? AppTheme.danger : AppTheme.textStrong) : AppTheme.textOnAccent
                 opacity: button.enabled || button.busy ? 1 : 0.6
             }
         }
@@ -79,10 +81,10 @@ Button {
 
     background: Rectangle {
         radius: AppTheme.radiusControl
-        color: button.outlined ? (button.hovered && button.enabled ? AppTheme.tableBar : "transparent")
+        color: button.outlined || button.plain ? (button.hovered && button.enabled ? AppTheme.tableBar : "transparent")
                                : (button.enabled || button.busy ? (button.pressed ? Qt.darker(button.tone, 1.15) : button.tone)
                                                                 : Qt.lighter(button.tone, 1.6))
-        border.width: button.outlined ? 1 : 0
+        border.width: button.outlined && !button.plain ? 1 : 0
         border.color: button.danger ? AppTheme.danger : AppTheme.fieldBorder
     }
 }

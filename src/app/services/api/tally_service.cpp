@@ -152,13 +152,19 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
                       {QStringLiteral("business_key"), businessKey},
                       {QStringLiteral("stock_group"), selectedStockGroup}};
     QString path = QStringLiteral("getVouchers");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch vouchers.")));
-    ordered_json parsed = parseJson(reply.bodyText.value_or(QString()).toStdString());
-    if (parsed.is_discarded() || !parsed.is_object())
-        throw ApiException(QStringLiteral("The server sent an unexpected reply."));
-    co_return parsed;
+    // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
+    auto parsing = Worker::run([reply = std::move(reply)]() mutable {
+        ordered_json parsed = reply.body.is_string() ? parseJson(reply.body.get_ref<const std::string &>())
+                                                     : parseJson(reply.bodyText.value_or(QString()).toStdString());
+        reply = ApiResponse();
+        if (parsed.is_discarded() || !parsed.is_object())
+            throw ApiException(QStringLiteral("The server sent an unexpected reply."));
+        return parsed;
+    });
+    co_return co_await parsing;
 }
 
 QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,

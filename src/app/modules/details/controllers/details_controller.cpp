@@ -1,0 +1,386 @@
+#include "details_controller.h"
+
+#include "app/model/inventory_vouchers.h"
+#include "app/model/voucher.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/services/tally_client.h"
+#include "app/utils/formatters.h"
+#include "app/utils/json.h"
+#include "app/utils/snack_bar.h"
+#include "app/utils/worker.h"
+
+#include <memory>
+
+namespace {
+
+QDate firstOfThisMonth()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 1);
+}
+
+QString apiDate(const QDate &date)
+{
+    return Fmt::apiDate(date.startOfDay());
+}
+
+template <typename Record>
+DetailsController::Options optionsOf(const QList<Record> &records)
+{
+    DetailsController::Options options;
+    options.reserve(records.size());
+    for (const Record &record : records) {
+        if (record.id)
+            options.append({QString::number(*record.id), record.name.value_or(QString())});
+    }
+    return options;
+}
+
+QVariantList asVariant(const DetailsController::Options &options)
+{
+    QVariantList list;
+    list.reserve(options.size());
+    for (const auto &[value, label] : options)
+        list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}});
+    return list;
+}
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+DetailsController::DetailsController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                                     UserFeedback &feedback, Navigator &navigator, QObject *parent)
+    : RouteController(parent)
+    , m_businessKey(std::move(businessKey))
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+    , m_navigator(navigator)
+{
+}
+
+void DetailsController::onInit()
+{
+    m_fromDate = firstOfThisMonth();
+    m_toDate = QDate::currentDate();
+    Q_EMIT formChanged();
+    load();
+}
+
+QCoro::Task<> DetailsController::load()
+{
+    m_isLoading = true;
+    Q_EMIT isLoadingChanged();
+    m_loadError.clear();
+    Q_EMIT loadErrorChanged();
+
+    // Both lists are asked for at once; each is awaited whatever the other did, so neither request is
+    // left running without its caller.
+    auto types = scope()(m_tally.getVoucherTypes(m_businessKey));
+    auto groups = scope()(m_tally.getStockGroups(m_businessKey));
+    QString failure;
+    QList<VoucherTypes> voucherTypes;
+    QList<StockGroup> stockGroups;
+    try {
+        voucherTypes = co_await types;
+    } catch (const std::exception &e) {
+        failure = textOf(e);
+    }
+    try {
+        stockGroups = co_await groups;
+    } catch (const std::exception &e) {
+        if (failure.isNull())
+            failure = textOf(e);
+    }
+    if (failure.isNull()) {
+        m_voucherTypes = std::move(voucherTypes);
+        m_stockGroups = std::move(stockGroups);
+        Q_EMIT listsChanged();
+    } else {
+        m_loadError = failure; // the lists keep what they held
+        Q_EMIT loadErrorChanged();
+    }
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+}
+
+void DetailsController::reload()
+{
+    if (!m_isLoading)
+        load();
+}
+
+void DetailsController::reset()
+{
+    m_voucherTypeId.reset();
+    m_stockGroupId.clear();
+    m_fromDate = firstOfThisMonth();
+    m_toDate = QDate::currentDate();
+    Q_EMIT formChanged();
+    setLastResult(std::nullopt);
+}
+
+void DetailsController::setFrom(QDate date)
+{
+    m_fromDate = date;
+    if (m_toDate && *m_toDate < date)
+        m_toDate = date;
+    Q_EMIT formChanged();
+}
+
+void DetailsController::setTo(QDate date)
+{
+    m_toDate = date;
+    if (m_fromDate && *m_fromDate > date)
+        m_fromDate = date;
+    Q_EMIT formChanged();
+}
+
+void DetailsController::clearDates()
+{
+    m_fromDate.reset();
+    m_toDate.reset();
+    Q_EMIT formChanged();
+}
+
+void DetailsController::setVoucherTypeId(std::optional<QString> id)
+{
+    m_voucherTypeId = std::move(id);
+    Q_EMIT formChanged();
+}
+
+void DetailsController::chooseVoucherType(const QVariant &id)
+{
+    const QString text = id.toString();
+    setVoucherTypeId(id.isValid() && !id.isNull() && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt);
+}
+
+void DetailsController::chooseStockGroup(const QString &id)
+{
+    m_stockGroupId = id;
+    Q_EMIT formChanged();
+}
+
+QVariant DetailsController::voucherTypeIdValue() const
+{
+    return m_voucherTypeId ? QVariant(*m_voucherTypeId) : QVariant();
+}
+
+std::optional<QString> DetailsController::validate() const
+{
+    if (!m_voucherTypeId)
+        return QStringLiteral("Please select a voucher type.");
+    if (!m_fromDate || !m_toDate)
+        return QStringLiteral("Please select both dates.");
+    return std::nullopt;
+}
+
+DetailsController::Options DetailsController::voucherOptions() const
+{
+    return optionsOf(m_voucherTypes);
+}
+
+DetailsController::Options DetailsController::stockGroupOptions() const
+{
+    Options options{{QString(), QStringLiteral("All stock groups")}};
+    options.append(optionsOf(m_stockGroups));
+    return options;
+}
+
+QVariantList DetailsController::voucherOptionList() const
+{
+    return asVariant(voucherOptions());
+}
+
+QVariantList DetailsController::stockGroupOptionList() const
+{
+    return asVariant(stockGroupOptions());
+}
+
+QString DetailsController::voucherTypeText() const
+{
+    if (!m_voucherTypeId)
+        return QString();
+    for (const auto &[value, label] : voucherOptions()) {
+        if (value == *m_voucherTypeId)
+            return label;
+    }
+    return QString();
+}
+
+QVariant DetailsController::lastResultValue() const
+{
+    return m_lastResult ? QVariant::fromValue(*m_lastResult) : QVariant();
+}
+
+DetailsController::Selection DetailsController::selection() const
+{
+    return Selection{m_voucherTypeId.value_or(QString()), voucherTypeText(), m_stockGroupId, m_fromDate.value_or(QDate()),
+                     m_toDate.value_or(QDate())};
+}
+
+void DetailsController::setFetching(bool fetching)
+{
+    m_isFetching = fetching;
+    Q_EMIT isFetchingChanged();
+}
+
+void DetailsController::setSending(bool sending)
+{
+    m_isSending = sending;
+    Q_EMIT isSendingChanged();
+}
+
+void DetailsController::setLastResult(std::optional<TallyImportResult> result)
+{
+    m_lastResult = std::move(result);
+    Q_EMIT lastResultChanged();
+}
+
+void DetailsController::view()
+{
+    viewVouchers();
+}
+
+void DetailsController::sendAll()
+{
+    sendAllToTally();
+}
+
+QCoro::Task<> DetailsController::viewVouchers()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (const std::optional<QString> problem = validate()) {
+        snack.error(*problem, QStringLiteral("Check the form"));
+        co_return;
+    }
+    const Selection chosen = selection();
+    setFetching(true);
+    try {
+        auto fetching = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                                    m_businessKey, chosen.stockGroupId));
+        ordered_json reply = co_await fetching;
+        const ordered_json &status = member(reply, "status");
+        if (!status.is_boolean() || !status.get<bool>()) {
+            snack.error(asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers.")),
+                        QStringLiteral("No vouchers"));
+        } else {
+            const ordered_json &inventoryFlag = member(reply, "is_inventory");
+            const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
+            ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
+            Worker::dispose(std::move(reply));
+            QVariantMap arguments{{QStringLiteral("businessKey"), m_businessKey},
+                                  {QStringLiteral("startDate"), apiDate(chosen.from)},
+                                  {QStringLiteral("endDate"), apiDate(chosen.to)},
+                                  {QStringLiteral("voucherType"), chosen.voucherTypeId},
+                                  {QStringLiteral("selectedVoucherTypeText"), chosen.voucherTypeText}};
+            // Tens of thousands of records are made on a worker and handed on without a copy.
+            if (inventory) {
+                auto parsing = scope()(Worker::run([data = std::move(data)] { return InventoryVoucher::fromListJson(data); }));
+                QList<InventoryVoucher> vouchers = co_await parsing;
+                arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
+                m_navigator.push(Routes::inventoryVouchers, arguments);
+            } else {
+                auto parsing = scope()(Worker::run([data = std::move(data)] {
+                    QList<std::shared_ptr<Voucher>> vouchers;
+                    for (Voucher &voucher : Voucher::fromListJson(data))
+                        vouchers.append(std::make_shared<Voucher>(std::move(voucher)));
+                    return vouchers;
+                }));
+                QList<std::shared_ptr<Voucher>> vouchers = co_await parsing;
+                arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
+                m_navigator.push(Routes::vouchers, arguments);
+            }
+        }
+    } catch (const std::exception &e) {
+        snack.error(textOf(e), QStringLiteral("Could not fetch vouchers"));
+    }
+    setFetching(false);
+}
+
+QCoro::Task<> DetailsController::sendAllToTally()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (const std::optional<QString> problem = validate()) {
+        snack.error(*problem, QStringLiteral("Check the form"));
+        co_return;
+    }
+    const Selection chosen = selection();
+    setFetching(true);
+    QString xml;
+    bool nothing = false;
+    try {
+        // With a stock group chosen, only its vouchers go: their ids are asked for first and named in the
+        // request (the whole-period XML itself knows no stock groups).
+        QList<qint64> ids;
+        if (!chosen.stockGroupId.isEmpty()) {
+            auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                                       m_businessKey, chosen.stockGroupId));
+            const ordered_json reply = co_await listing;
+            const ordered_json &status = member(reply, "status");
+            if (!status.is_boolean() || !status.get<bool>())
+                throw ApiException(asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers.")));
+            for (const ordered_json &voucher : member(reply, "data").is_array() ? member(reply, "data") : ordered_json::array()) {
+                if (const std::optional<qint64> id = asInt(member(voucher, "id")))
+                    ids.append(*id);
+            }
+            nothing = ids.isEmpty();
+        }
+        if (!nothing) {
+            auto fetching = scope()(m_tally.getVoucherXml(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                                          m_businessKey, ids));
+            xml = co_await fetching;
+        }
+    } catch (const std::exception &e) {
+        snack.error(textOf(e), QStringLiteral("Could not fetch vouchers"));
+        setFetching(false);
+        co_return;
+    }
+    setFetching(false);
+    if (nothing || xml.trimmed().isEmpty()) {
+        snack.info(QStringLiteral("ZELVO returned no vouchers for this selection."), QStringLiteral("Nothing to send"));
+        co_return;
+    }
+
+    QString question = QStringLiteral("%1 vouchers from %2 to %3 will be created in Tally.")
+                           .arg(chosen.voucherTypeText, Fmt::date(chosen.from.startOfDay()), Fmt::date(chosen.to.startOfDay()));
+    if (!chosen.stockGroupId.isEmpty()) {
+        for (const auto &[value, label] : stockGroupOptions()) {
+            if (value == chosen.stockGroupId)
+                question = QStringLiteral("%1 vouchers of the stock group %2 from %3 to %4 will be created in Tally.")
+                               .arg(chosen.voucherTypeText, label, Fmt::date(chosen.from.startOfDay()),
+                                    Fmt::date(chosen.to.startOfDay()));
+        }
+    }
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question, QStringLiteral("Send"),
+                                        QStringLiteral("upload")));
+    const bool confirmed = co_await asking;
+    if (!confirmed)
+        co_return;
+
+    setLastResult(std::nullopt);
+    setSending(true);
+    try {
+        // A client for this send: the port is the one last saved in Settings.
+        const TallyClient client(m_storage.getTallyPort(m_businessKey));
+        auto importing = scope()(client.import(std::move(xml)));
+        TallyImportResult result = co_await importing;
+        setLastResult(result);
+        if (result.isClean())
+            snack.success(result.summary(), QStringLiteral("Sent to Tally"));
+        else
+            snack.error(result.summary(), QStringLiteral("Tally reported problems"));
+    } catch (const TallyException &e) {
+        snack.error(e.message(), QStringLiteral("Tally"));
+    } catch (const std::exception &) {
+        // Nothing to say beyond ending the operation.
+    }
+    setSending(false);
+}

@@ -1,0 +1,223 @@
+#include "app/app_shell.h"
+#include "app/model/inventory_vouchers.h"
+#include "app/modules/details/controllers/details_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "support/window_against_stand_ins.h"
+
+using sandbox::BackOfficeStandIn;
+using sandbox::TallyStandIn;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+
+} // namespace
+
+// The Send-to-Tally form through the real window, against both stand-ins.
+class DetailsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    DetailsController *form() const
+    {
+        return qobject_cast<DetailsController *>(m_app->navigator().currentController());
+    }
+    QString snackTitle() const
+    {
+        QQuickItem *title = m_app->window()->findChild<QQuickItem *>(u"snackTitle"_qs);
+        return title ? title->property("text").toString() : QString();
+    }
+    QString snackMessage() const
+    {
+        QQuickItem *message = m_app->window()->findChild<QQuickItem *>(u"snackMessage"_qs);
+        return message ? message->property("text").toString() : QString();
+    }
+    QQuickItem *openConfirmation() const
+    {
+        QQuickItem *dialog = m_app->window()->findChild<QQuickItem *>(u"confirmButton"_qs);
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+    std::size_t tallyVouchers() const { return m_tally->company().vouchers.size(); }
+
+    // The form for the demo company, loaded, with a voucher type and June 2024 chosen.
+    void openForm(const QString &voucherTypeId)
+    {
+        m_app->navigator().push(Routes::details, demoKey);
+        QTRY_VERIFY(form() && !form()->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        form()->setVoucherTypeId(voucherTypeId);
+        form()->setFrom(QDate(2024, 6, 1));
+        form()->setTo(QDate(2024, 6, 30));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tally = std::make_unique<TallyStandIn>();
+        const int port = m_tally->start();
+        QVERIFY(port > 0);
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, port);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    void opensOnThisMonthAndKeepsTheDatesInOrder()
+    {
+        m_app->navigator().push(Routes::details, demoKey);
+        QTRY_VERIFY(form() && !form()->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(form()->fromDate(), QDate(today.year(), today.month(), 1));
+        QCOMPARE(form()->toDate(), today);
+        QCOMPARE(form()->voucherOptions().size(), 4);
+        QCOMPARE(form()->stockGroupOptions().first().second, u"All stock groups"_qs);
+
+        form()->setFrom(QDate(2030, 1, 5));
+        QCOMPARE(form()->toDate(), QDate(2030, 1, 5));
+        form()->setTo(QDate(2029, 12, 1));
+        QCOMPARE(form()->fromDate(), QDate(2029, 12, 1));
+
+        QVERIFY(item(u"detailsForm"_qs));
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_COMPARE(snackTitle(), u"Check the form"_qs);
+        QCOMPARE(snackMessage(), u"Please select a voucher type."_qs);
+        form()->setVoucherTypeId(u"1"_qs);
+        form()->clearDates();
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_COMPARE(snackMessage(), u"Please select both dates."_qs);
+    }
+
+    void aWholePeriodGoesToTallyOnceConfirmed()
+    {
+        openForm(u"1"_qs);
+        const std::size_t before = tallyVouchers();
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        QCOMPARE(m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
+                 u"Sales vouchers from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
+        m_app->click(openConfirmation());
+        QTRY_COMPARE(snackTitle(), u"Sent to Tally"_qs);
+        QCOMPARE(snackMessage(), u"Created 2 · Altered 0"_qs);
+        QCOMPARE(tallyVouchers(), before + 2);
+        QVERIFY(form()->lastResult() && form()->lastResult()->isClean());
+        QTRY_VERIFY(item(u"detailsResult"_qs));
+
+        m_app->click(item(u"resetForm"_qs));
+        QTRY_VERIFY(!item(u"detailsResult"_qs));
+        QVERIFY(!form()->voucherTypeId());
+        QCOMPARE(form()->voucherOptions().size(), 4); // kept, not reloaded
+    }
+
+    void tallyClosedSaysSoAndShowsNoResult()
+    {
+        openForm(u"1"_qs);
+        const int port = m_tally->port();
+        m_tally->stop();
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        m_app->click(openConfirmation());
+        QTRY_COMPARE(snackTitle(), u"Tally"_qs);
+        QVERIFY(snackMessage().startsWith(u"Cannot reach Tally on port %1."_qs.arg(port)));
+        QVERIFY(!form()->lastResult());
+        QVERIFY(!item(u"detailsResult"_qs));
+        QVERIFY(!form()->isSending());
+    }
+
+    void nothingToSendNeverAsks()
+    {
+        openForm(u"3"_qs); // Payment: no vouchers in June
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_COMPARE(snackTitle(), u"Nothing to send"_qs);
+        QCOMPARE(snackMessage(), u"ZELVO returned no vouchers for this selection."_qs);
+        QVERIFY(!openConfirmation());
+    }
+
+    void aChosenStockGroupIsAllThatIsSent()
+    {
+        // Stock group 2 holds none of the stock transfers: nothing goes, where the whole period would.
+        openForm(u"4"_qs);
+        form()->setProperty("stockGroupId", u"2"_qs);
+        const std::size_t before = tallyVouchers();
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_COMPARE(snackTitle(), u"Nothing to send"_qs);
+        QVERIFY(!openConfirmation());
+
+        form()->setProperty("stockGroupId", u"1"_qs);
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        QCOMPARE(m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
+                 u"Stock Transfer vouchers of the stock group Fabrics from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
+        QVERIFY(m_app->office->last("getVouchersXml").body.find("voucher_ids=201") != std::string::npos);
+        m_app->click(m_app->window()->findChild<QQuickItem *>(u"cancelButton"_qs));
+        QTRY_VERIFY(!openConfirmation());
+        QCOMPARE(tallyVouchers(), before);
+    }
+
+    void stockVouchersOpenTheStockReview()
+    {
+        openForm(u"4"_qs);
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::inventoryVouchers);
+        const QVariantMap arguments = m_app->navigator().currentArgument().toMap();
+        QCOMPARE(arguments.value(u"selectedVoucherTypeText"_qs).toString(), u"Stock Transfer"_qs);
+        QCOMPARE(arguments.value(u"startDate"_qs).toString(), u"2024-06-01"_qs);
+        QCOMPARE(arguments.value(u"vouchers"_qs).value<QList<InventoryVoucher>>().size(), 1);
+    }
+
+    void theFormAsItWasWhenTheFetchStartedIsWhatCounts()
+    {
+        // The back office takes its time; meanwhile the user picks another type and other dates.
+        m_app->office->setFault("getVouchers", BackOfficeStandIn::Fault(200, R"({"status": true, "is_inventory": false, "data": []})",
+                                                                        "application/json", 800));
+        openForm(u"1"_qs);
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_VERIFY(form()->isFetching());
+        form()->setVoucherTypeId(u"3"_qs);
+        form()->setFrom(QDate(2025, 1, 1));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        const QVariantMap arguments = m_app->navigator().currentArgument().toMap();
+        QCOMPARE(arguments.value(u"selectedVoucherTypeText"_qs).toString(), u"Sales"_qs);
+        QCOMPARE(arguments.value(u"voucherType"_qs).toString(), u"1"_qs);
+        QCOMPARE(arguments.value(u"startDate"_qs).toString(), u"2024-06-01"_qs);
+        QVERIFY(m_app->office->last("getVouchers").body.find("voucher_type_id=1&") != std::string::npos);
+    }
+
+    void leavingDuringASendNeitherCrashesNorSendsAgain()
+    {
+        TallyStandIn::Faults slow;
+        slow.delayMs = 800;
+        m_tally->setFaults(slow);
+        openForm(u"1"_qs);
+        const std::size_t before = tallyVouchers();
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        m_app->click(openConfirmation());
+        QTRY_VERIFY(form() && form()->isSending());
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QTRY_COMPARE_WITH_TIMEOUT(tallyVouchers(), before + 2, 5000);
+        QTest::qWait(300); // the import's reply arrives for a form that is gone
+        QCOMPARE(tallyVouchers(), before + 2);
+        QVERIFY(snackTitle() != u"Sent to Tally"_qs);
+    }
+};
+
+QTEST_MAIN(DetailsTest)
+#include "details_test.moc"
