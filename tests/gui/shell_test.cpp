@@ -93,12 +93,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shell.navigator().currentRoute(), u"/login"_qs, 5000);
         QTRY_VERIFY(!stackIsBusy(shell.window()));
 
-        shell.navigator().push(u"/details"_qs, u"BK-7"_qs);
+        shell.navigator().push(u"/settings"_qs, u"BK-7"_qs);
         // (the sign-in page underneath stays as it was)
         QPointer<QObject> details = shell.navigator().currentController();
         QVERIFY(stackIsBusy(shell.window())); // fading in
         QTRY_VERIFY(!stackIsBusy(shell.window()));
-        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/details  (BK-7)"_qs);
+        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/settings  (BK-7)"_qs);
 
         shell.navigator().back();
         QVERIFY(details); // still drawn while the page fades out
