@@ -3,9 +3,13 @@
 // Usage: corvane-screens OUTDIR
 
 #include "app/app_shell.h"
+#include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/feedback_bridge.h"
 #include "app/routes/navigator.h"
 #include "backoffice_stand_in.h"
+#include "tally_stand_in.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -122,6 +126,55 @@ int main(int argc, char *argv[])
         shell->navigator().back();
         home->setSearch(QStringLiteral("no such company"));
         shoot(*shell, QStringLiteral("companies-none-found.png"));
+    }
+    {
+        // The Send-to-Tally form: loading, filled, asking, with Tally's answer, narrow, and failed.
+        sandbox::TallyStandIn tally;
+        const int tallyPort = tally.start(0);
+        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault(
+                                               200, R"({"status": true, "data": [{"id": 1, "name": "Sales"}]})", "application/json", 1500));
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
+        until([&] { return home && !home->isLoading(); });
+        home->dismissUpdate();
+        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"), tallyPort);
+        shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
+        shoot(*shell, QStringLiteral("details-loading.png"));
+        office.clearFaults();
+        auto *form = qobject_cast<DetailsController *>(shell->navigator().currentController());
+        until([&] { return form && !form->isLoading(); });
+        form->reload();
+        until([&] { return !form->isLoading(); });
+        shoot(*shell, QStringLiteral("details-form.png"));
+        form->setVoucherTypeId(QStringLiteral("1"));
+        form->setFrom(QDate(2024, 6, 1));
+        form->setTo(QDate(2024, 6, 30));
+        int asked = -1;
+        QObject::connect(&shell->feedback(), &FeedbackBridge::confirmationRequested,
+                         [&asked](int id) { asked = id; });
+        form->sendAll();
+        until([&] { return asked >= 0; });
+        shoot(*shell, QStringLiteral("details-confirm.png"));
+        // Answered as the Send button does.
+        if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        until([&] { return form->lastResult().has_value() && !form->isSending(); });
+        shoot(*shell, QStringLiteral("details-result.png"));
+        shell->window()->resize(720, 900);
+        shoot(*shell, QStringLiteral("details-result-720.png"));
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        office.setFault("getStockGroups", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        shell->window()->resize(1280, 800);
+        shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
+        form = qobject_cast<DetailsController *>(shell->navigator().currentController());
+        until([&] { return form && !form->isLoading(); });
+        shoot(*shell, QStringLiteral("details-load-failed.png"));
+        office.clearFaults();
     }
     {
         office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});

@@ -104,6 +104,46 @@ private Q_SLOTS:
         QTRY_COMPARE(snackMessage(), u"Please select both dates."_qs);
     }
 
+    void theFormWorksFromTheKeyboard()
+    {
+        m_app->navigator().push(Routes::details, demoKey);
+        QTRY_VERIFY(form() && !form()->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        QTRY_VERIFY(item(u"voucherType"_qs)->hasActiveFocus());
+        QWindow *window = m_app->window();
+
+        // Space opens the list, the arrows move in it, Enter chooses.
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(m_app->window()->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Down); // Sales, the first
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(form()->voucherTypeId().value_or(QString()), u"2"_qs); // Receipt, the second
+        QTRY_VERIFY(item(u"voucherType"_qs)->hasActiveFocus());
+
+        // Tab to the stock group, then to From; Enter opens the calendar on its date.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"stockGroup"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+        const QDate from = *form()->fromDate();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(m_app->window()->findChild<QObject *>(u"datePicker"_qs)->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(form()->fromDate(), std::optional<QDate>(from.addDays(8)));
+        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+
+        // On through To to "View vouchers", which Space presses.
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"toDate"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"viewVouchers"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+    }
+
     void aWholePeriodGoesToTallyOnceConfirmed()
     {
         openForm(u"1"_qs);

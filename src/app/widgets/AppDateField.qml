@@ -14,7 +14,19 @@ FieldDecoration {
     signal picked(date date)
 
     icon: "calendar_month"
-    focused: dialog.opened
+    focused: dialog.opened || activeFocus
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            root.openPicker()
+            event.accepted = true
+        }
+    }
+
+    function openPicker() {
+        dialog.initialDate = root.hasValue ? root.value : new Date()
+        dialog.open()
+    }
 
     Label {
         objectName: "dateText"
@@ -29,13 +41,11 @@ FieldDecoration {
         anchors.fill: parent
         anchors.leftMargin: -40
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            dialog.initialDate = root.hasValue ? root.value : new Date()
-            dialog.open()
-        }
+        onClicked: root.openPicker()
     }
     DatePickerDialog {
         id: dialog
         onPicked: date => root.picked(date)
+        onClosed: root.forceActiveFocus()
     }
 }

@@ -21,7 +21,16 @@ FieldDecoration {
 
     contentLeft: AppTheme.fieldInsetX
     contentRight: 6
-    focused: menu.opened
+    focused: menu.opened || activeFocus
+    activeFocusOnTab: true
+    // Space, Enter or the down arrow opens the list; the arrows and Enter work inside it.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Down) {
+            menu.open()
+            event.accepted = true
+        }
+    }
 
     Label {
         objectName: "dropdownText"
@@ -53,6 +62,8 @@ FieldDecoration {
         objectName: "dropdownMenu"
         y: parent.height
         width: root.width
+        onOpened: if (root.currentIndex >= 0) currentIndex = root.currentIndex
+        onClosed: root.forceActiveFocus()
         background: Rectangle { radius: AppTheme.radiusMenu; color: AppTheme.surface; border.color: AppTheme.divider }
         Repeater {
             model: root.items

@@ -89,7 +89,7 @@ Item {
                 interactive: page.scroll
                 contentWidth: width
                 contentHeight: page.scroll ? bodySlot.childrenRect.height + 48 : height
-                ScrollBar.vertical: AppScrollBar { visible: page.scroll }
+                ScrollBar.vertical: AppScrollBar { visible: page.scroll && area.contentHeight > area.height }
                 Item {
                     id: bodySlot
                     x: 24

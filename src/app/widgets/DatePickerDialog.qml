@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// A modal calendar. Days outside [firstDate, lastDate) cannot be picked.
+// A modal calendar. Days outside [firstDate, lastDate) cannot be picked. From the keyboard: the arrows move
+// the marked day (a week up or down), Page Up/Down a month, Enter or Space picks it, Escape closes.
 Dialog {
     id: picker
 
@@ -13,7 +14,23 @@ Dialog {
     property int shownYear: initialDate.getFullYear()
     property int shownMonth: initialDate.getMonth()
 
+    property date cursorDate: initialDate
+
     signal picked(date date)
+
+    function moveCursor(to) {
+        if (!selectable(to))
+            return
+        cursorDate = to
+        shownYear = to.getFullYear()
+        shownMonth = to.getMonth()
+    }
+    function moveDays(days) {
+        moveCursor(new Date(cursorDate.getFullYear(), cursorDate.getMonth(), cursorDate.getDate() + days))
+    }
+    function moveMonths(months) {
+        moveCursor(new Date(cursorDate.getFullYear(), cursorDate.getMonth() + months, Math.min(cursorDate.getDate(), 28)))
+    }
 
     function selectable(day) {
         return day >= firstDate && day < lastDate
@@ -33,11 +50,31 @@ Dialog {
     onAboutToShow: {
         shownYear = initialDate.getFullYear()
         shownMonth = initialDate.getMonth()
+        cursorDate = initialDate
     }
     background: Rectangle { radius: 12; color: AppTheme.surface }
 
     contentItem: ColumnLayout {
         spacing: 8
+        focus: true
+        Keys.onPressed: event => {
+            switch (event.key) {
+            case Qt.Key_Left: picker.moveDays(-1); break
+            case Qt.Key_Right: picker.moveDays(1); break
+            case Qt.Key_Up: picker.moveDays(-7); break
+            case Qt.Key_Down: picker.moveDays(7); break
+            case Qt.Key_PageUp: picker.moveMonths(-1); break
+            case Qt.Key_PageDown: picker.moveMonths(1); break
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+            case Qt.Key_Space:
+                picker.picked(picker.cursorDate)
+                picker.close()
+                break
+            default: return
+            }
+            event.accepted = true
+        }
         RowLayout {
             Layout.fillWidth: true
             ToolButton { objectName: "previousMonth"; text: "‹"; font.pixelSize: 20; onClicked: picker.step(-1) }
@@ -65,6 +102,19 @@ Dialog {
             delegate: Label {
                 required property var model
                 readonly property bool allowed: picker.selectable(model.date)
+                readonly property bool marked: model.year === picker.cursorDate.getFullYear()
+                                               && model.month === picker.cursorDate.getMonth()
+                                               && model.day === picker.cursorDate.getDate()
+                objectName: marked ? "markedDay" : ""
+                background: Rectangle {
+                    visible: parent.marked
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width, parent.height)
+                    height: width
+                    radius: width / 2
+                    color: AppTheme.tableBar
+                    border.color: AppTheme.accent
+                }
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: model.day

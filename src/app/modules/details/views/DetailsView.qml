@@ -17,6 +17,17 @@ AppPage {
     scroll: true
     maxWidth: 820
 
+    // The keyboard starts on the voucher type once the form is there.
+    function focusForm() {
+        if (!controller.isLoading && controller.loadError.length === 0)
+            voucherType.forceActiveFocus()
+    }
+    StackView.onActivated: focusForm()
+    Connections {
+        target: root.controller
+        function onIsLoadingChanged() { root.focusForm() }
+    }
+
     ColumnLayout {
         width: parent.width
         spacing: 16
@@ -69,7 +80,6 @@ AppPage {
                     items: root.controller.voucherOptions
                     value: root.controller.voucherTypeId
                     onChosen: value => root.controller.voucherTypeId = value
-                    Component.onCompleted: if (visible) forceActiveFocus()
                 }
 
                 AppDropdown {
@@ -90,6 +100,7 @@ AppPage {
                     AppDateField {
                         objectName: "fromDate"
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1 // the two dates share the row equally
                         label: "From"
                         value: root.controller.fromDate
                         hasValue: root.controller.hasFromDate
@@ -98,6 +109,7 @@ AppPage {
                     AppDateField {
                         objectName: "toDate"
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         label: "To"
                         value: root.controller.toDate
                         hasValue: root.controller.hasToDate
