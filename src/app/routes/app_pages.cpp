@@ -3,6 +3,7 @@
 #include "app/config/binding_utils.h"
 #include "app/modules/details/bindings/details_binding.h"
 #include "app/modules/home/bindings/home_binding.h"
+#include "app/modules/inventory_vouchers/bindings/inventory_vouchers_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app_routes.h"
@@ -41,6 +42,7 @@ QList<RouteDefinition> AppPages::routes()
         placeholder(Routes::masterFromTally),
         placeholder(Routes::itemFromTally),
         placeholder(Routes::ledgerFromTally),
-        placeholder(Routes::inventoryVouchers),
+        RouteDefinition{Routes::inventoryVouchers, view("modules/inventory_vouchers/views/InventoryVouchersView.qml"),
+                        &InventoryVouchersBinding::dependencies},
     };
 }

@@ -1,0 +1,16 @@
+#include "inventory_vouchers_binding.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+
+std::unique_ptr<QObject> InventoryVouchersBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    ServiceRegistry &registry = navigator.registry();
+    return putFresh<InventoryVouchersController>(argument, *registry.find<TallyService>(),
+                                                 *registry.find<LocalStorageService>(),
+                                                 *registry.find<UserFeedbackRef>()->feedback);
+}

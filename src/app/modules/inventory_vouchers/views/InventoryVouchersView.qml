@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The stock vouchers of one period: a search over number and locations, a list to tick, and a bottom bar
+// that sends the ticked ones to Tally, as their own voucher type or one Tally knows.
+AppPage {
+    id: root
+
+    required property InventoryVouchersController controller
+    readonly property var columns: [
+        { label: "Number", width: 120, flex: 1 },
+        { label: "Date", width: 110, flex: 1 },
+        { label: "From location", flex: 3 },
+        { label: "To location", flex: 3 },
+        { label: "Source amount", width: 130, flex: 1, align: "end" },
+        { label: "Destination amount", width: 150, flex: 1, align: "end" }
+    ]
+
+    title: controller.title
+    subtitle: controller.periodText
+    showBack: true
+    maxWidth: 1400
+
+    StackView.onActivated: search.forceActiveFocus()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        InfoBanner {
+            objectName: "offlineBanner"
+            visible: root.controller.tallyError.length > 0
+            Layout.fillWidth: true
+            kind: "warning"
+            message: "Tally is not reachable, so sending will fail. " + root.controller.tallyError
+        }
+
+        SearchField {
+            id: search
+            objectName: "stockSearch"
+            Layout.fillWidth: false
+            Layout.preferredWidth: Math.min(360, root.width - 48)
+            placeholder: "Search number or location"
+            onEdited: text => root.controller.onSearch(text)
+        }
+
+        AppTable {
+            id: table
+            objectName: "stockTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            selectable: true
+            columns: root.columns
+            headerCheckbox: AppCheckBox {
+                objectName: "selectAll"
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: root.controller.shownCount > 0
+                checked: root.controller.allSelected
+                // The controller decides; the box only shows what it says.
+                nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
+            }
+            footer: root.controller.shownCount + " of " + root.controller.allCount + " vouchers"
+            body: Item {
+                anchors.fill: parent
+                EmptyState {
+                    objectName: "noStockVouchers"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    visible: root.controller.shownCount === 0
+                    icon: "swap_horiz"
+                    title: "No vouchers to show"
+                    message: "Try a different period or clear the search."
+                }
+                ListView {
+                    id: list
+                    objectName: "stockList"
+                    anchors.fill: parent
+                    clip: true
+                    model: root.controller.rows
+                    ScrollBar.vertical: AppScrollBar {}
+                    delegate: AppTableRow {
+                        id: row
+                        required property int index
+                        required property string number
+                        required property string dateText
+                        required property string fromLocation
+                        required property string toLocation
+                        required property string sourceAmount
+                        required property string destinationAmount
+                        required property bool hasId
+                        required property bool ticked
+                        objectName: "stockRow_" + index
+                        width: ListView.view.width
+                        columns: root.columns
+                        widths: table.widths
+                        selectable: true
+                        selected: ticked
+                        tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
+                        checkbox: AppCheckBox {
+                            objectName: "rowBox"
+                            enabled: row.hasId
+                            checked: row.ticked
+                            nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
+                        }
+                        TText { text: row.number; bold: true }
+                        TText { text: row.dateText; muted: true }
+                        TText { objectName: "toCell"; text: row.fromLocation }
+                        TText { text: row.toLocation }
+                        TText { text: row.sourceAmount; bold: true; tabular: true }
+                        TText { text: row.destinationAmount; tabular: true }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        width: parent.width
+        spacing: 16
+        Label {
+            objectName: "selectedCount"
+            text: root.controller.selectedCount + " selected"
+            color: AppTheme.textSecondary
+            font.pixelSize: 14
+        }
+        Item { Layout.fillWidth: true }
+        AppDropdown {
+            objectName: "sendAs"
+            Layout.preferredWidth: Math.min(300, root.width / 3)
+            label: "Send as (Tally voucher type)"
+            items: root.controller.tallyTypeOptions
+            value: root.controller.sendAsType
+            onChosen: value => root.controller.sendAsType = value === undefined || value === null ? "" : value
+        }
+        AppButton {
+            objectName: "sendStock"
+            Layout.alignment: Qt.AlignBottom
+            label: "Send to Tally"
+            iconName: "upload"
+            busy: root.controller.isSending
+            pressAction: root.controller.selectedCount > 0 ? () => root.controller.send() : null
+        }
+    }
+}
