@@ -5,6 +5,7 @@
 #include "app/app_shell.h"
 #include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
+#include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/feedback_bridge.h"
 #include "app/routes/navigator.h"
@@ -166,6 +167,50 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("details-result.png"));
         shell->window()->resize(720, 900);
         shoot(*shell, QStringLiteral("details-result-720.png"));
+        // The stock review, opened from the form: rows, a tick, Tally's answer, narrow, empty, offline.
+        shell->window()->resize(1280, 800);
+        form->setVoucherTypeId(QStringLiteral("4"));
+        form->view();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/inventory-vouchers"); });
+        auto *review = qobject_cast<InventoryVouchersController *>(shell->navigator().currentController());
+        until([&] { return review && !review->tallyVoucherTypes().isEmpty(); });
+        review->toggleAll();
+        review->setSendAsType(QStringLiteral("Stock Journal"));
+        shoot(*shell, QStringLiteral("stock-review.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("stock-review-720.png"));
+        shell->window()->resize(1280, 800);
+        asked = -1;
+        review->send();
+        until([&] { return asked >= 0; });
+        if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        until([&] { return review->selectedCount() == 0 && !review->isSending(); });
+        shoot(*shell, QStringLiteral("stock-review-result.png"));
+        if (QObject *result = shell->window()->findChild<QObject *>(QStringLiteral("importResultDialog")))
+            QMetaObject::invokeMethod(result, "close");
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
+        form->setFrom(QDate(2025, 1, 1));
+        form->setTo(QDate(2025, 1, 31));
+        form->view();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/inventory-vouchers"); });
+        shoot(*shell, QStringLiteral("stock-review-empty.png"));
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
+        tally.stop();
+        form->setFrom(QDate(2024, 6, 1));
+        form->setTo(QDate(2024, 6, 30));
+        form->view();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/inventory-vouchers"); });
+        review = qobject_cast<InventoryVouchersController *>(shell->navigator().currentController());
+        until([&] { return review && review->hasTallyError(); });
+        shoot(*shell, QStringLiteral("stock-review-offline.png"));
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
+
         shell->navigator().back();
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
         office.setFault("getStockGroups", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});

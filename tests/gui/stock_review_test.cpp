@@ -119,6 +119,32 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(u"selectedCount"_qs), u"1 selected"_qs);
     }
 
+    void worksFromTheKeyboard()
+    {
+        openReview({stockVoucher(201, u"ST-1"_qs, u"Main Location"_qs, u"Warehouse"_qs),
+                    stockVoucher(202, u"ST-2"_qs, u"Warehouse"_qs, u"Shop Floor"_qs)});
+        QQuickWindow *window = m_app->window();
+        // The search has the keyboard when the screen opens.
+        QTRY_VERIFY(window->activeFocusItem() && item(u"stockSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        for (const char key : {'m', 'a', 'i', 'n'})
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(review()->shownCount(), 1);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"selectAll"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(review()->selectedIds(), QList<qint64>{201});
+        // On to "Send to Tally", past the row's own box and "Send as".
+        for (int i = 0; i < 6 && !item(u"sendStock"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"sendStock"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(review()->selectedCount(), 1);
+    }
+
     void nothingToShow()
     {
         openReview({});

@@ -4,6 +4,6 @@ import QtQuick.Controls
 // A vertical scroll bar that stays in view whenever the content is longer than its list (Material's
 // own shows only while scrolling, so a long list did not look scrollable).
 ScrollBar {
-    policy: size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    policy: size > 0 && size < 1.0 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     minimumSize: 0.05
 }

@@ -11,6 +11,9 @@ FieldDecoration {
 
     signal edited(string text)
 
+    // Gives the keyboard to the text itself (the frame around it takes none).
+    function focusInput() { input.forceActiveFocus() }
+
     icon: "search"
     focused: input.activeFocus
 
@@ -23,6 +26,7 @@ FieldDecoration {
         color: AppTheme.textStrong
         selectionColor: AppTheme.selection
         clip: true
+        activeFocusOnTab: true
         onTextEdited: root.edited(text)
 
         Label {

@@ -9,13 +9,15 @@ AppPage {
     id: root
 
     required property InventoryVouchersController controller
+    // In a narrow window the fixed columns give up some room, so the locations stay readable.
+    readonly property bool narrow: width < 1000
     readonly property var columns: [
-        { label: "Number", width: 120, flex: 1 },
-        { label: "Date", width: 110, flex: 1 },
+        { label: "Number", width: narrow ? 90 : 120, flex: 1 },
+        { label: "Date", width: narrow ? 100 : 110, flex: 1 },
         { label: "From location", flex: 3 },
         { label: "To location", flex: 3 },
-        { label: "Source amount", width: 130, flex: 1, align: "end" },
-        { label: "Destination amount", width: 150, flex: 1, align: "end" }
+        { label: "Source amount", width: narrow ? 100 : 130, flex: 1, align: "end" },
+        { label: "Destination amount", width: narrow ? 100 : 150, flex: 1, align: "end" }
     ]
 
     title: controller.title
@@ -23,7 +25,7 @@ AppPage {
     showBack: true
     maxWidth: 1400
 
-    StackView.onActivated: search.forceActiveFocus()
+    StackView.onActivated: search.focusInput()
 
     ColumnLayout {
         anchors.fill: parent
@@ -128,7 +130,9 @@ AppPage {
         Item { Layout.fillWidth: true }
         AppDropdown {
             objectName: "sendAs"
+            Layout.fillWidth: false
             Layout.preferredWidth: Math.min(300, root.width / 3)
+            Layout.maximumWidth: 300
             label: "Send as (Tally voucher type)"
             items: root.controller.tallyTypeOptions
             value: root.controller.sendAsType
