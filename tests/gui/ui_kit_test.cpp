@@ -122,6 +122,12 @@ private Q_SLOTS:
         QVERIFY(!shown(scene.item(u"ready"_qs)->findChild<QQuickItem *>(u"buttonIcon"_qs))); // no icon, no gap
         scene.click(scene.item(u"ready"_qs));
         QCOMPARE(scene.window()->property("presses").toInt(), 1);
+
+        // Pressed from the keyboard and busy at once, a button keeps the focus and ignores Space.
+        scene.item(u"busy"_qs)->forceActiveFocus();
+        QTest::keyClick(scene.window(), Qt::Key_Space);
+        QVERIFY(scene.item(u"busy"_qs)->hasActiveFocus());
+        QCOMPARE(scene.window()->property("presses").toInt(), 1);
     }
 
     void aDropdownWithoutAKnownValueShowsSelect_data()

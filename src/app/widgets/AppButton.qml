@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Corvane
 
 // Filled, outlined or text-only (`plain`) button. Enabled only with an action and while not busy; a busy
-// button shows a spinner in place of its icon and ignores presses.
+// button shows a spinner in place of its icon, ignores presses and keeps the keyboard focus.
 Button {
     id: button
 
@@ -19,7 +19,8 @@ Button {
 
     readonly property color tone: danger ? AppTheme.danger : AppTheme.accent
 
-    enabled: pressAction !== null && !busy
+    // A busy button stays enabled, so one pressed from the keyboard keeps the focus; it ignores presses.
+    enabled: pressAction !== null
     // Material's insets would draw the background 12 px shorter than the button: none here, so a
     // button is as high as the fields beside it.
     topInset: 0
@@ -34,7 +35,7 @@ Button {
     Layout.fillWidth: expand
     hoverEnabled: true
 
-    onClicked: if (enabled && pressAction) pressAction()
+    onClicked: if (enabled && !busy && pressAction) pressAction()
 
     // Icon and label stay together, centred as one in a wide button.
     contentItem: Item {
