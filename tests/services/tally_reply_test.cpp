@@ -280,6 +280,42 @@ private Q_SLOTS:
         QCOMPARE(token == tallyreply::XmlReader::done, readable);
     }
 
+    void readersSurviveAnyBytes()
+    {
+        // Random replies built from markup pieces (run under the sanitizers): every reader ends with a
+        // result or its own failure, and a master it gives back is a piece of the reply.
+        static const char *const pieces[] = {"<ENVELOPE>", "</ENVELOPE>", "<LEDGER>", "</LEDGER>", "<NAME>", "</NAME>",
+                                             "<GUID>", "</GUID>", "<VOUCHERTYPE>", "</VOUCHERTYPE>", "<NAME.LIST>",
+                                             "</NAME.LIST>", "<VOUCHER/>", "<RESPONSE>", "</RESPONSE>", "<LINEERROR>",
+                                             "</LINEERROR>", "<ERRORS>1</ERRORS>", "x", " ", "&amp;", "&#4;", "&#x20B9;",
+                                             "<![CDATA[a]]>", "<!-- c -->", "<?p?>", "<A b=\"1\"/>", "<", ">", "&",
+                                             "\"", "=", "/", "\xE2\x82", "\xFF", "<HEADER><STATUS>0</STATUS></HEADER>"};
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray reply;
+            const int count = random.bounded(40);
+            for (int i = 0; i < count; ++i)
+                reply += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+            const QByteArray text = tallyreply::decodeAndSanitize(reply);
+            try {
+                for (const TallyMasterEntry &master : TallyClient::readMasters(text, TallyMasterKind::ledger))
+                    QVERIFY(text.contains(master.xml));
+            } catch (const TallyException &) {
+            }
+            try {
+                TallyClient::readVoucherTypeNames(text);
+            } catch (const TallyException &) {
+            }
+            try {
+                TallyClient::readLookup(text, true);
+            } catch (const TallyException &) {
+            }
+            TallyClient::refusalIn(text);
+            const TallyImportResult result = TallyImportResult::fromXml(text);
+            QVERIFY(result.understood || (result.errors == 0 && result.lineErrors.isEmpty()));
+        }
+    }
+
     void readerResolvesTextAsXmlMeansIt()
     {
         const QByteArray text("<A>R&amp;D &lt;&#8377;&#x20B9;&bogus; &#0;\r\nx\ry<![CDATA[&amp;\r\n]]></A>");
