@@ -1,0 +1,81 @@
+// What narrowing and ticking a review of 50,000 vouchers costs the GUI thread, which does both on every
+// keystroke and click: the filters (search, staff, presence) and ticking all shown vouchers, each run
+// through the list model the screen draws from. Goal: under 16 ms each.
+#include "app/modules/vouchers/controllers/voucher_rows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int voucherCount = 50000;
+
+QList<std::shared_ptr<Voucher>> period()
+{
+    static const QString parties[] = {u"Sharma Traders"_qs, u"राम स्टोर्स"_qs, u"Verma & Sons"_qs, u"HDFC Bank"_qs, u"Cash"_qs};
+    QList<std::shared_ptr<Voucher>> vouchers;
+    vouchers.reserve(voucherCount);
+    for (int i = 0; i < voucherCount; ++i) {
+        auto v = std::make_shared<Voucher>();
+        v->id = i + 1;
+        v->voucherNumber = QString::number(i + 1);
+        v->voucherDate = u"2024-06-10"_qs;
+        v->amount = u"1180.00"_qs;
+        v->debitLedger = VoucherLedger{};
+        v->debitLedger->name = parties[i % 5];
+        v->creditLedger = VoucherLedger{};
+        v->creditLedger->name = u"Sales & Services"_qs;
+        v->userId = 1 + i % 3;
+        if (i % 4 != 0)
+            v->inTally = i % 2 == 0;
+        vouchers.append(std::move(v));
+    }
+    return vouchers;
+}
+
+void filtered(benchmark::State &state, const VoucherRows::Filters &filters)
+{
+    VoucherRows model;
+    model.setVouchers(period());
+    model.toggleAll(); // every tick checked against what stays shown
+    for (auto _ : state) {
+        model.applyFilters(filters);
+        benchmark::DoNotOptimize(model.shownCount());
+        state.PauseTiming();
+        model.applyFilters({});
+        model.toggleAll();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SearchTyped(benchmark::State &state) { filtered(state, {QString(), u" sharma "_qs, std::nullopt}); }
+void BM_StaffChosen(benchmark::State &state) { filtered(state, {u"2"_qs, QString(), std::nullopt}); }
+void BM_NotInTally(benchmark::State &state) { filtered(state, {QString(), QString(), false}); }
+
+// Two toggles an iteration: ticking all 50,000, then none.
+void BM_TickAllThenNone(benchmark::State &state)
+{
+    VoucherRows model;
+    model.setVouchers(period());
+    for (auto _ : state) {
+        model.toggleAll();
+        model.toggleAll();
+    }
+}
+
+BENCHMARK(BM_SearchTyped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffChosen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotInTally)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickAllThenNone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "app/modules/vouchers/controllers/voucher_rows.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number, const QString &debit, const QString &credit,
+                                 qint64 userId, std::optional<bool> inTally = {})
+{
+    auto v = std::make_shared<Voucher>();
+    v->id = id;
+    v->voucherNumber = number;
+    v->debitLedger = VoucherLedger{};
+    v->debitLedger->name = debit;
+    v->creditLedger = VoucherLedger{};
+    v->creditLedger->name = credit;
+    v->userId = userId;
+    v->inTally = inTally;
+    return v;
+}
+
+QList<std::shared_ptr<Voucher>> sample()
+{
+    return {voucher(1, u"17"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1, true),
+            voucher(2, u"18"_qs, u"Cash"_qs, u"Sales & Services"_qs, 2, false),
+            voucher(3, u"19"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1),
+            voucher(std::nullopt, u"20"_qs, u"HDFC Bank"_qs, u"Cash"_qs, 2, true)};
+}
+
+} // namespace
+
+class VoucherRowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filtersKeepOrderAndDropHiddenTicks_data()
+    {
+        QTest::addColumn<QString>("staff");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("inTally"); // -1 any, 0 no, 1 yes
+        QTest::addColumn<QList<int>>("rows"); // indexes into the sample, in order
+        QTest::newRow("none") << QString() << QString() << -1 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("search trimmed, any case, both ledgers") << QString() << u"  cASH "_qs << -1 << QList<int>{1, 3};
+        QTest::newRow("search number") << QString() << u"19"_qs << -1 << QList<int>{2};
+        QTest::newRow("no match across fields") << QString() << u"17 sharma"_qs << -1 << QList<int>{};
+        QTest::newRow("staff") << u"2"_qs << QString() << -1 << QList<int>{1, 3};
+        QTest::newRow("in Tally") << QString() << QString() << 1 << QList<int>{0, 3};
+        QTest::newRow("not in Tally; unchecked passes neither") << QString() << QString() << 0 << QList<int>{1};
+        QTest::newRow("all three") << u"1"_qs << u"sharma"_qs << 1 << QList<int>{0};
+    }
+    void filtersKeepOrderAndDropHiddenTicks()
+    {
+        QFETCH(QString, staff);
+        QFETCH(QString, search);
+        QFETCH(int, inTally);
+        QFETCH(QList<int>, rows);
+        VoucherRows model;
+        QAbstractItemModelTester tester(&model);
+        const QList<std::shared_ptr<Voucher>> vouchers = sample();
+        model.setVouchers(vouchers);
+        model.toggleAll();
+        QCOMPARE(model.selectedIds(), (QList<qint64>{1, 2, 3}));
+        model.applyFilters({staff, search, inTally < 0 ? std::nullopt : std::optional<bool>(inTally == 1)});
+        QCOMPARE(model.shownCount(), rows.size());
+        QList<qint64> kept;
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(model.shownAt(i), vouchers.at(rows.at(i)));
+            if (vouchers.at(rows.at(i))->id)
+                kept.append(*vouchers.at(rows.at(i))->id);
+        }
+        QCOMPARE(model.selectedIds(), kept);
+    }
+
+    void ticksRedrawTheirRowsOnly()
+    {
+        VoucherRows model;
+        QAbstractItemModelTester tester(&model);
+        const QList<std::shared_ptr<Voucher>> vouchers = sample();
+        model.setVouchers(vouchers);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.toggle(2);
+        model.toggle(1);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model.selectedIds(), (QList<qint64>{2, 1}));
+        QVERIFY(!model.allSelected()); // the voucher without an id cannot be ticked
+        QVERIFY(model.data(model.index(1), VoucherRows::SelectedRole).toBool());
+        QVERIFY(!model.data(model.index(3), VoucherRows::HasIdRole).toBool());
+
+        // A status written into the shared record shows in its row.
+        vouchers.at(2)->inTally = true;
+        model.statusesChanged();
+        QCOMPARE(model.data(model.index(2), VoucherRows::StatusRole).toString(), u"yes"_qs);
+
+        // Only the ticks that were sent go; one made meanwhile stays.
+        model.toggle(3);
+        model.unselect({2, 1});
+        QCOMPARE(model.selectedIds(), QList<qint64>{3});
+    }
+};
+
+QTEST_MAIN(VoucherRowsTest)
+#include "voucher_rows_test.moc"
