@@ -149,27 +149,6 @@ QByteArray repairUtf8(const QByteArray &bytes, qsizetype validPrefix)
     return out;
 }
 
-// Writes one code point as UTF-8 at w; gives the new end.
-char *putUtf8(char32_t u, char *w)
-{
-    if (u < 0x80) {
-        *w++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (u >> 6));
-        *w++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (u >> 12));
-        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xF0 | (u >> 18));
-        *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return w;
-}
-
 // UTF-16LE (after its mark) to UTF-8, written over the reply itself: a unit below 0x80 takes half its
 // room, so on Tally's mostly-ASCII replies the writing never catches up with the reading, and no second
 // buffer of 1.5 times the text has to be faulted in. Should it catch up (long runs of three-byte
@@ -278,6 +257,26 @@ qsizetype forbiddenReference(const char *p, const char *end)
 }
 
 } // namespace
+
+char *putUtf8(char32_t u, char *w)
+{
+    if (u < 0x80) {
+        *w++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (u >> 6));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (u >> 12));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (u >> 18));
+        *w++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return w;
+}
 
 QByteArray decode(QByteArray bytes)
 {

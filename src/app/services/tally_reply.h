@@ -20,6 +20,9 @@ void sanitizeInPlace(QByteArray &text);
 // decode, then sanitize.
 QByteArray decodeAndSanitize(QByteArray bytes);
 
+// Writes one code point as UTF-8 at w; gives the new end (at most four bytes on).
+char *putUtf8(char32_t u, char *w);
+
 // Opening VOUCHER tags: "<VOUCHER" followed by white space or ">".
 qsizetype countVouchers(QByteArrayView text);
 

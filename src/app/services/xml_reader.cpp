@@ -1,5 +1,7 @@
 #include "xml_reader.h"
 
+#include "tally_reply.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,21 +29,8 @@ const char *find(const char *from, const char *end, char c)
 
 void appendUtf8(char32_t u, std::string &out)
 {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(putUtf8(u, bytes) - bytes));
 }
 
 // The reference at p ('&'), resolved into out; its length, or 0 when it is none XML knows.

@@ -101,6 +101,11 @@ QString Fmt::dateText(const std::optional<QString> &text)
     return format(*parsed, QStringLiteral("dd MMM yyyy"));
 }
 
+QString Fmt::orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
 QString Fmt::amount(const std::optional<QString> &text)
 {
     if (!text || text->trimmed().isEmpty())

@@ -21,6 +21,7 @@ public:
     static QString date(const std::optional<QDateTime> &dateTime); // dd MMM yyyy, empty for nothing
     static QString dateText(const std::optional<QString> &text);
     static QString amount(const std::optional<QString> &text);
+    static QString orDash(const QString &text); // "-" for an empty text, as the tables show nothing
     static QString xmlEscape(const QString &text);
     static bool isNewerVersion(const std::optional<QString> &latest);
 

@@ -39,18 +39,18 @@ DetailsController::Options optionsOf(const QList<Record> &records)
     return options;
 }
 
-QVariantList asVariant(const DetailsController::Options &options)
-{
-    QVariantList list;
-    list.reserve(options.size());
-    for (const auto &[value, label] : options)
-        list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}});
-    return list;
-}
-
 QString textOf(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
+}
+
+// What a voucher listing that does not say "status": true reports instead; nothing for a good one.
+std::optional<QString> listingFailure(const ordered_json &reply)
+{
+    const ordered_json &status = member(reply, "status");
+    if (status.is_boolean() && status.get<bool>())
+        return std::nullopt;
+    return asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers."));
 }
 
 } // namespace
@@ -196,12 +196,12 @@ DetailsController::Options DetailsController::stockGroupOptions() const
 
 QVariantList DetailsController::voucherOptionList() const
 {
-    return asVariant(voucherOptions());
+    return choiceList(voucherOptions());
 }
 
 QVariantList DetailsController::stockGroupOptionList() const
 {
-    return asVariant(stockGroupOptions());
+    return choiceList(stockGroupOptions());
 }
 
 QString DetailsController::voucherTypeText() const
@@ -267,10 +267,8 @@ QCoro::Task<> DetailsController::viewVouchers()
         auto fetching = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
                                                     m_businessKey, chosen.stockGroupId));
         ordered_json reply = co_await fetching;
-        const ordered_json &status = member(reply, "status");
-        if (!status.is_boolean() || !status.get<bool>()) {
-            snack.error(asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers.")),
-                        QStringLiteral("No vouchers"));
+        if (const std::optional<QString> failure = listingFailure(reply)) {
+            snack.error(*failure, QStringLiteral("No vouchers"));
         } else {
             const ordered_json &inventoryFlag = member(reply, "is_inventory");
             const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
@@ -324,9 +322,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
             auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
                                                        m_businessKey, chosen.stockGroupId));
             const ordered_json reply = co_await listing;
-            const ordered_json &status = member(reply, "status");
-            if (!status.is_boolean() || !status.get<bool>())
-                throw ApiException(asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers.")));
+            if (const std::optional<QString> failure = listingFailure(reply))
+                throw ApiException(*failure);
             for (const ordered_json &voucher : member(reply, "data").is_array() ? member(reply, "data") : ordered_json::array()) {
                 if (const std::optional<qint64> id = asInt(member(voucher, "id")))
                     ids.append(*id);

@@ -4,6 +4,7 @@
 #include "app/model/tally_import_result.h"
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
+#include "app/utils/choices.h"
 
 #include <QDate>
 #include <QVariant>
@@ -39,8 +40,8 @@ class DetailsController : public RouteController {
     Q_PROPERTY(QVariant lastResult READ lastResultValue NOTIFY lastResultChanged)
 
 public:
-    // One pair of a choice's value (an id as decimal text) and its label.
-    using Options = QList<std::pair<QString, QString>>;
+    // A choice's value is an id as decimal text.
+    using Options = Choices;
 
     // What a fetch works on: taken when it starts, so a form changed while the back office answers
     // changes neither the request nor what is shown or confirmed afterwards.

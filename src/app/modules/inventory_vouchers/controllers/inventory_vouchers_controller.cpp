@@ -14,11 +14,6 @@ QString nameOf(const std::optional<StockLocation> &location)
     return location ? location->name.value_or(QString()) : QString();
 }
 
-QString orDash(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
 } // namespace
 
 StockVoucherRows::StockVoucherRows(const QSet<qint64> &selected, QObject *parent)
@@ -52,13 +47,13 @@ QVariant StockVoucherRows::data(const QModelIndex &index, int role) const
     const InventoryVoucher &voucher = m_shown.at(index.row());
     switch (role) {
     case NumberRole:
-        return QStringLiteral("#") + orDash(voucher.voucherNumber.value_or(QString()));
+        return QStringLiteral("#") + Fmt::orDash(voucher.voucherNumber.value_or(QString()));
     case DateRole:
         return Fmt::dateText(voucher.voucherDate);
     case FromRole:
-        return orDash(nameOf(voucher.sourceLocation));
+        return Fmt::orDash(nameOf(voucher.sourceLocation));
     case ToRole:
-        return orDash(nameOf(voucher.destinationLocation));
+        return Fmt::orDash(nameOf(voucher.destinationLocation));
     case SourceAmountRole:
         return Fmt::amount(voucher.sourceTotalAmt);
     case DestinationAmountRole:
@@ -134,9 +129,9 @@ QCoro::Task<> InventoryVouchersController::loadTallyTypes()
     Q_EMIT tallyChanged();
 }
 
-QList<std::pair<QString, QString>> InventoryVouchersController::tallyTypeOptions() const
+Choices InventoryVouchersController::tallyTypeOptions() const
 {
-    QList<std::pair<QString, QString>> options{{QString(), QStringLiteral("Same voucher type")}};
+    Choices options{{QString(), QStringLiteral("Same voucher type")}};
     for (const QString &name : m_tallyVoucherTypes)
         options.append({name, name});
     return options;
@@ -144,10 +139,7 @@ QList<std::pair<QString, QString>> InventoryVouchersController::tallyTypeOptions
 
 QVariantList InventoryVouchersController::tallyTypeOptionList() const
 {
-    QVariantList list;
-    for (const auto &[value, label] : tallyTypeOptions())
-        list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}});
-    return list;
+    return choiceList(tallyTypeOptions());
 }
 
 void InventoryVouchersController::setSendAsType(const QString &type)

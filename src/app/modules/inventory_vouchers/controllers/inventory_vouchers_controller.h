@@ -2,6 +2,7 @@
 
 #include "app/model/inventory_vouchers.h"
 #include "app/routes/route_controller.h"
+#include "app/utils/choices.h"
 
 #include <QAbstractListModel>
 #include <QSet>
@@ -86,7 +87,7 @@ public:
     QString businessKey() const { return m_businessKey; }
     // The ticked ids in the order they were ticked.
     QList<qint64> selectedIds() const { return m_selectedOrder; }
-    QList<std::pair<QString, QString>> tallyTypeOptions() const;
+    Choices tallyTypeOptions() const;
 
     QCoro::Task<> loadTallyTypes();
     Q_INVOKABLE void onSearch(const QString &text);

@@ -9,11 +9,6 @@ QString nameOf(const std::optional<VoucherLedger> &ledger)
     return ledger ? ledger->name.value_or(QString()) : QString();
 }
 
-QString orDash(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("-") : text;
-}
-
 } // namespace
 
 VoucherRows::VoucherRows(QObject *parent)
@@ -171,17 +166,17 @@ QVariant VoucherRows::data(const QModelIndex &index, int role) const
     const Voucher &voucher = *shownAt(index.row());
     switch (role) {
     case NumberRole:
-        return QStringLiteral("#") + orDash(voucher.voucherNumber.value_or(QString()));
+        return QStringLiteral("#") + Fmt::orDash(voucher.voucherNumber.value_or(QString()));
     case DateRole:
         return Fmt::dateText(voucher.voucherDate);
     case DebitRole:
-        return orDash(nameOf(voucher.debitLedger));
+        return Fmt::orDash(nameOf(voucher.debitLedger));
     case CreditRole:
-        return orDash(nameOf(voucher.creditLedger));
+        return Fmt::orDash(nameOf(voucher.creditLedger));
     case AmountRole:
         return Fmt::amount(voucher.amount);
     case StaffRole:
-        return orDash(voucher.user ? voucher.user->name.value_or(QString()) : QString());
+        return Fmt::orDash(voucher.user ? voucher.user->name.value_or(QString()) : QString());
     case StatusRole:
         // "yes", "no", or "" while not determined.
         return voucher.inTally ? (*voucher.inTally ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
