@@ -316,6 +316,14 @@ private Q_SLOTS:
         QCOMPARE(present->tallyGuid, std::optional<QString>(QString::fromStdString(m_tally->company().vouchers.back().guid)));
         QVERIFY(!QCoro::waitFor(checker.check(absent, true)));
         QCOMPARE(absent->tallyGuid, std::optional<QString>(u"kept"_qs));
+        // What each look-up answered, apart from what the records carry: nothing for the one not found.
+        const QList<VoucherLookup> answers = QCoro::waitFor(checker.checkAll({present, absent, known}, true));
+        QCOMPARE(answers.size(), 3);
+        QVERIFY(answers[0].found && answers[0].guid && answers[0].alterId);
+        QCOMPARE(answers[0].guid, present->tallyGuid);
+        QCOMPARE(answers[1], VoucherLookup::notFound());
+        QCOMPARE(absent->tallyGuid, std::optional<QString>(u"kept"_qs));
+        QCOMPARE(answers[2], VoucherLookup::notFound()); // Tally does not know guid-known's number
 
         // Tally goes away during the second look-up.
         auto first = voucher(u"17"_qs, u"2024-06-10"_qs);

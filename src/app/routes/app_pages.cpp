@@ -6,6 +6,7 @@
 #include "app/modules/inventory_vouchers/bindings/inventory_vouchers_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
+#include "app/modules/vouchers/bindings/vouchers_binding.h"
 #include "app_routes.h"
 #include "placeholder_controller.h"
 
@@ -35,7 +36,7 @@ QList<RouteDefinition> AppPages::routes()
         RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},
         placeholder(Routes::master),
         placeholder(Routes::getFromTally),
-        placeholder(Routes::vouchers),
+        RouteDefinition{Routes::vouchers, view("modules/vouchers/views/VouchersView.qml"), &VouchersBinding::dependencies},
         placeholder(Routes::settings),
         placeholder(Routes::autoSyncFromTally),
         placeholder(Routes::autoSyncToTally),

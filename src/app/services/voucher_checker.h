@@ -21,11 +21,15 @@ public:
     // Whether Tally holds the voucher; updates the voucher. Fails with the look-up's TallyException.
     QCoro::Task<bool> check(std::shared_ptr<Voucher> voucher, bool readReferences) const;
     // Checks each voucher in turn, one look-up at a time, reporting on onProgress after each one. A stop
-    // request ends it after the look-up in flight (the vouchers not reached keep their status).
-    QCoro::Task<> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
-                           QPointer<TaskProgress> onProgress = {}, std::stop_token stop = {}) const;
+    // request ends it after the look-up in flight (the vouchers not reached keep their status). Gives what
+    // Tally answered for each voucher checked, in order (not found for one Tally was not asked about), so
+    // a caller can tell the references read now from those a record carried before.
+    QCoro::Task<QList<VoucherLookup>> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
+                                               QPointer<TaskProgress> onProgress = {}, std::stop_token stop = {}) const;
 
 private:
+    QCoro::Task<VoucherLookup> lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const;
+
     TallyClient m_client;
     QString m_voucherTypeText;
 };

@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// The accounting vouchers of one period: search, staff and presence filters, a list to tick with each
+// voucher's status in Tally, and a bottom bar that sends the ticked ones to Tally.
+AppPage {
+    id: root
+
+    required property VouchersController controller
+    // In a narrow window the fixed columns give up some room and the filters take two rows.
+    readonly property bool narrow: width < 1000
+    readonly property var columns: [
+        { label: "Number", width: narrow ? 90 : 120, flex: 1 },
+        { label: "Date", width: narrow ? 100 : 110, flex: 1 },
+        { label: "Debit ledger", flex: 3 },
+        { label: "Credit ledger", flex: 3 },
+        { label: "Amount", width: narrow ? 100 : 120, flex: 1, align: "end" },
+        { label: "Staff", flex: 2 },
+        { label: "In Tally", width: narrow ? 110 : 120, flex: 1 }
+    ]
+
+    title: controller.title
+    subtitle: controller.periodText
+    showBack: true
+    maxWidth: 1400
+
+    StackView.onActivated: search.focusInput()
+
+    actions: AppButton {
+        objectName: "checkInTally"
+        label: "Check in Tally"
+        iconName: "fact_check"
+        outlined: true
+        // Not while a send runs: the check would overwrite what the send found out.
+        pressAction: root.controller.isChecking || root.controller.isSending ? null : () => root.controller.check()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        InfoBanner {
+            objectName: "offlineBanner"
+            visible: root.controller.tallyError.length > 0
+            Layout.fillWidth: true
+            kind: "warning"
+            message: "Tally is not reachable, so sending and status checks will fail. " + root.controller.tallyError
+        }
+
+        GridLayout {
+            id: toolbar
+            objectName: "toolbar"
+            Layout.fillWidth: true
+            columns: root.narrow ? 2 : 3
+            columnSpacing: 16
+            rowSpacing: 12
+
+            SearchField {
+                id: search
+                objectName: "voucherSearch"
+                Layout.columnSpan: root.narrow ? 2 : 1
+                Layout.fillWidth: true
+                Layout.maximumWidth: root.narrow ? -1 : 420
+                placeholder: "Search number or ledger"
+                onEdited: text => root.controller.onSearch(text)
+            }
+            AppDropdown {
+                objectName: "staffFilter"
+                Layout.fillWidth: true
+                Layout.maximumWidth: root.narrow ? -1 : 260
+                label: "Staff"
+                items: root.controller.userOptions
+                value: root.controller.staffFilter
+                onChosen: value => root.controller.chooseStaff(value)
+            }
+            AppDropdown {
+                objectName: "inTallyFilter"
+                Layout.fillWidth: true
+                Layout.maximumWidth: root.narrow ? -1 : 260
+                label: "In Tally"
+                items: root.controller.inTallyOptions
+                value: root.controller.inTallyFilter
+                onChosen: value => root.controller.chooseInTally(value)
+            }
+        }
+
+        LoadingView {
+            objectName: "checkingView"
+            visible: root.controller.isChecking
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            message: root.controller.checkProgress.length > 0 ? root.controller.checkProgress : "Checking in Tally…"
+        }
+
+        AppTable {
+            id: table
+            objectName: "voucherTable"
+            visible: !root.controller.isChecking
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            selectable: true
+            columns: root.columns
+            headerCheckbox: AppCheckBox {
+                objectName: "selectAll"
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: root.controller.shownCount > 0
+                checked: root.controller.allSelected
+                // The controller decides; the box only shows what it says.
+                nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
+            }
+            footer: root.controller.shownCount + " of " + root.controller.allCount + " vouchers"
+            body: Item {
+                anchors.fill: parent
+                EmptyState {
+                    objectName: "noVouchers"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    visible: root.controller.shownCount === 0
+                    icon: "receipt"
+                    title: "No vouchers to show"
+                    message: "Try a different period or clear the filters."
+                }
+                ListView {
+                    id: list
+                    objectName: "voucherList"
+                    anchors.fill: parent
+                    clip: true
+                    model: root.controller.rows
+                    ScrollBar.vertical: AppScrollBar {}
+                    delegate: AppTableRow {
+                        id: row
+                        required property int index
+                        required property string number
+                        required property string dateText
+                        required property string debitLedger
+                        required property string creditLedger
+                        required property string amountText
+                        required property string staff
+                        required property string status
+                        required property bool hasId
+                        required property bool ticked
+                        objectName: "voucherRow_" + index
+                        width: ListView.view.width
+                        columns: root.columns
+                        widths: table.widths
+                        selectable: true
+                        selected: ticked
+                        tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
+                        checkbox: AppCheckBox {
+                            objectName: "rowBox"
+                            enabled: row.hasId
+                            checked: row.ticked
+                            nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
+                        }
+                        TText { text: row.number; bold: true }
+                        TText { text: row.dateText; muted: true }
+                        TText { text: row.debitLedger }
+                        TText { text: row.creditLedger }
+                        TText { text: row.amountText; bold: true; tabular: true }
+                        TText { text: row.staff; muted: true }
+                        Item {
+                            objectName: "statusCell"
+                            readonly property string status: row.status
+                            implicitWidth: chip.visible ? chip.implicitWidth : dash.implicitWidth
+                            implicitHeight: chip.visible ? chip.implicitHeight : dash.implicitHeight
+                            StatusChip {
+                                id: chip
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: row.status.length > 0
+                                kind: row.status === "yes" ? "success" : "warning"
+                                label: row.status === "yes" ? "In Tally" : "Not in Tally"
+                            }
+                            TText {
+                                id: dash
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: row.status.length === 0
+                                text: "—"
+                                muted: true
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        width: parent.width
+        spacing: 16
+        Label {
+            objectName: "selectedCount"
+            text: root.controller.selectedCount + " selected"
+            color: AppTheme.textSecondary
+            font.pixelSize: 14
+        }
+        Item { Layout.fillWidth: true }
+        AppDropdown {
+            objectName: "sendAs"
+            Layout.fillWidth: false
+            Layout.preferredWidth: Math.min(300, root.width / 3)
+            Layout.maximumWidth: 300
+            label: "Send as (Tally voucher type)"
+            items: root.controller.tallyTypeOptions
+            value: root.controller.sendAsType
+            onChosen: value => root.controller.sendAsType = value === undefined || value === null ? "" : value
+        }
+        AppButton {
+            objectName: "sendVouchers"
+            Layout.alignment: Qt.AlignBottom
+            label: "Send to Tally"
+            iconName: "upload"
+            busy: root.controller.isSending
+            // Not while a check runs: it would overwrite the statuses the send writes.
+            pressAction: root.controller.selectedCount > 0 && !root.controller.isChecking ? () => root.controller.send() : null
+        }
+    }
+}
