@@ -6,6 +6,7 @@
 #include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
+#include "app/modules/vouchers/controllers/vouchers_controller.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/feedback_bridge.h"
 #include "app/routes/navigator.h"
@@ -70,6 +71,20 @@ int main(int argc, char *argv[])
                                        "Warehouse and Distribution Unit No. 2)";
     longNamed.record["business_key"] = "BK-LONG-4";
     business.companies.push_back(longNamed);
+    // July's sales for the voucher review: more rows, two staff, one date the back office wrote badly.
+    {
+        sandbox::BackOffice::Company &demo = business.companies.front();
+        const char *dates[] = {"2024-07-01", "2024-07-03", "2024-07-3", "2024-07-08", "2024-07-09", "2024-07-12",
+                               "2024-07-15", "2024-07-18", "2024-07-22", "2024-07-26", "2024-07-30"};
+        const char *amounts[] = {"2360.00", "845.50", "15000", "499.00", "7080.00", "1250.75", "320.00", "56000.00",
+                                 "990.00", "4130.00", "1775.25"};
+        for (int i = 0; i < 11; ++i) {
+            demo.vouchers.push_back({{"id", 201 + i}, {"voucher_type_id", 1}, {"voucher_number", std::to_string(40 + i)},
+                                     {"voucher_date", dates[i]}, {"debit_ledger_id", i % 3 == 0 ? 4 : 3},
+                                     {"credit_ledger_id", 2}, {"amount", amounts[i]}, {"user_id", 1 + i % 2},
+                                     {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        }
+    }
     sandbox::BackOfficeStandIn office(business);
     office.start(0);
     office.setVersion("1.1.0");
@@ -200,7 +215,55 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("stock-review-empty.png"));
         shell->navigator().back();
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
+
+        // The voucher review of July's sales: fresh, checking, a send's result, every status, narrow.
+        form->setVoucherTypeId(QStringLiteral("1"));
+        form->setFrom(QDate(2024, 7, 1));
+        form->setTo(QDate(2024, 7, 31));
+        form->view();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/vouchers"); });
+        auto *vouchers = qobject_cast<VouchersController *>(shell->navigator().currentController());
+        until([&] { return vouchers && !vouchers->tallyVoucherTypes().isEmpty(); });
+        shoot(*shell, QStringLiteral("vouchers.png"));
+        sandbox::TallyStandIn::Faults slow;
+        slow.delayMs = 200;
+        tally.setFaults(slow);
+        vouchers->check();
+        wait(1500);
+        shoot(*shell, QStringLiteral("vouchers-checking.png"));
+        tally.setFaults({});
+        until([&] { return !vouchers->isChecking(); }, 10000);
+        vouchers->toggleAt(0);
+        vouchers->toggleAt(3);
+        asked = -1;
+        vouchers->send();
+        until([&] { return asked >= 0; });
+        if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        until([&] { return vouchers->selectedCount() == 0 && !vouchers->isSending(); });
+        shoot(*shell, QStringLiteral("vouchers-result.png"));
+        if (QObject *result = shell->window()->findChild<QObject *>(QStringLiteral("importResultDialog")))
+            QMetaObject::invokeMethod(result, "close");
+        wait(3500); // the notification goes
+        vouchers->toggleAt(1);
+        vouchers->toggleAt(4);
+        shoot(*shell, QStringLiteral("vouchers-statuses.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("vouchers-720.png"));
+        shell->window()->resize(1280, 800);
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
         tally.stop();
+        form->view();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/vouchers"); });
+        vouchers = qobject_cast<VouchersController *>(shell->navigator().currentController());
+        until([&] { return vouchers && vouchers->hasTallyError(); });
+        shoot(*shell, QStringLiteral("vouchers-offline.png"));
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/details"); });
+        form->setVoucherTypeId(QStringLiteral("4"));
         form->setFrom(QDate(2024, 6, 1));
         form->setTo(QDate(2024, 6, 30));
         form->view();

@@ -242,7 +242,8 @@ private Q_SLOTS:
         QQuickItem *cell = scene.item(u"cell"_qs);
         QQuickItem *row = scene.item(u"row"_qs);
         QVERIFY(cell && row);
-        QTRY_COMPARE(cell->width(), row->property("widths").toList().value(0).toReal());
+        // The column less the gap kept before the next one.
+        QTRY_COMPARE(cell->width(), row->property("widths").toList().value(0).toReal() - 16);
         QVERIFY(cell->property("truncated").toBool());
         QCOMPARE(cell->property("lineCount").toInt(), 2);
         QQuickItem *action = scene.item(u"action"_qs);
@@ -344,6 +345,12 @@ private Q_SLOTS:
         QTest::newRow("fixed only leaves the rest") << QVariantList{col(100, 1), col(200, 1)} << false
                                                     << QVariantList{100.0, 200.0};
         QTest::newRow("too narrow") << QVariantList{col(700, 1), col(0, 1)} << false << QVariantList{700.0, 0.0};
+        QVariantMap hidden = col(100, 1);
+        hidden.insert(u"hidden"_qs, true);
+        QVariantMap hiddenFlex = col(0, 2);
+        hiddenFlex.insert(u"hidden"_qs, true);
+        QTest::newRow("hidden columns take nothing") << QVariantList{hidden, col(0, 1), hiddenFlex, col(0, 1)} << false
+                                                     << QVariantList{0.0, 300.0, 0.0, 300.0};
     }
     void tableWidthsDivideTheFreeWidthByFlex()
     {

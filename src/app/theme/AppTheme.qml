@@ -59,4 +59,5 @@ QtObject {
     readonly property int fieldInsetX: 12
     readonly property int fieldInsetY: 13
     readonly property int cardInset: 18
+    readonly property int cellGap: 16 // kept free at the end of every table cell but the last
 }

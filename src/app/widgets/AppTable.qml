@@ -51,7 +51,9 @@ Rectangle {
                         required property int index
                         objectName: "header_" + index
                         width: table.widths[index] || 0
+                        visible: width > 0
                         height: parent.height
+                        rightPadding: index < table.columns.length - 1 ? AppTheme.cellGap : 0
                         text: String(modelData.label).toUpperCase()
                         horizontalAlignment: modelData.align === "end" ? Text.AlignRight : Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter

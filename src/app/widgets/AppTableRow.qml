@@ -45,7 +45,10 @@ Rectangle {
                 id: slot
                 required property int index
                 readonly property Item cell: row.cells[index]
+                // Room kept free after the content, so a right-aligned figure never touches the next text.
+                readonly property real room: Math.max(0, width - (index < row.cells.length - 1 ? AppTheme.cellGap : 0))
                 width: row.widths[index] || 0
+                visible: width > 0 // (a hidden column)
                 height: cell ? cell.implicitHeight : 0
                 y: (content.height - height) / 2
                 Component.onCompleted: {
@@ -54,13 +57,13 @@ Rectangle {
                     cell.parent = slot
                     const end = row.columns[index] && row.columns[index].align === "end"
                     if (cell.fillsCell === true) {
-                        cell.width = Qt.binding(() => slot.width)
+                        cell.width = Qt.binding(() => slot.room)
                         if (end && cell.horizontalAlignment !== undefined)
                             cell.horizontalAlignment = Text.AlignRight
                         return
                     }
-                    cell.width = Qt.binding(() => Math.min(cell.implicitWidth, slot.width))
-                    cell.x = Qt.binding(() => end ? slot.width - cell.width : 0)
+                    cell.width = Qt.binding(() => Math.min(cell.implicitWidth, slot.room))
+                    cell.x = Qt.binding(() => end ? slot.room - cell.width : 0)
                 }
             }
         }

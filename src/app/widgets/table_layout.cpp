@@ -8,8 +8,11 @@ QVariantList TableLayout::widths(const QVariantList &columns, qreal available, b
 {
     qreal fixed = selectable ? selectionCellWidth : 0;
     int flexTotal = 0;
+    const auto hidden = [](const QVariantMap &map) { return map.value(QStringLiteral("hidden")).toBool(); };
     for (const QVariant &column : columns) {
         const QVariantMap map = column.toMap();
+        if (hidden(map))
+            continue;
         if (map.value(QStringLiteral("width")).isValid() && map.value(QStringLiteral("width")).toReal() > 0)
             fixed += map.value(QStringLiteral("width")).toReal();
         else
@@ -20,7 +23,9 @@ QVariantList TableLayout::widths(const QVariantList &columns, qreal available, b
     for (const QVariant &column : columns) {
         const QVariantMap map = column.toMap();
         const qreal width = map.value(QStringLiteral("width")).toReal();
-        if (width > 0)
+        if (hidden(map))
+            widths.append(0.0);
+        else if (width > 0)
             widths.append(width);
         else
             widths.append(flexTotal > 0 ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal : 0.0);

@@ -6,7 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // How a table shares its width among its columns: a column with a width keeps it, the others divide
-// what is left in proportion to their flex. The leading selection cell, when there is one, is 40 wide.
+// what is left in proportion to their flex; a hidden column gets nothing. The leading selection cell,
+// when there is one, is 40 wide.
 class TableLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -17,6 +18,6 @@ public:
 
     using QObject::QObject;
 
-    // columns: [{ width (optional), flex }]; gives one width per column, in order.
+    // columns: [{ width (optional), flex, hidden (optional) }]; gives one width per column, in order.
     Q_INVOKABLE QVariantList widths(const QVariantList &columns, qreal available, bool selectable) const;
 };

@@ -9,15 +9,16 @@ AppPage {
     id: root
 
     required property InventoryVouchersController controller
-    // In a narrow window the fixed columns give up some room, so the locations stay readable.
+    // In a narrow window the table folds the date under the number, the destination under the source and
+    // the destination amount under the source amount, so the locations stay readable.
     readonly property bool narrow: width < 1000
     readonly property var columns: [
-        { label: "Number", width: narrow ? 90 : 120, flex: 1 },
-        { label: "Date", width: narrow ? 100 : 110, flex: 1 },
-        { label: "From location", flex: 3 },
-        { label: "To location", flex: 3 },
-        { label: "Source amount", width: narrow ? 100 : 130, flex: 1, align: "end" },
-        { label: "Destination amount", width: narrow ? 100 : 150, flex: 1, align: "end" }
+        { label: narrow ? "No. / date" : "Number", width: 120, flex: 1 },
+        { label: "Date", width: 110, flex: 1, hidden: narrow },
+        { label: narrow ? "From / to location" : "From location", flex: 3 },
+        { label: "To location", flex: 3, hidden: narrow },
+        { label: narrow ? "Amounts" : "Source amount", width: narrow ? 130 : 150, flex: 1, align: "end" },
+        { label: "Destination amount", width: 170, flex: 1, align: "end", hidden: narrow }
     ]
 
     title: controller.title
@@ -106,11 +107,23 @@ AppPage {
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
                         }
-                        TText { text: row.number; bold: true }
+                        Column {
+                            readonly property bool fillsCell: true
+                            TText { width: parent.width; text: row.number; bold: true; maximumLineCount: root.narrow ? 1 : 2 }
+                            TText { width: parent.width; visible: root.narrow; text: row.dateText; muted: true; maximumLineCount: 1 }
+                        }
                         TText { text: row.dateText; muted: true }
-                        TText { objectName: "toCell"; text: row.fromLocation }
+                        Column {
+                            readonly property bool fillsCell: true
+                            TText { width: parent.width; text: row.fromLocation; maximumLineCount: root.narrow ? 1 : 2 }
+                            TText { width: parent.width; visible: root.narrow; text: row.toLocation; muted: true; maximumLineCount: 1 }
+                        }
                         TText { text: row.toLocation }
-                        TText { text: row.sourceAmount; bold: true; tabular: true }
+                        Column {
+                            readonly property bool fillsCell: true
+                            TText { width: parent.width; horizontalAlignment: Text.AlignRight; text: row.sourceAmount; bold: true; tabular: true }
+                            TText { width: parent.width; horizontalAlignment: Text.AlignRight; visible: root.narrow; text: row.destinationAmount; tabular: true; muted: true }
+                        }
                         TText { text: row.destinationAmount; tabular: true }
                     }
                 }

@@ -9,16 +9,17 @@ AppPage {
     id: root
 
     required property VouchersController controller
-    // In a narrow window the fixed columns give up some room and the filters take two rows.
+    // In a narrow window the filters take two rows, and the table folds the date under the number and the
+    // credit ledger under the debit ledger, leaving out the staff (still a filter), so the names stay readable.
     readonly property bool narrow: width < 1000
     readonly property var columns: [
-        { label: "Number", width: narrow ? 90 : 120, flex: 1 },
-        { label: "Date", width: narrow ? 100 : 110, flex: 1 },
-        { label: "Debit ledger", flex: 3 },
-        { label: "Credit ledger", flex: 3 },
-        { label: "Amount", width: narrow ? 100 : 120, flex: 1, align: "end" },
-        { label: "Staff", flex: 2 },
-        { label: "In Tally", width: narrow ? 110 : 120, flex: 1 }
+        { label: narrow ? "No. / date" : "Number", width: 120, flex: 1 },
+        { label: "Date", width: 110, flex: 1, hidden: narrow },
+        { label: narrow ? "Debit / credit ledger" : "Debit ledger", flex: 3 },
+        { label: "Credit ledger", flex: 3, hidden: narrow },
+        { label: "Amount", width: narrow ? 110 : 120, flex: 1, align: "end" },
+        { label: "Staff", flex: 2, hidden: narrow },
+        { label: "In Tally", width: 120, flex: 1 }
     ]
 
     title: controller.title
@@ -154,9 +155,17 @@ AppPage {
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
                         }
-                        TText { text: row.number; bold: true }
+                        Column {
+                            readonly property bool fillsCell: true
+                            TText { width: parent.width; text: row.number; bold: true; maximumLineCount: root.narrow ? 1 : 2 }
+                            TText { width: parent.width; visible: root.narrow; text: row.dateText; muted: true; maximumLineCount: 1 }
+                        }
                         TText { text: row.dateText; muted: true }
-                        TText { text: row.debitLedger }
+                        Column {
+                            readonly property bool fillsCell: true
+                            TText { width: parent.width; text: row.debitLedger; maximumLineCount: root.narrow ? 1 : 2 }
+                            TText { width: parent.width; visible: root.narrow; text: row.creditLedger; muted: true; maximumLineCount: 1 }
+                        }
                         TText { text: row.creditLedger }
                         TText { text: row.amountText; bold: true; tabular: true }
                         TText { text: row.staff; muted: true }
