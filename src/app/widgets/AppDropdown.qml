@@ -72,6 +72,9 @@ FieldDecoration {
                 text: modelData.label
                 font.pixelSize: 14
                 font.capitalization: Font.MixedCase
+                // No submenus and no check marks: their images would be loaded (and cached) for nothing.
+                arrow: null
+                indicator: null
                 onTriggered: root.chosen(modelData.value)
             }
         }

@@ -1,0 +1,428 @@
+#include "app/app_shell.h"
+#include "app/model/voucher.h"
+#include "app/modules/vouchers/controllers/vouchers_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "support/window_against_stand_ins.h"
+
+#include <algorithm>
+
+using sandbox::TallyCompany;
+using sandbox::TallyStandIn;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+
+std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number, const QString &date,
+                                 const QString &debit, const QString &credit, qint64 userId, const QString &userName)
+{
+    auto record = std::make_shared<Voucher>();
+    record->id = id;
+    record->voucherNumber = number;
+    record->voucherDate = date;
+    record->debitLedger = VoucherLedger{};
+    record->debitLedger->name = debit;
+    record->creditLedger = VoucherLedger{};
+    record->creditLedger->name = credit;
+    record->amount = u"1180.00"_qs;
+    record->userId = userId;
+    record->user = VoucherUser{};
+    record->user->id = userId;
+    record->user->name = userName;
+    return record;
+}
+
+// The back office's two June sales as the form hands them over (ids 101 and 102).
+std::shared_ptr<Voucher> sale17() { return voucher(101, u"17"_qs, u"2024-06-10"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs); }
+std::shared_ptr<Voucher> sale18() { return voucher(102, u"18"_qs, u"2024-06-11"_qs, u"Cash"_qs, u"Sales & Services"_qs, 2, u"Ravi Kumar"_qs); }
+
+// The back office's record of a voucher.
+sandbox::ordered_json officeVoucher(const sandbox::BackOffice &office, long long id)
+{
+    for (const sandbox::ordered_json &record : office.companies.front().vouchers) {
+        if (record.value("id", 0LL) == id)
+            return record;
+    }
+    return {};
+}
+
+} // namespace
+
+// The voucher review through the real window, against both stand-ins.
+class VouchersTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    VouchersController *review() const
+    {
+        return qobject_cast<VouchersController *>(m_app->navigator().currentController());
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    QQuickItem *shownPopupItem(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    // The statuses as the rows show them, in list order.
+    QStringList statuses() const
+    {
+        QStringList shown;
+        VoucherRows *rows = review()->rows();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown.append(rows->data(rows->index(row), VoucherRows::StatusRole).toString());
+        return shown;
+    }
+
+    void startTally(TallyCompany company = TallyCompany::demo())
+    {
+        m_tally = std::make_unique<TallyStandIn>(std::move(company));
+        const int port = m_tally->start();
+        QVERIFY(port > 0);
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, port);
+    }
+
+    // The review of the given vouchers (the demo's Sales type, June 2024).
+    void openReview(const QList<std::shared_ptr<Voucher>> &vouchers)
+    {
+        const QVariantMap arguments{{u"businessKey"_qs, demoKey},     {u"startDate"_qs, u"2024-06-01"_qs},
+                                    {u"endDate"_qs, u"2024-06-30"_qs}, {u"voucherType"_qs, u"1"_qs},
+                                    {u"selectedVoucherTypeText"_qs, u"Sales"_qs},
+                                    {u"vouchers"_qs, QVariant::fromValue(vouchers)}};
+        m_app->navigator().push(Routes::vouchers, arguments);
+        QTRY_VERIFY(review());
+        QTRY_VERIFY(m_app->settled());
+        QTRY_VERIFY(!review()->tallyVoucherTypes().isEmpty() || review()->hasTallyError());
+    }
+
+    // Presses "Send to Tally" and confirms.
+    void sendAndConfirm(const QString &question)
+    {
+        m_app->click(item(u"sendVouchers"_qs));
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(textOf(u"confirmMessage"_qs), question);
+        m_app->click(shownPopupItem(u"confirmButton"_qs));
+    }
+    void closeResult()
+    {
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    void nothingToShow()
+    {
+        startTally();
+        openReview({});
+        QTRY_VERIFY(item(u"noVouchers"_qs));
+        QCOMPARE(review()->title(), u"Sales"_qs);
+        QCOMPARE(review()->periodText(), u"01 Jun 2024 – 30 Jun 2024"_qs);
+        QVERIFY(!item(u"selectAll"_qs)->isEnabled());
+        QVERIFY(!item(u"sendVouchers"_qs)->isEnabled());
+        QCOMPARE(item(u"tableFooter"_qs)->property("text").toString(), u"0 of 0 vouchers"_qs);
+    }
+
+    void searchStaffAndTicks()
+    {
+        startTally();
+        QList<std::shared_ptr<Voucher>> vouchers;
+        for (int i = 0; i < 10; ++i) {
+            const bool asha = i != 2;
+            vouchers.append(voucher(300 + i, u"SI-%1"_qs.arg(i), u"2024-06-12"_qs, i == 4 ? u"HDFC Bank"_qs : u"Sharma Traders"_qs,
+                                    i == 7 ? u"Interest Received"_qs : u"Sales & Services"_qs, asha ? 1 : 2,
+                                    asha ? u"Asha Verma"_qs : u"Ravi Kumar"_qs));
+        }
+        openReview(vouchers);
+        QTRY_COMPARE(review()->userOptions(), (Choices{{QString(), u"All staff"_qs}, {u"1"_qs, u"Asha Verma"_qs},
+                                                        {u"2"_qs, u"Ravi Kumar"_qs}}));
+        QCOMPARE(item(u"tableFooter"_qs)->property("text").toString(), u"10 of 10 vouchers"_qs);
+        QVERIFY(!item(u"offlineBanner"_qs));
+
+        // Trimmed and in any case, over the number and both ledgers.
+        review()->onSearch(u"  hdfc "_qs);
+        QCOMPARE(review()->shownCount(), 1);
+        review()->onSearch(u"INTEREST"_qs);
+        QCOMPARE(review()->shownCount(), 1);
+        review()->onSearch(u"si-1"_qs);
+        QCOMPARE(review()->shownCount(), 1);
+        review()->onSearch(QString());
+
+        // Three ticks, one of them Ravi's: choosing Asha drops it.
+        review()->toggle(301);
+        m_app->click(item(u"voucherRow_2"_qs));
+        review()->toggle(305);
+        QTRY_COMPARE(review()->selectedIds(), (QList<qint64>{301, 302, 305}));
+        QCOMPARE(textOf(u"selectedCount"_qs), u"3 selected"_qs);
+        review()->chooseStaff(u"1"_qs);
+        QTRY_COMPARE(review()->shownCount(), 9);
+        QCOMPARE(review()->selectedIds(), (QList<qint64>{301, 305}));
+        QCOMPARE(m_tally->requestCount(), 1); // the voucher types: a staff choice alone checks nothing
+
+        // The header box: ticks every shown voucher, then takes every tick away.
+        m_app->click(item(u"selectAll"_qs));
+        QTRY_VERIFY(review()->allSelected());
+        QCOMPARE(review()->selectedCount(), 9);
+        m_app->click(item(u"selectAll"_qs));
+        QTRY_COMPARE(review()->selectedCount(), 0);
+        review()->chooseStaff(QVariant());
+        QTRY_COMPARE(review()->shownCount(), 10);
+    }
+
+    // "Not in Tally" checks every voucher first (with progress); a voucher whose date cannot be read
+    // passes neither status; "Already in Tally" with Tally closed says so and falls back to "Any".
+    void presenceFilters()
+    {
+        startTally();
+        // Tally already holds Sales-1 of 5 March (the demo company).
+        auto held = voucher(401, u"1"_qs, u"2024-03-05"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        auto missing = voucher(402, u"99"_qs, u"2024-03-05"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        auto badDate = voucher(403, u"1"_qs, u"05-03-2024"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        openReview({held, missing, badDate});
+        QStringList progress;
+        connect(review(), &VouchersController::checkProgressChanged, this,
+                [this, &progress] { progress.append(review()->checkProgress()); });
+        review()->chooseInTally(u"no"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(progress, (QStringList{u"Checking in Tally… 1 / 3"_qs, u"Checking in Tally… 2 / 3"_qs,
+                                        u"Checking in Tally… 3 / 3"_qs}));
+        QCOMPARE(review()->shownCount(), 1);
+        QCOMPARE(review()->rows()->shownAt(0)->id, std::optional<qint64>(402));
+        review()->chooseInTally(u"yes"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(review()->shownCount(), 1);
+        QCOMPARE(review()->rows()->shownAt(0)->id, std::optional<qint64>(401));
+        review()->chooseInTally(QVariant());
+        QTRY_COMPARE(review()->shownCount(), 3);
+        QCOMPARE(statuses(), (QStringList{u"yes"_qs, u"no"_qs, QString()}));
+
+        m_tally->stop();
+        review()->chooseInTally(u"yes"_qs);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(review()->inTallyFilter(), QString());
+        QCOMPARE(review()->shownCount(), 3);
+    }
+
+    // A clean send of two vouchers of which Tally's look-up can find one (the other's date is not one it
+    // can ask about): references for that one only, from this look-up, never the value a record carried.
+    void cleanSendStoresTheReferencesItFound()
+    {
+        startTally();
+        auto found = sale17();
+        auto unreadable = sale18();
+        unreadable->voucherDate = u"11/06/2024"_qs;
+        unreadable->tallyGuid = u"guid-from-an-older-send"_qs;
+        openReview({found, unreadable});
+        review()->toggleAll();
+        sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
+        const sandbox::BackOffice office = m_app->office->data();
+        const std::string guid = officeVoucher(office, 101).value("tally_guid", std::string());
+        QVERIFY(!guid.empty());
+        const TallyCompany tally = m_tally->company();
+        const auto inTally = std::find_if(tally.vouchers.begin(), tally.vouchers.end(),
+                                          [](const sandbox::TallyVoucher &v) { return v.narration == "Sales-17"; });
+        QVERIFY(inTally != tally.vouchers.end());
+        QCOMPARE(guid, inTally->guid);
+        QVERIFY(officeVoucher(office, 102).value("tally_guid", sandbox::ordered_json()).is_null());
+        QCOMPARE(found->inTally, std::optional<bool>(true));
+        QVERIFY(!unreadable->inTally);
+        QCOMPARE(review()->selectedCount(), 0);
+        closeResult();
+    }
+
+    // With the option off: nothing after the import but the result, and the sent vouchers' statuses are
+    // no longer "Not in Tally".
+    void withoutReferencesTheStatusesAreCleared()
+    {
+        startTally();
+        m_app->navigator().registry().find<LocalStorageService>()->setRequireDataFromTally(false);
+        auto first = sale17();
+        auto second = sale18();
+        openReview({first, second});
+        review()->chooseInTally(u"no"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(review()->shownCount(), 2);
+        review()->toggle(101);
+        const int before = m_tally->requestCount();
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(m_tally->requestCount() - before, 1); // the import only
+        QCOMPARE(m_app->office->count("storeGuid"), 0);
+        QVERIFY(!first->inTally);
+        QCOMPARE(second->inTally, std::optional<bool>(false));
+        // It leaves the "Not in Tally" list rather than being offered again.
+        QCOMPARE(review()->shownCount(), 1);
+        QCOMPARE(review()->rows()->shownAt(0)->id, std::optional<qint64>(102));
+        closeResult();
+    }
+
+    // Tally creates one of two vouchers (the other names a ledger it does not have): the one created
+    // gets its references; the result still shows the error.
+    void aPartlyFailedImportStoresWhatWasCreated()
+    {
+        TallyCompany company = TallyCompany::demo();
+        std::erase_if(company.masters, [](const sandbox::TallyMaster &m) { return m.kind == "LEDGER" && m.name == "Cash"; });
+        startTally(std::move(company));
+        openReview({sale17(), sale18()});
+        review()->toggleAll();
+        sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        const sandbox::BackOffice office = m_app->office->data();
+        QVERIFY(!officeVoucher(office, 101).value("tally_guid", std::string()).empty());
+        QVERIFY(officeVoucher(office, 102).value("tally_guid", sandbox::ordered_json()).is_null());
+        QCOMPARE(statuses(), (QStringList{u"yes"_qs, u"no"_qs}));
+        closeResult();
+    }
+
+    // Two vouchers Tally cannot tell apart (one number, one day) get the same GUID back: neither is
+    // stored, and the user is told.
+    void oneGuidForTwoVouchersIsNotStored()
+    {
+        startTally();
+        auto first = sale17();
+        auto twin = sale18();
+        twin->voucherNumber = u"17"_qs;
+        twin->voucherDate = u"2024-06-10"_qs;
+        openReview({first, twin});
+        review()->toggle(101);
+        review()->toggle(102);
+        sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(textOf(u"snackTitle"_qs), u"Some references not saved"_qs);
+        QCOMPARE(m_app->office->count("storeGuid"), 0);
+        closeResult();
+    }
+
+    // With "Not in Tally" chosen, a clean send takes the sent vouchers off the list; a tick made while
+    // the send ran stays; Check and Send are never both possible.
+    void sentVouchersLeaveTheNotInTallyList()
+    {
+        startTally();
+        openReview({sale17(), sale18()});
+        review()->chooseInTally(u"no"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(review()->shownCount(), 2);
+        review()->toggle(101);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 400;
+        m_tally->setFaults(slow);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(review()->isSending());
+        QVERIFY(!item(u"checkInTally"_qs)->isEnabled());
+        review()->toggle(102);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(review()->shownCount(), 1);
+        QCOMPARE(review()->selectedIds(), QList<qint64>{102});
+        closeResult();
+
+        review()->check();
+        QTRY_VERIFY(review()->isChecking());
+        QVERIFY(!item(u"sendVouchers"_qs)->isEnabled());
+        QTRY_VERIFY(!review()->isChecking());
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Checked"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"Tally status updated."_qs);
+    }
+
+    // Leaving the screen while Tally imports: the references are still looked up and stored; nothing
+    // is shown for the screen that has gone.
+    void leavingDuringTheImportStillStoresTheReferences()
+    {
+        startTally();
+        openReview({sale17()});
+        review()->toggle(101);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 600;
+        m_tally->setFaults(slow);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(review() && review()->isSending());
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 8000);
+        QVERIFY(!officeVoucher(m_app->office->data(), 101).value("tally_guid", std::string()).empty());
+        QTest::qWait(200);
+        QVERIFY(!shownPopupItem(u"closeResult"_qs));
+    }
+
+    void tallyClosed()
+    {
+        startTally();
+        m_tally->stop();
+        openReview({sale17()});
+        QTRY_VERIFY(item(u"offlineBanner"_qs));
+        QVERIFY(item(u"offlineBanner"_qs)->property("message").toString().startsWith(
+            u"Tally is not reachable, so sending and status checks will fail. Cannot reach Tally on port"_qs));
+        QCOMPARE(review()->tallyTypeOptions(), (Choices{{QString(), u"Same voucher type"_qs}}));
+        review()->toggle(101);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_VERIFY(!review()->isSending());
+        QCOMPARE(review()->selectedIds(), QList<qint64>{101}); // kept for another try
+    }
+
+    void worksFromTheKeyboard()
+    {
+        startTally();
+        openReview({sale17(), sale18()});
+        QQuickWindow *window = m_app->window();
+        QTRY_VERIFY(window->activeFocusItem() && item(u"voucherSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        for (const char key : {'c', 'a', 's', 'h'})
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(review()->shownCount(), 1);
+        // On to "In Tally": open it and choose "Not in Tally".
+        for (int i = 0; i < 4 && !item(u"inTallyFilter"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"inTallyFilter"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(review()->inTallyFilter(), u"no"_qs);
+        QTRY_VERIFY(!review()->isChecking());
+        QCOMPARE(review()->shownCount(), 1);
+        for (int i = 0; i < 4 && !item(u"selectAll"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"selectAll"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(review()->selectedIds(), QList<qint64>{102});
+        for (int i = 0; i < 6 && !item(u"sendVouchers"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"sendVouchers"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(review()->selectedCount(), 1);
+    }
+};
+
+QTEST_MAIN(VouchersTest)
+#include "vouchers_test.moc"
