@@ -461,6 +461,12 @@ TallyStandIn::~TallyStandIn()
 
 int TallyStandIn::start(int port)
 {
+    // Tally never compresses its replies, whatever the client accepts (the server library would otherwise
+    // answer a client that accepts brotli with brotli at its slowest setting).
+    m_server.routes().set_pre_routing_handler([](const httplib::Request &request, httplib::Response &) {
+        const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     m_server.routes().Post("/", [this](const httplib::Request &request, httplib::Response &response) {
         Faults faults;
         {

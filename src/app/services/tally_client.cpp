@@ -5,11 +5,15 @@
 #include "tally_reply.h"
 #include "xml_reader.h"
 
+#include <QCoreApplication>
 #include <QException>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QRegularExpression>
 
 
@@ -48,6 +52,22 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     // protocol failures (301-399).
     const int code = static_cast<int>(error);
     return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+}
+
+// The HTTP client of the requests made on the application's thread. A manager runs a thread of its own,
+// so one made for every request would start and join a thread per look-up (most of what a presence check
+// of many vouchers cost). Connections are still never shared: every request asks for "Connection: close",
+// so each exchange has its own connection, closed once the reply is in. Elsewhere a request has a
+// manager of its own.
+QNetworkAccessManager *applicationManager()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(app);
+    return manager;
 }
 
 } // namespace
@@ -106,21 +126,30 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     const int port = m_port;
     const TallyException unreachable = offline();
 
-    // A manager of its own: nothing is pooled or kept alive between calls.
-    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkAccessManager> ownManager;
+    QNetworkAccessManager *manager = applicationManager();
+    if (!manager) {
+        ownManager = std::make_unique<QNetworkAccessManager>();
+        manager = ownManager.get();
+    }
     QNetworkRequest request(uri());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    // Nothing kept alive between calls, and nothing compressed (Tally answers plain XML).
+    request.setRawHeader("Connection", "close");
+    request.setRawHeader("Accept-Encoding", "identity");
+    // The reply belongs to the manager too: it is gone if the manager went first (at exit).
+    const QPointer<QNetworkReply> reply(manager->post(request, body));
+    const auto release = qScopeGuard([reply] { delete reply.data(); });
     // Whether the whole request reached Tally: after that, a time-out does not mean it was not carried out.
     bool sentWhole = false;
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [&sentWhole](qint64 sent, qint64 total) {
+    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), [&sentWhole](qint64 sent, qint64 total) {
         // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays sent.
         sentWhole = sentWhole || (total > 0 && sent == total);
     });
 
-    const bool timedOut = co_await finishedBefore(reply.get(), timeout);
-    QObject::disconnect(reply.get(), &QNetworkReply::uploadProgress, nullptr, nullptr);
+    const bool timedOut = co_await finishedBefore(reply.data(), timeout);
+    QObject::disconnect(reply.data(), &QNetworkReply::uploadProgress, nullptr, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)
