@@ -3,6 +3,7 @@
 #include "app/routes/navigator.h"
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
+#include "app/services/form_body.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/session.h"
 #include "app/model/tally_import_result.h"
@@ -11,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "support/await_failure.h"
@@ -76,6 +78,41 @@ private:
     std::string lastBody(const std::string &path) const { return m_office->last(path).body; }
 
 private Q_SLOTS:
+    // A form body written as it is read, in pieces of any size (an encoding cut between two reads
+    // included) or after a seek, is the body written at once, and its size is known beforehand.
+    void aFormBodyReadInPiecesIsTheWholeBody_data()
+    {
+        QTest::addColumn<int>("piece");
+        for (const int piece : {1, 2, 3, 5, 4096, 1 << 20})
+            QTest::addRow("%d bytes a read", piece) << piece;
+    }
+    void aFormBodyReadInPiecesIsTheWholeBody()
+    {
+        QFETCH(int, piece);
+        QByteArray value(200000, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : value)
+            c = static_cast<char>(random.bounded(256));
+        const FormBody body({{QByteArrayLiteral("xml"), value}, {QByteArrayLiteral("key"), QByteArrayLiteral("a b&c")},
+                             {QByteArrayLiteral("empty"), QByteArray()}});
+        const QByteArray whole = body.encoded();
+        QCOMPARE(body.size(), whole.size());
+        QVERIFY(whole.endsWith("&key=a+b%26c&empty="));
+        QCOMPARE(QByteArray::fromPercentEncoding(whole.left(whole.indexOf('&')).mid(4).replace('+', ' ')), value);
+
+        FormBodyDevice device(body, body.size());
+        QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        QByteArray read;
+        while (!device.atEnd())
+            read.append(device.read(piece));
+        QCOMPARE(read, whole);
+        QCOMPARE(device.read(10), QByteArray());
+        for (const qint64 at : {qint64(0), qint64(1), qint64(whole.size() / 2 + 1), qint64(whole.size())}) {
+            QVERIFY(device.seek(at));
+            QCOMPARE(device.read(piece), whole.mid(at, piece));
+        }
+    }
+
     void init()
     {
         m_office = std::make_unique<BackOfficeStandIn>();
@@ -218,7 +255,7 @@ private Q_SLOTS:
                                                       "&business_key=BK-DEMO-1&stock_group=1"));
         QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"stock-group"_qs));
         QCOMPARE(lastBody("getMastersXml"), std::string("business_key=BK-DEMO-1&type=stock-group"));
-        QCoro::waitFor(m_service->importVouchers(u"BK-DEMO-1"_qs, u""_qs, u"<ENVELOPE/>"_qs));
+        QCoro::waitFor(m_service->importVouchers(u"BK-DEMO-1"_qs, u""_qs, QByteArrayLiteral("<ENVELOPE/>")));
         QCOMPARE(lastBody("importVouchers"), std::string("xml=%3CENVELOPE%2F%3E&business_key=BK-DEMO-1&selectedVoucherType="));
         QVERIFY(!QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER NAME=\"Ä\"/>"_qs)));
         QCOMPARE(lastBody("storeLedgers"), std::string("business_key=BK-DEMO-1&xml=%3CLEDGER+NAME%3D%22%C3%84%22%2F%3E"));
@@ -319,7 +356,7 @@ private Q_SLOTS:
         else if (operation == u"getMastersXml")
             error = failureOf<ApiException>(m_service->getMasterXml(key, u"ledger"_qs));
         else if (operation == u"importVouchers")
-            error = failureOf<ApiException>(m_service->importVouchers(key, u""_qs, u"<A/>"_qs));
+            error = failureOf<ApiException>(m_service->importVouchers(key, u""_qs, QByteArrayLiteral("<A/>")));
         else if (operation == u"storeGuid")
             error = failureOf<ApiException>(m_service->sendGuidToZelvo(key, {std::make_shared<Voucher>()}));
         else if (operation == u"updateLedgerGuid")
@@ -386,7 +423,7 @@ private Q_SLOTS:
                 failure = error->message();
         };
         if (path == u"importVouchers")
-            thrown(m_service->importVouchers(key, u"Sales"_qs, u"<ENVELOPE/>"_qs));
+            thrown(m_service->importVouchers(key, u"Sales"_qs, QByteArrayLiteral("<ENVELOPE/>")));
         else if (path == u"storeGuid")
             thrown(m_service->sendGuidToZelvo(key, {voucher}));
         else if (path == u"updateLedgerGuid")
@@ -432,7 +469,7 @@ private Q_SLOTS:
         }
         QCOMPARE(m_office->count("getVoucherTypes") - before, 1);
         QVERIFY(!m_storage->isLoggedIn());
-        const auto refused = failureOf<ApiException>(m_service->importVouchers(u"BK-DEMO-1"_qs, u"Sales"_qs, u"<X/>"_qs));
+        const auto refused = failureOf<ApiException>(m_service->importVouchers(u"BK-DEMO-1"_qs, u"Sales"_qs, QByteArrayLiteral("<X/>")));
         QCOMPARE(refused->message(), ApiService::expiredMessage);
         QCOMPARE(m_office->count("importVouchers"), 0);
     }

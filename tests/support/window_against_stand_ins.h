@@ -48,8 +48,8 @@ public:
         }
         shell = std::make_unique<AppShell>(options);
         QCoro::waitFor(shell->openStore());
-        if (shell->start())
-            QTest::qWaitForWindowExposed(shell->window());
+        if (shell->start() && !QTest::qWaitForWindowExposed(shell->window()))
+            qWarning("The window was not shown");
     }
 
     ~WindowAgainstStandIns()

@@ -197,27 +197,11 @@ ApiResponse ApiService::noReply(const QString &message)
 
 QByteArray ApiService::formBody(const FormFields &fields)
 {
-    const auto encode = [](const QString &text) {
-        QByteArray out;
-        for (const char c : text.toUtf8()) {
-            const auto b = static_cast<unsigned char>(c);
-            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' || b == '-'
-                || b == '.' || b == '_')
-                out.append(c);
-            else if (b == ' ')
-                out.append('+');
-            else
-                out.append('%').append(QByteArray::number(b, 16).toUpper().rightJustified(2, '0'));
-        }
-        return out;
-    };
-    QByteArray body;
-    for (const auto &[name, value] : fields) {
-        if (!body.isEmpty())
-            body.append('&');
-        body.append(encode(name)).append('=').append(encode(value));
-    }
-    return body;
+    FormBody::Fields bytes;
+    bytes.reserve(fields.size());
+    for (const auto &[name, value] : fields)
+        bytes.append({name.toUtf8(), value.toUtf8()});
+    return FormBody(std::move(bytes)).encoded();
 }
 
 QCoro::Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
@@ -261,10 +245,27 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
     co_return co_await send(url, std::move(contentType), std::move(body), false);
 }
 
-QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json)
+QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fields fields)
+{
+    if (std::optional<ApiResponse> refused = signedOut(path))
+        co_return *refused;
+    const QUrl url(m_settings.erpBaseUrl.toString() + path);
+    // The size takes a pass over the values: a worker makes it, the values shared, not copied.
+    FormBody body(std::move(fields));
+    auto measuring = Worker::run([body] { return body.size(); });
+    const qint64 size = co_await measuring;
+    auto device = std::make_shared<FormBodyDevice>(std::move(body), size);
+    device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+    co_return co_await send(url, std::move(contentType), {}, false, std::move(device));
+}
+
+QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,
+                                          std::shared_ptr<QIODevice> upload)
 {
     QPointer<ApiService> guard(this);
-    std::optional<Reply> reply = co_await exchange(std::move(url), std::move(contentType), std::move(body), json);
+    std::optional<Reply> reply =
+        co_await exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
     if (!reply || !guard)
         co_return noReply();
     if (!reply->failure.isEmpty())
@@ -283,7 +284,7 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
 }
 
 QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
-                                                                   bool json)
+                                                                   bool json, std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
     const QString problem = AppSettings::baseUrlProblem(url);
@@ -301,7 +302,10 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // A redirect could carry the token somewhere else; the back office has no reason to send one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
+    if (upload)
+        request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+    // An upload device is read as the request goes out; it outlives the reply (destroyed first).
+    std::unique_ptr<QNetworkReply> reply(upload ? m_network->post(request, upload.get()) : m_network->post(request, body));
     // Qt hands the body over in pieces of at most this, so taking one never holds the window up.
     reply->setReadBufferSize(readChunkBytes);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_exception.h"
+#include "form_body.h"
 #include "app/config/app_settings.h"
 #include "app/utils/json.h"
 
@@ -51,6 +52,9 @@ public:
     QCoro::Task<ApiResponse> postData(QString path, ordered_json fields);
     QCoro::Task<ApiResponse> postDataXml(QString path, ordered_json fields);
     QCoro::Task<ApiResponse> postDataXmlNew(QString path, FormFields fields);
+    // As postDataXmlNew, for values given as UTF-8 bytes: the body is encoded as it is sent, so a value of
+    // hundreds of MB is never copied into an encoded whole.
+    QCoro::Task<ApiResponse> postFormStreamed(QString path, FormBody::Fields fields);
 
     QString token() const;
     LocalStorageService &localStorageService() const { return m_storage; }
@@ -81,9 +85,12 @@ private:
 
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
     // Posts and reads the reply (JSON or raw) into the call's record.
-    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json);
+    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json,
+                                  std::shared_ptr<QIODevice> upload = {});
     // Posts; nothing when there was no usable reply (time-out, connection or client failure).
-    QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json);
+    // The body is upload when one is given (read as the request goes out), else body.
+    QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
+                                               std::shared_ptr<QIODevice> upload);
     // The body as it was before compression; false when the stream is damaged or cut short.
     static bool decompress(Reply &reply);
     // Reading a reply's body: run on a worker, they touch nothing but the reply.

@@ -203,13 +203,13 @@ QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString typ
     co_return bodyOf(std::move(reply));
 }
 
-QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QString xml)
+QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml)
 {
-    FormFields fields{{QStringLiteral("xml"), xml},
-                      {QStringLiteral("business_key"), businessKey},
-                      {QStringLiteral("selectedVoucherType"), voucherTypeText}};
+    FormBody::Fields fields{{QByteArrayLiteral("xml"), std::move(xml)},
+                            {QByteArrayLiteral("business_key"), businessKey.toUtf8()},
+                            {QByteArrayLiteral("selectedVoucherType"), voucherTypeText.toUtf8()}};
     QString path = QStringLiteral("importVouchers");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await postFormStreamed(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Import into ZELVO failed.");
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));

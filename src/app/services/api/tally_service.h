@@ -34,7 +34,8 @@ public:
     QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate, QString businessKey,
                                        QList<qint64> voucherIds = {}, QString selectedVoucherType = {});
     QCoro::Task<QString> getMasterXml(QString businessKey, QString type);
-    QCoro::Task<> importVouchers(QString businessKey, QString voucherTypeText, QString xml);
+    // The export as Tally gave it (UTF-8), sent as it is, without a copy.
+    QCoro::Task<> importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml);
     QCoro::Task<> sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers);
     QCoro::Task<> updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers);
     QCoro::Task<> updateZelvoItemGuid(QString businessKey, QList<Item> items);
