@@ -4,6 +4,8 @@
 
 #include "app/app_shell.h"
 #include "app/modules/details/controllers/details_controller.h"
+#include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
+#include "app/modules/master/controllers/master_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
@@ -283,6 +285,94 @@ int main(int argc, char *argv[])
         until([&] { return form && !form->isLoading(); });
         shoot(*shell, QStringLiteral("details-load-failed.png"));
         office.clearFaults();
+    }
+    {
+        // Get from Tally: loading, the form, busy reading, the confirmation, both banners; Masters to
+        // Tally: fetching, "Last result" green and red.
+        sandbox::TallyStandIn tally;
+        const int tallyPort = tally.start(0);
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
+        until([&] { return home && !home->isLoading(); });
+        home->dismissUpdate();
+        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"), tallyPort);
+        sandbox::TallyStandIn::Faults slow;
+        slow.delayMs = 1500;
+        tally.setFaults(slow);
+        shell->navigator().push(QStringLiteral("/get-from-tally"), QStringLiteral("BK-DEMO-1"));
+        shoot(*shell, QStringLiteral("get-from-tally-loading.png"));
+        auto *getter = qobject_cast<GetFromTallyController *>(shell->navigator().currentController());
+        until([&] { return getter && !getter->isLoading(); });
+        getter->chooseTallyType(QStringLiteral("Sales"));
+        getter->setFrom(QDate(2024, 3, 1));
+        getter->setTo(QDate(2024, 3, 31));
+        shoot(*shell, QStringLiteral("get-from-tally.png"));
+        int asked = -1;
+        QObject::connect(&shell->feedback(), &FeedbackBridge::confirmationRequested, [&asked](int id) { asked = id; });
+        getter->start();
+        shoot(*shell, QStringLiteral("get-from-tally-busy.png"));
+        tally.setFaults({});
+        until([&] { return asked >= 0; });
+        shoot(*shell, QStringLiteral("get-from-tally-confirm.png"));
+        if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        until([&] { return !getter->isBusy(); });
+        shoot(*shell, QStringLiteral("get-from-tally-imported.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("get-from-tally-720.png"));
+        shell->window()->resize(1280, 800);
+        tally.stop();
+        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        getter->retry();
+        until([&] { return !getter->isLoading(); });
+        shoot(*shell, QStringLiteral("get-from-tally-banners.png"));
+        office.clearFaults();
+        tally.start(tallyPort);
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+
+        shell->navigator().push(QStringLiteral("/master"), QStringLiteral("BK-DEMO-1"));
+        auto *masters = qobject_cast<MasterController *>(shell->navigator().currentController());
+        until([&] { return masters != nullptr; });
+        shoot(*shell, QStringLiteral("masters.png"));
+        const auto sendKind = [&](const QString &key) {
+            asked = -1;
+            masters->sendKind(key);
+            until([&] { return asked >= 0; });
+            if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+                dialog->setProperty("confirmed", true);
+                QMetaObject::invokeMethod(dialog, "close");
+            }
+            until([&] { return masters->lastResult(key).has_value() && masters->sendingKind().isEmpty(); });
+            if (QObject *result = shell->window()->findChild<QObject *>(QStringLiteral("importResultDialog")))
+                QMetaObject::invokeMethod(result, "close");
+        };
+        sendKind(QStringLiteral("group"));
+        sendKind(QStringLiteral("ledger"));
+        sandbox::TallyStandIn::Faults unreadable;
+        unreadable.unreadableXml = true;
+        tally.setFaults(unreadable);
+        sendKind(QStringLiteral("unit"));
+        tally.setFaults(slow);
+        asked = -1;
+        masters->sendKind(QStringLiteral("location"));
+        until([&] { return asked >= 0; });
+        if (QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        shoot(*shell, QStringLiteral("masters-sending.png"));
+        until([&] { return masters->sendingKind().isEmpty(); }, 8000);
+        if (QObject *result = shell->window()->findChild<QObject *>(QStringLiteral("importResultDialog")))
+            QMetaObject::invokeMethod(result, "close");
+        wait(3500);
+        shoot(*shell, QStringLiteral("masters-results.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("masters-720.png"));
     }
     {
         office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});

@@ -2,9 +2,11 @@
 
 #include "app/config/binding_utils.h"
 #include "app/modules/details/bindings/details_binding.h"
+#include "app/modules/get_from_tally/bindings/get_from_tally_binding.h"
 #include "app/modules/home/bindings/home_binding.h"
 #include "app/modules/inventory_vouchers/bindings/inventory_vouchers_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
+#include "app/modules/master/bindings/master_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app/modules/vouchers/bindings/vouchers_binding.h"
 #include "app_routes.h"
@@ -34,8 +36,9 @@ QList<RouteDefinition> AppPages::routes()
         RouteDefinition{Routes::login, view("modules/login/views/LoginView.qml"), &LoginBinding::dependencies},
         RouteDefinition{Routes::details, view("modules/details/views/DetailsView.qml"), &DetailsBinding::dependencies},
         RouteDefinition{Routes::splash, view("modules/splash/views/SplashView.qml"), &SplashBinding::dependencies},
-        placeholder(Routes::master),
-        placeholder(Routes::getFromTally),
+        RouteDefinition{Routes::master, view("modules/master/views/MasterView.qml"), &MasterBinding::dependencies},
+        RouteDefinition{Routes::getFromTally, view("modules/get_from_tally/views/GetFromTallyView.qml"),
+                        &GetFromTallyBinding::dependencies},
         RouteDefinition{Routes::vouchers, view("modules/vouchers/views/VouchersView.qml"), &VouchersBinding::dependencies},
         placeholder(Routes::settings),
         placeholder(Routes::autoSyncFromTally),

@@ -292,16 +292,25 @@ QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
 
 QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
 {
+    auto exporting = exportVoucherRegister(from, to, std::move(voucherType));
+    VoucherExport exported = co_await exporting;
+    co_return std::move(exported.text);
+}
+
+QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to,
+                                                                          QString voucherType) const
+{
     QByteArray request = voucherRegisterRequest(from, to, voucherType);
     QByteArray raw = co_await post(std::move(request), exportTimeout);
     auto reading = offThread([raw = std::move(raw)]() mutable {
-        QByteArray text = tallyreply::decodeAndSanitize(std::move(raw));
+        VoucherExport exported{tallyreply::decodeAndSanitize(std::move(raw)), 0};
+        exported.count = tallyreply::countVouchers(exported.text);
         // A reply without vouchers may be Tally refusing the export (no company open): not "none there".
-        if (tallyreply::countVouchers(text) == 0) {
-            if (const std::optional<QString> words = refusalIn(text))
+        if (exported.count == 0) {
+            if (const std::optional<QString> words = refusalIn(exported.text))
                 throw refused(*words);
         }
-        return text;
+        return exported;
     });
     co_return co_await reading;
 }

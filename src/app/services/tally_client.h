@@ -56,6 +56,12 @@ public:
     QCoro::Task<QByteArray> send(QByteArray body, Timeout timeout) const;
 
     QCoro::Task<QByteArray> exportVouchers(QDate from, QDate to, QString voucherType) const;
+    // The same export with its vouchers counted on the way (off the GUI thread, like the decoding).
+    struct VoucherExport {
+        QByteArray text;
+        qsizetype count = 0;
+    };
+    QCoro::Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType) const;
     QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
     QCoro::Task<QStringList> voucherTypeNames() const;
     QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;

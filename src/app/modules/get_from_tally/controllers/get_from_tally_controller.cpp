@@ -1,0 +1,243 @@
+#include "get_from_tally_controller.h"
+
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "app/utils/snack_bar.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QString dayText(const QDate &date)
+{
+    return Fmt::date(date.startOfDay());
+}
+
+QString choiceText(const QVariant &value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+} // namespace
+
+GetFromTallyController::GetFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                                               UserFeedback &feedback, QObject *parent)
+    : RouteController(parent)
+    , m_businessKey(std::move(businessKey))
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+{
+}
+
+void GetFromTallyController::onInit()
+{
+    const QDate today = QDate::currentDate();
+    m_fromDate = QDate(today.year(), today.month(), 1);
+    m_toDate = today;
+    Q_EMIT formChanged();
+    load();
+}
+
+QCoro::Task<> GetFromTallyController::load()
+{
+    m_isLoading = true;
+    Q_EMIT isLoadingChanged();
+    // The port is read again, so one changed in Settings counts from "Retry" on.
+    m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    m_tallyError.reset();
+    m_zelvoError.reset();
+    Q_EMIT errorsChanged();
+    // Both at once; each is awaited whatever the other did.
+    auto tally = loadTally(*m_client);
+    auto zelvo = loadZelvo();
+    co_await tally;
+    co_await zelvo;
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+}
+
+QCoro::Task<> GetFromTallyController::loadTally(TallyClient client)
+{
+    try {
+        auto loading = scope()(client.voucherTypeNames());
+        QStringList names = co_await loading;
+        m_tallyTypes = std::move(names);
+        if (m_tallyType && !m_tallyTypes.contains(*m_tallyType)) {
+            m_tallyType.reset();
+            Q_EMIT formChanged();
+        }
+    } catch (const TallyException &e) {
+        m_tallyTypes.clear();
+        m_tallyType.reset();
+        m_tallyError = e.message();
+        Q_EMIT errorsChanged();
+        Q_EMIT formChanged();
+    } catch (const std::exception &) {
+    }
+    Q_EMIT listsChanged();
+}
+
+QCoro::Task<> GetFromTallyController::loadZelvo()
+{
+    try {
+        auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
+        QList<VoucherTypes> types = co_await loading;
+        m_zelvoTypes = std::move(types);
+        Q_EMIT listsChanged();
+    } catch (const std::exception &e) {
+        m_zelvoError = textOf(e); // the list keeps what it held
+        Q_EMIT errorsChanged();
+    }
+}
+
+void GetFromTallyController::retry()
+{
+    if (!m_isLoading)
+        load();
+}
+
+Choices GetFromTallyController::tallyOptions() const
+{
+    Choices options;
+    QSet<QString> listed;
+    for (const QString &name : m_tallyTypes) {
+        if (!listed.contains(name)) {
+            listed.insert(name);
+            options.append({name, name});
+        }
+    }
+    return options;
+}
+
+Choices GetFromTallyController::zelvoOptions() const
+{
+    Choices options{{QString(), QStringLiteral("Same voucher type")}};
+    QHash<QString, qsizetype> at;
+    for (const VoucherTypes &type : m_zelvoTypes) {
+        if (!type.id) // no key to file the vouchers under
+            continue;
+        const QString key = QString::number(*type.id);
+        const QString label = type.name.value_or(QString());
+        if (const auto found = at.constFind(key); found != at.cend()) {
+            options[*found].second = label; // a later type with the same id wins
+        } else {
+            at.insert(key, options.size());
+            options.append({key, label});
+        }
+    }
+    return options;
+}
+
+void GetFromTallyController::chooseTallyType(const QVariant &name)
+{
+    const QString text = choiceText(name);
+    m_tallyType = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    Q_EMIT formChanged();
+}
+
+void GetFromTallyController::chooseZelvoType(const QVariant &id)
+{
+    m_zelvoTypeId = choiceText(id);
+    Q_EMIT formChanged();
+}
+
+void GetFromTallyController::setFrom(QDate date)
+{
+    m_fromDate = date;
+    if (m_toDate && *m_toDate < date)
+        m_toDate = date;
+    Q_EMIT formChanged();
+}
+
+void GetFromTallyController::setTo(QDate date)
+{
+    m_toDate = date;
+    if (m_fromDate && *m_fromDate > date)
+        m_fromDate = date;
+    Q_EMIT formChanged();
+}
+
+void GetFromTallyController::setBusy(bool busy, const QString &status)
+{
+    m_isBusy = busy;
+    if (busy)
+        m_statusText = status;
+    Q_EMIT isBusyChanged();
+}
+
+void GetFromTallyController::start()
+{
+    getFromTally();
+}
+
+QCoro::Task<> GetFromTallyController::getFromTally()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (m_isBusy)
+        co_return;
+    if (!m_tallyType) {
+        snack.error(QStringLiteral("Please select a Tally voucher type."), QStringLiteral("Voucher type"));
+        co_return;
+    }
+    if (!m_fromDate || !m_toDate) {
+        snack.error(QStringLiteral("Please select both dates."), QStringLiteral("Dates"));
+        co_return;
+    }
+    // The choices as they are now: changing the form meanwhile changes nothing of this import.
+    const QString type = *m_tallyType;
+    const QString zelvoTypeId = m_zelvoTypeId;
+    const QDate from = *m_fromDate;
+    const QDate to = *m_toDate;
+    const TallyClient client = *m_client;
+
+    setBusy(true, QStringLiteral("Reading %1 vouchers from Tally\u2026").arg(type));
+    TallyClient::VoucherExport exported;
+    try {
+        auto exporting = scope()(client.exportVoucherRegister(from, to, type));
+        TallyClient::VoucherExport reply = co_await exporting;
+        exported = std::move(reply);
+    } catch (const TallyException &e) {
+        snack.error(e.message(), QStringLiteral("Tally"));
+        setBusy(false);
+        co_return;
+    } catch (const std::exception &) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+    // (A reply of white space only holds no voucher either.)
+    if (exported.count == 0) {
+        snack.info(QStringLiteral("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)),
+                   QStringLiteral("Nothing found"));
+        co_return;
+    }
+    const qsizetype count = exported.count;
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Import into ZELVO?"),
+                                        QStringLiteral("%1 %2 found in Tally (%3, %4 \u2013 %5).")
+                                            .arg(count)
+                                            .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"),
+                                                 type, dayText(from), dayText(to)),
+                                        QStringLiteral("Import"), QStringLiteral("download")));
+    const bool confirmed = co_await asking;
+    if (!confirmed || m_isBusy)
+        co_return;
+
+    setBusy(true, QStringLiteral("Importing into ZELVO\u2026"));
+    try {
+        // Once posted, the import completes even if the screen is left meanwhile.
+        auto importing = scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
+        co_await importing;
+        snack.success(QStringLiteral("%1 vouchers were sent to ZELVO.").arg(count), QStringLiteral("Imported"));
+    } catch (const std::exception &e) {
+        snack.error(textOf(e), QStringLiteral("Import failed"));
+    }
+    setBusy(false);
+}

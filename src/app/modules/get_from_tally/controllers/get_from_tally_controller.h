@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/model/voucher_types.h"
+#include "app/routes/route_controller.h"
+#include "app/services/tally_client.h"
+#include "app/utils/choices.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class LocalStorageService;
+class TallyService;
+class UserFeedback;
+
+// Imports one Tally voucher type's vouchers of a period into the back office: Tally's export goes there
+// as it came, once counted and confirmed.
+class GetFromTallyController : public RouteController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by its binding")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString tallyError READ tallyError NOTIFY errorsChanged)
+    Q_PROPERTY(QString zelvoError READ zelvoError NOTIFY errorsChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY isBusyChanged)
+    Q_PROPERTY(QVariantList tallyOptions READ tallyOptionList NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList zelvoOptions READ zelvoOptionList NOTIFY listsChanged)
+    Q_PROPERTY(QVariant tallyType READ tallyTypeValue NOTIFY formChanged)
+    Q_PROPERTY(QString zelvoTypeId READ zelvoTypeId NOTIFY formChanged)
+    Q_PROPERTY(QDate fromDate READ fromDateValue NOTIFY formChanged)
+    Q_PROPERTY(QDate toDate READ toDateValue NOTIFY formChanged)
+    Q_PROPERTY(bool hasFromDate READ hasFromDate NOTIFY formChanged)
+    Q_PROPERTY(bool hasToDate READ hasToDate NOTIFY formChanged)
+
+public:
+    GetFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                           UserFeedback &feedback, QObject *parent = nullptr);
+
+    void onInit() override;
+
+    bool isLoading() const { return m_isLoading; }
+    QString tallyError() const { return m_tallyError.value_or(QString()); }
+    QString zelvoError() const { return m_zelvoError.value_or(QString()); }
+    bool isBusy() const { return m_isBusy; }
+    QString statusText() const { return m_statusText; }
+    QStringList tallyTypes() const { return m_tallyTypes; }
+    std::optional<QString> tallyType() const { return m_tallyType; }
+    QString zelvoTypeId() const { return m_zelvoTypeId; }
+    std::optional<QDate> fromDate() const { return m_fromDate; }
+    std::optional<QDate> toDate() const { return m_toDate; }
+    Choices tallyOptions() const;
+    Choices zelvoOptions() const;
+
+    QCoro::Task<> load();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void chooseTallyType(const QVariant &name);
+    Q_INVOKABLE void chooseZelvoType(const QVariant &id);
+    Q_INVOKABLE void setFrom(QDate date);
+    Q_INVOKABLE void setTo(QDate date);
+    QCoro::Task<> getFromTally();
+    Q_INVOKABLE void start();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorsChanged();
+    void isBusyChanged();
+    void listsChanged();
+    void formChanged();
+
+private:
+    QCoro::Task<> loadTally(TallyClient client);
+    QCoro::Task<> loadZelvo();
+    QVariantList tallyOptionList() const { return choiceList(tallyOptions()); }
+    QVariantList zelvoOptionList() const { return choiceList(zelvoOptions()); }
+    QVariant tallyTypeValue() const { return m_tallyType ? QVariant(*m_tallyType) : QVariant(); }
+    QDate fromDateValue() const { return m_fromDate.value_or(QDate()); }
+    QDate toDateValue() const { return m_toDate.value_or(QDate()); }
+    bool hasFromDate() const { return m_fromDate.has_value(); }
+    bool hasToDate() const { return m_toDate.has_value(); }
+    void setBusy(bool busy, const QString &status = {});
+
+    QString m_businessKey;
+    TallyService &m_tally;
+    LocalStorageService &m_storage;
+    UserFeedback &m_feedback;
+    std::optional<TallyClient> m_client;
+
+    bool m_isLoading = true;
+    std::optional<QString> m_tallyError;
+    std::optional<QString> m_zelvoError;
+    bool m_isBusy = false;
+    QString m_statusText;
+    QStringList m_tallyTypes;
+    QList<VoucherTypes> m_zelvoTypes;
+    std::optional<QString> m_tallyType;
+    QString m_zelvoTypeId;
+    std::optional<QDate> m_fromDate;
+    std::optional<QDate> m_toDate;
+};

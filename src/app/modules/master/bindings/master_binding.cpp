@@ -1,0 +1,15 @@
+#include "master_binding.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/master/controllers/master_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+
+std::unique_ptr<QObject> MasterBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    ServiceRegistry &registry = navigator.registry();
+    return putFresh<MasterController>(argument.toString(), *registry.find<TallyService>(),
+                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback);
+}

@@ -1,0 +1,146 @@
+#include "master_controller.h"
+
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/snack_bar.h"
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+const QList<MasterKind> &MasterKind::all()
+{
+    static const QList<MasterKind> kinds{
+        {QStringLiteral("group"), QStringLiteral("Account groups"), QStringLiteral("Ledger group structure"),
+         QStringLiteral("account_tree")},
+        {QStringLiteral("ledger"), QStringLiteral("Ledgers"), QStringLiteral("Parties, banks, income and expense heads"),
+         QStringLiteral("menu_book")},
+        {QStringLiteral("unit"), QStringLiteral("Units"), QStringLiteral("Units of measure"), QStringLiteral("straighten")},
+        {QStringLiteral("location"), QStringLiteral("Stock locations"), QStringLiteral("Godowns and branches"),
+         QStringLiteral("warehouse")},
+        {QStringLiteral("stock-group"), QStringLiteral("Stock groups"), QStringLiteral("Item categories"),
+         QStringLiteral("category")},
+        {QStringLiteral("item"), QStringLiteral("Stock items"), QStringLiteral("Products with units and rates"),
+         QStringLiteral("inventory_2")},
+    };
+    return kinds;
+}
+
+std::optional<MasterKind> MasterKind::byKey(const QString &key)
+{
+    for (const MasterKind &kind : all()) {
+        if (kind.key == key)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+MasterController::MasterController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                                   UserFeedback &feedback, QObject *parent)
+    : RouteController(parent)
+    , m_businessKey(std::move(businessKey))
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+{
+}
+
+QVariantList MasterController::kindList() const
+{
+    QVariantList list;
+    for (const MasterKind &kind : MasterKind::all()) {
+        list.append(QVariantMap{{QStringLiteral("key"), kind.key},
+                                {QStringLiteral("title"), kind.title},
+                                {QStringLiteral("description"), kind.description},
+                                {QStringLiteral("icon"), kind.icon}});
+    }
+    return list;
+}
+
+std::optional<TallyImportResult> MasterController::lastResult(const QString &key) const
+{
+    const auto found = m_lastResults.constFind(key);
+    return found == m_lastResults.cend() ? std::nullopt : std::optional<TallyImportResult>(*found);
+}
+
+QVariantMap MasterController::lastResultMap() const
+{
+    QVariantMap map;
+    for (auto it = m_lastResults.cbegin(); it != m_lastResults.cend(); ++it) {
+        const TallyImportResult &result = it.value();
+        const bool failed = result.errors > 0 || result.exceptions > 0 || !result.understood;
+        map.insert(it.key(), QVariantMap{{QStringLiteral("summary"), result.summary()}, {QStringLiteral("failed"), failed}});
+    }
+    return map;
+}
+
+void MasterController::setSending(std::optional<QString> key, const QString &status)
+{
+    m_sendingKind = std::move(key);
+    if (m_sendingKind)
+        m_statusText = status;
+    Q_EMIT sendingChanged();
+}
+
+void MasterController::sendKind(const QString &key)
+{
+    if (const std::optional<MasterKind> kind = MasterKind::byKey(key))
+        send(*kind);
+}
+
+QCoro::Task<> MasterController::send(MasterKind kind)
+{
+    const CustomSnackBar snack(m_feedback);
+    if (m_sendingKind)
+        co_return;
+    const QString words = kind.title.toLower();
+    setSending(kind.key, QStringLiteral("Fetching %1 from ZELVO\u2026").arg(words));
+    QString xml;
+    try {
+        auto fetching = scope()(m_tally.getMasterXml(m_businessKey, kind.key));
+        QString text = co_await fetching;
+        xml = std::move(text);
+    } catch (const std::exception &e) {
+        snack.error(textOf(e), QStringLiteral("Could not fetch %1").arg(words));
+        setSending(std::nullopt);
+        co_return;
+    }
+    setSending(std::nullopt);
+    if (xml.trimmed().isEmpty()) {
+        snack.info(QStringLiteral("ZELVO has no %1 to send.").arg(words), QStringLiteral("Nothing to send"));
+        co_return;
+    }
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send %1 to Tally?").arg(words),
+                                        QStringLiteral("Existing records with the same name are updated in Tally."),
+                                        QStringLiteral("Send"), QStringLiteral("upload")));
+    const bool confirmed = co_await asking;
+    if (!confirmed || m_sendingKind)
+        co_return;
+
+    setSending(kind.key, QStringLiteral("Sending to Tally\u2026"));
+    if (!m_client) // made on the first send, for the port saved then
+        m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    std::optional<TallyImportResult> result;
+    try {
+        auto importing = scope()(m_client->import(std::move(xml)));
+        TallyImportResult imported = co_await importing;
+        result = std::move(imported);
+    } catch (const TallyException &e) {
+        snack.error(e.message(), QStringLiteral("Tally"));
+    } catch (const std::exception &) {
+        setSending(std::nullopt);
+        throw;
+    }
+    setSending(std::nullopt);
+    if (!result)
+        co_return;
+    m_lastResults.insert(kind.key, *result);
+    Q_EMIT lastResultsChanged();
+    auto showing = scope()(m_feedback.showImportResult(*result));
+    co_await showing;
+}
