@@ -1,0 +1,309 @@
+#include "app/app_shell.h"
+#include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
+#include "app/modules/master/controllers/master_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "support/window_against_stand_ins.h"
+
+using sandbox::TallyCompany;
+using sandbox::TallyStandIn;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+
+// A field of a form body as the back office received it.
+QByteArray formField(const std::string &body, const QString &name)
+{
+    const QUrlQuery query(QString::fromUtf8(QByteArray::fromStdString(body)).replace(u'+', u' '));
+    return query.queryItemValue(name, QUrl::FullyDecoded).toUtf8();
+}
+
+} // namespace
+
+// Get from Tally and Masters to Tally through the real window, against both stand-ins.
+class GetFromTallyTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    template <typename Controller>
+    Controller *screen() const
+    {
+        return qobject_cast<Controller *>(m_app->navigator().currentController());
+    }
+    GetFromTallyController *getter() const { return screen<GetFromTallyController>(); }
+    MasterController *masters() const { return screen<MasterController>(); }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    QQuickItem *shownPopupItem(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    void useTally(const TallyStandIn &tally)
+    {
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, tally.port());
+    }
+
+    // The screen with Sales chosen for March 2024 (Tally holds Sales-1 of 5 March).
+    void openGetter()
+    {
+        m_app->navigator().push(Routes::getFromTally, demoKey);
+        QTRY_VERIFY(getter() && !getter()->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        getter()->chooseTallyType(u"Sales"_qs);
+        getter()->setFrom(QDate(2024, 3, 1));
+        getter()->setTo(QDate(2024, 3, 31));
+    }
+    void confirm(const QString &title, const QString &question)
+    {
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(textOf(u"confirmTitle"_qs), title);
+        QCOMPARE(textOf(u"confirmMessage"_qs), question);
+        m_app->click(shownPopupItem(u"confirmButton"_qs));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tally = std::make_unique<TallyStandIn>();
+        QVERIFY(m_tally->start() > 0);
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        useTally(*m_tally);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    void theFormOpensOnThisMonthAndKeepsThePeriodInOrder()
+    {
+        m_app->navigator().push(Routes::getFromTally, demoKey);
+        QTRY_VERIFY(getter() && !getter()->isLoading());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(getter()->fromDate(), std::optional<QDate>(QDate(today.year(), today.month(), 1)));
+        QCOMPARE(getter()->toDate(), std::optional<QDate>(today));
+        QVERIFY(getter()->tallyOptions().contains({u"Sales"_qs, u"Sales"_qs}));
+        QCOMPARE(getter()->zelvoOptions().first(), (std::pair{QString(), u"Same voucher type"_qs}));
+        QVERIFY(getter()->zelvoOptions().contains({u"1"_qs, u"Sales"_qs}));
+        getter()->setFrom(QDate(2030, 1, 5));
+        QCOMPARE(getter()->toDate(), std::optional<QDate>(QDate(2030, 1, 5)));
+        getter()->setTo(QDate(2029, 12, 31));
+        QCOMPARE(getter()->fromDate(), std::optional<QDate>(QDate(2029, 12, 31)));
+        getter()->start();
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Voucher type"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
+    }
+
+    // One voucher: the singular in the question, the plural in the notice, the export as it came, and a
+    // second press while reading does nothing.
+    void oneVoucherGoesToTheBackOfficeAsExported()
+    {
+        openGetter();
+        TallyStandIn::Faults slow;
+        slow.delayMs = 400;
+        m_tally->setFaults(slow);
+        const int before = m_tally->requestCount();
+        m_app->click(item(u"getFromTally"_qs));
+        QTRY_VERIFY(getter()->isBusy());
+        QCOMPARE(textOf(u"getFromTallyStatus"_qs), u"Reading Sales vouchers from Tally…"_qs);
+        getter()->start();
+        // Changing the form meanwhile changes nothing of this import.
+        getter()->chooseTallyType(u"Receipt"_qs);
+        getter()->setFrom(QDate(2024, 4, 1));
+        confirm(u"Import into ZELVO?"_qs, u"1 voucher found in Tally (Sales, 01 Mar 2024 – 31 Mar 2024)."_qs);
+        QCOMPARE(m_tally->requestCount() - before, 1);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Imported"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"1 vouchers were sent to ZELVO."_qs);
+        QVERIFY(!getter()->isBusy());
+        m_tally->setFaults({});
+        const QByteArray exported = QCoro::waitFor(
+            TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
+        QVERIFY(exported.contains("Sales-1"));
+        const std::string body = m_app->office->last("importVouchers").body;
+        QCOMPARE(formField(body, u"xml"_qs), exported);
+        QCOMPARE(formField(body, u"selectedVoucherType"_qs), QByteArray()); // "Same voucher type"
+        QCOMPARE(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1));
+    }
+
+    void nothingFoundAndTallyRefusing_data()
+    {
+        QTest::addColumn<bool>("noCompany");
+        QTest::newRow("an empty period") << false;
+        QTest::newRow("no company open in Tally") << true;
+    }
+    void nothingFoundAndTallyRefusing()
+    {
+        QFETCH(bool, noCompany);
+        openGetter();
+        getter()->setFrom(QDate(2025, 1, 1));
+        getter()->setTo(QDate(2025, 1, 31));
+        TallyStandIn::Faults faults;
+        faults.noCompany = noCompany;
+        m_tally->setFaults(faults);
+        getter()->start();
+        if (noCompany) {
+            QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+            QVERIFY(textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
+        } else {
+            QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Nothing found"_qs);
+            QCOMPARE(textOf(u"snackMessage"_qs), u"Tally has no Sales vouchers between 01 Jan 2025 and 31 Jan 2025."_qs);
+        }
+        QTest::qWait(200);
+        QVERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->office->count("importVouchers"), 0);
+    }
+
+    // Retry reads the port again: another Tally without the chosen type clears it to "Select"; a Tally
+    // that cannot be reached shows its banner.
+    void aTypeGoneFromTallyIsCleared()
+    {
+        openGetter();
+        getter()->chooseTallyType(u"Payment"_qs);
+        TallyCompany company = TallyCompany::demo();
+        std::erase_if(company.masters, [](const sandbox::TallyMaster &m) { return m.kind == "VOUCHERTYPE" && m.name == "Payment"; });
+        TallyStandIn other(std::move(company));
+        QVERIFY(other.start() > 0);
+        useTally(other);
+        getter()->retry();
+        QTRY_VERIFY(!getter()->isLoading());
+        QVERIFY(!getter()->tallyType());
+        QTRY_COMPARE(item(u"tallyType"_qs)->property("currentIndex").toInt(), -1);
+        other.stop();
+        getter()->retry();
+        QTRY_VERIFY(!getter()->isLoading());
+        QTRY_VERIFY(item(u"tallyErrorBanner"_qs));
+        QVERIFY(getter()->tallyOptions().isEmpty());
+        QVERIFY(item(u"retryTally"_qs)->isEnabled());
+    }
+
+    // Leaving once the import into the back office was posted: it completes; nothing is shown.
+    void leavingDuringTheImportStillImports()
+    {
+        openGetter();
+        m_app->office->setFault("importVouchers", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 700));
+        getter()->start();
+        confirm(u"Import into ZELVO?"_qs, u"1 voucher found in Tally (Sales, 01 Mar 2024 – 31 Mar 2024)."_qs);
+        QTRY_VERIFY(getter() && getter()->isBusy());
+        QTest::qWait(100);
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1), 5000);
+        QTest::qWait(200);
+        QVERIFY(textOf(u"snackTitle"_qs) != u"Imported"_qs);
+    }
+
+    void theFormFromTheKeyboard()
+    {
+        m_app->navigator().push(Routes::getFromTally, demoKey);
+        QTRY_VERIFY(getter() && !getter()->isLoading());
+        QQuickWindow *window = m_app->window();
+        QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(getter()->tallyType().has_value());
+        for (int i = 0; i < 6 && !item(u"getFromTally"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(textOf(u"snackTitle"_qs) == u"Nothing found"_qs || shownPopupItem(u"confirmButton"_qs));
+    }
+
+    // Masters to Tally: "Stock locations" in every message and as "location" to the back office; the
+    // masters reach Tally (created, then altered by name); each kind keeps its own last result, red for
+    // a reply that cannot be read; none after leaving and coming back.
+    void mastersGoToTallyKindByKind()
+    {
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(masters());
+        QTRY_VERIFY(m_app->settled());
+        m_app->office->setFault("getMastersXml", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 400));
+        m_app->click(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs));
+        QTRY_VERIFY(item(u"masterStatus"_qs));
+        QCOMPARE(item(u"masterStatus"_qs)->property("message").toString(), u"Fetching stock locations from ZELVO…"_qs);
+        QVERIFY(!item(u"masterCard_group"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs)->isEnabled());
+        m_app->office->clearFaults();
+        confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        QCOMPARE(formField(m_app->office->last("getMastersXml").body, u"type"_qs), QByteArray("location"));
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        m_app->click(shownPopupItem(u"closeResult"_qs));
+        const TallyCompany tally = m_tally->company();
+        QVERIFY(tally.findMaster("GODOWN", "Warehouse"));
+        QCOMPARE(masters()->lastResult(u"location"_qs)->created, 1); // "Main Location" was there
+        QCOMPARE(masters()->lastResult(u"location"_qs)->altered, 1);
+        QTRY_VERIFY(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->isVisible());
+        QCOMPARE(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->property("text").toString(),
+                 u"Last result: Created 1 · Altered 1"_qs);
+        QCOMPARE(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->property("color").value<QColor>(),
+                 QColor(u"#15803D"_qs));
+
+        // A reply that cannot be read: red, and the other kind's line stays.
+        TallyStandIn::Faults unreadable;
+        unreadable.unreadableXml = true;
+        m_tally->setFaults(unreadable);
+        masters()->sendKind(u"unit"_qs);
+        confirm(u"Send units to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QQuickItem *unitLine = item(u"masterCard_unit"_qs)->findChild<QQuickItem *>(u"lastResult"_qs);
+        QTRY_COMPARE(unitLine->property("text").toString(), u"Last result: Tally sent an unexpected reply"_qs);
+        QCOMPARE(unitLine->property("color").value<QColor>(), QColor(u"#B91C1C"_qs));
+        QVERIFY(masters()->lastResult(u"location"_qs).has_value());
+
+        // Sent again: altered by name, nothing created; its own line replaced.
+        m_tally->setFaults({});
+        masters()->sendKind(u"location"_qs);
+        confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(masters()->lastResult(u"location"_qs)->created, 0);
+        QCOMPARE(masters()->lastResult(u"location"_qs)->altered, 2);
+
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(masters() && m_app->settled());
+        QVERIFY(!masters()->lastResult(u"location"_qs));
+        QVERIFY(visibleNamed(m_app->window()->contentItem(), u"lastResult"_qs).isEmpty());
+    }
+
+    void mastersWithNothingToSend()
+    {
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(masters() && m_app->settled());
+        m_app->office->setFault("getMastersXml", sandbox::BackOfficeStandIn::Fault(200, "  \n ", "text/xml"));
+        const int before = m_tally->requestCount();
+        masters()->sendKind(u"item"_qs);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Nothing to send"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"ZELVO has no stock items to send."_qs);
+        QVERIFY(!shownPopupItem(u"confirmButton"_qs));
+        m_tally->stop();
+        m_app->office->clearFaults();
+        masters()->sendKind(u"group"_qs);
+        confirm(u"Send account groups to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QVERIFY(!masters()->lastResult(u"group"_qs));
+        QCOMPARE(m_tally->requestCount(), before);
+    }
+};
+
+QTEST_MAIN(GetFromTallyTest)
+#include "get_from_tally_test.moc"
