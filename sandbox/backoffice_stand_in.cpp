@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 
 namespace sandbox {
@@ -192,7 +193,16 @@ BackOfficeStandIn::~BackOfficeStandIn()
 
 int BackOfficeStandIn::start(int port)
 {
-    m_server.routes().Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
+    // The body is read here rather than by the server library, which refuses form bodies over 8 KB.
+    m_server.routes().Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response,
+                                                const httplib::ContentReader &content) {
+        std::string body;
+        body.reserve(std::min<std::size_t>(std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10),
+                                           std::size_t(1) << 31));
+        content([&body](const char *data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
         Fault fault;
         {
             std::lock_guard lock(m_mutex);
@@ -200,7 +210,7 @@ int BackOfficeStandIn::start(int port)
             m_received.push_back(Received{request.path, request.get_header_value("Content-Type"),
                                           request.get_header_value("Authorization"),
                                           request.get_header_value("Accept"), request.get_header_value("Cookie"),
-                                          request.body});
+                                          body});
             const auto it = m_faults.find(operation);
             if (it != m_faults.end())
                 fault = it->second;
@@ -211,28 +221,28 @@ int BackOfficeStandIn::start(int port)
             response.set_header("Set-Cookie", fault.setCookie);
         if (fault.status != 0) {
             response.status = fault.status;
-            auto body = std::make_shared<std::string>(fault.body);
+            auto reply = std::make_shared<std::string>(fault.body);
             if (fault.cutShort) {
-                response.set_content_provider(body->size(), fault.contentType.c_str(),
-                                              [body](size_t offset, size_t, httplib::DataSink &sink) {
+                response.set_content_provider(reply->size(), fault.contentType.c_str(),
+                                              [reply](size_t offset, size_t, httplib::DataSink &sink) {
                                                   if (offset == 0)
-                                                      sink.write(body->data(), body->size() / 2);
+                                                      sink.write(reply->data(), reply->size() / 2);
                                                   return offset == 0;
                                               });
             } else if (fault.chunkedBytes > 0) {
                 const long long total = fault.chunkedBytes;
                 response.set_chunked_content_provider(
-                    fault.contentType.c_str(), [body, total](size_t offset, httplib::DataSink &sink) {
+                    fault.contentType.c_str(), [reply, total](size_t offset, httplib::DataSink &sink) {
                         if (static_cast<long long>(offset) >= total) {
                             sink.done();
                             return true;
                         }
-                        return sink.write(body->data(), body->size());
+                        return sink.write(reply->data(), reply->size());
                     });
             } else if (fault.brokenGzip) {
                 // A deflate stream cut in half, sent to its (chunked) end: the body decompresses to less
                 // than was sent, and the stream never says it is complete.
-                const QByteArray packed = qCompress(QByteArray::fromStdString(*body)).mid(4);
+                const QByteArray packed = qCompress(QByteArray::fromStdString(*reply)).mid(4);
                 auto half = std::make_shared<std::string>(packed.constData(), static_cast<size_t>(packed.size() / 2));
                 response.set_header("Content-Encoding", "deflate");
                 response.set_chunked_content_provider(fault.contentType.c_str(),
@@ -244,12 +254,12 @@ int BackOfficeStandIn::start(int port)
                                                           return true;
                                                       });
             } else {
-                response.set_content(*body, fault.contentType.c_str());
+                response.set_content(*reply, fault.contentType.c_str());
             }
             return;
         }
         const Answer answer = handle(request.path, request.get_header_value("Content-Type"),
-                                     request.get_header_value("Authorization"), request.body);
+                                     request.get_header_value("Authorization"), body);
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType.c_str());
     });

@@ -11,6 +11,8 @@ LoopbackServer::LoopbackServer()
 {
     // One request per connection: a kept-alive idle connection would hold stop() for seconds.
     m_server->set_keep_alive_max_count(1);
+    // Requests of hundreds of MB (a whole period's export) are taken like any other.
+    m_server->set_payload_max_length(std::size_t(4) << 30);
 }
 
 LoopbackServer::~LoopbackServer()
