@@ -285,6 +285,23 @@ private Q_SLOTS:
         QVERIFY(visibleNamed(m_app->window()->contentItem(), u"lastResult"_qs).isEmpty());
     }
 
+    void mastersFromTheKeyboard()
+    {
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(masters() && m_app->settled());
+        QQuickWindow *window = m_app->window();
+        QQuickItem *ledgers = item(u"masterCard_ledger"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs);
+        for (int i = 0; i < 8 && !ledgers->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(ledgers->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(textOf(u"confirmTitle"_qs), u"Send ledgers to Tally?"_qs);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QVERIFY(!masters()->lastResult(u"ledger"_qs));
+    }
+
     void mastersWithNothingToSend()
     {
         m_app->navigator().push(Routes::master, demoKey);
