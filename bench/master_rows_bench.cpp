@@ -1,0 +1,114 @@
+// What comparing 50,000 Tally ledgers with 50,000 back-office ledgers costs the GUI thread: linking by
+// name, comparing and the first filter (goal: 100 ms together), a search keystroke or a filter change
+// (goal: 16 ms), and letting the old rows go on a reload.
+#include "app/modules/master_sync/controllers/master_rows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int masterCount = 50000;
+
+QList<TallyMasterEntry> tallyLedgers()
+{
+    QList<TallyMasterEntry> entries;
+    entries.reserve(masterCount);
+    for (int i = 0; i < masterCount; ++i) {
+        const QString name = (i % 3 == 0 ? u"Sharma Traders "_qs : i % 3 == 1 ? u"राम स्टोर्स "_qs : u"Verma & Sons "_qs)
+                             + QString::number(i);
+        // A ledger element of a real size (~2 KB), each its own bytes.
+        QByteArray xml(2048, 'x');
+        xml.prepend("<LEDGER NAME=\"" + name.toUtf8() + "\">");
+        entries.append({name, u"5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-%1"_qs.arg(i, 8, 16, QLatin1Char('0')),
+                        QString::number(100 + i), std::move(xml)});
+    }
+    return entries;
+}
+
+// Back-office ledgers: a third linked and current, a third linked with an older alter ID, a third not
+// linked yet (each carrying a Tally ledger's name).
+QList<ZelvoMaster> zelvoLedgers(const QList<TallyMasterEntry> &tally)
+{
+    QList<ZelvoMaster> masters;
+    masters.reserve(masterCount);
+    for (int i = 0; i < masterCount; ++i) {
+        const TallyMasterEntry &entry = tally.at(i);
+        if (i % 3 == 0)
+            masters.append({entry.name, entry.guid, entry.alterId});
+        else if (i % 3 == 1)
+            masters.append({entry.name, entry.guid, u"1"_qs});
+        else
+            masters.append({entry.name, std::nullopt, std::nullopt});
+    }
+    return masters;
+}
+
+void BM_LinkCompareFirstFilter(benchmark::State &state)
+{
+    const QList<TallyMasterEntry> tally = tallyLedgers();
+    const QList<ZelvoMaster> zelvo = zelvoLedgers(tally);
+    MasterRows rows;
+    for (auto _ : state) {
+        QList<ZelvoMaster> linked = zelvo;
+        mastercompare::linkByName(linked, tally);
+        rows.setRows(mastercompare::compare(linked, tally));
+        rows.applyFilter({u"yes"_qs, QString()});
+        benchmark::DoNotOptimize(rows.shownCount());
+        state.PauseTiming();
+        rows.setRows({});
+        state.ResumeTiming();
+    }
+}
+
+void filtered(benchmark::State &state, const MasterRows::Filter &filter)
+{
+    const QList<TallyMasterEntry> tally = tallyLedgers();
+    QList<ZelvoMaster> zelvo = zelvoLedgers(tally);
+    MasterRows rows;
+    rows.setRows(mastercompare::compare(zelvo, tally));
+    rows.applyFilter({});
+    rows.toggleAll();
+    for (auto _ : state) {
+        rows.applyFilter(filter);
+        benchmark::DoNotOptimize(rows.shownCount());
+    }
+}
+
+void BM_SearchKeystroke(benchmark::State &state) { filtered(state, {u"yes"_qs, u"sharma 12"_qs}); }
+void BM_FilterChange(benchmark::State &state) { filtered(state, {u"no"_qs, QString()}); }
+
+// A reload lets the previous 50,000 rows (and their XML) go.
+void BM_ReleaseRows(benchmark::State &state)
+{
+    const QList<TallyMasterEntry> tally = tallyLedgers();
+    const QList<ZelvoMaster> zelvo = zelvoLedgers(tally);
+    MasterRows rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<TallyMasterEntry> own;
+        own.reserve(tally.size());
+        for (const TallyMasterEntry &entry : tally)
+            own.append({entry.name, entry.guid, entry.alterId, QByteArray(entry.xml.constData(), entry.xml.size())});
+        rows.setRows(mastercompare::compare(zelvo, std::move(own)));
+        state.ResumeTiming();
+        rows.setRows({});
+    }
+}
+
+BENCHMARK(BM_LinkCompareFirstFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
