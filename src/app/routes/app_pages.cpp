@@ -7,6 +7,7 @@
 #include "app/modules/inventory_vouchers/bindings/inventory_vouchers_binding.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/master/bindings/master_binding.h"
+#include "app/modules/master_sync/bindings/master_sync_bindings.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app/modules/vouchers/bindings/vouchers_binding.h"
 #include "app_routes.h"
@@ -43,9 +44,12 @@ QList<RouteDefinition> AppPages::routes()
         placeholder(Routes::settings),
         placeholder(Routes::autoSyncFromTally),
         placeholder(Routes::autoSyncToTally),
-        placeholder(Routes::masterFromTally),
-        placeholder(Routes::itemFromTally),
-        placeholder(Routes::ledgerFromTally),
+        RouteDefinition{Routes::masterFromTally, view("modules/master_sync/views/MasterFromTallyView.qml"),
+                        &MasterFromTallyBinding::dependencies},
+        RouteDefinition{Routes::itemFromTally, view("modules/master_sync/views/ItemFromTallyView.qml"),
+                        &ItemFromTallyBinding::dependencies},
+        RouteDefinition{Routes::ledgerFromTally, view("modules/master_sync/views/LedgerFromTallyView.qml"),
+                        &LedgerFromTallyBinding::dependencies},
         RouteDefinition{Routes::inventoryVouchers, view("modules/inventory_vouchers/views/InventoryVouchersView.qml"),
                         &InventoryVouchersBinding::dependencies},
     };

@@ -1,0 +1,35 @@
+#include "master_sync_bindings.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/master_sync/controllers/master_sync_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+
+namespace {
+
+template <typename Controller>
+std::unique_ptr<QObject> comparison(Navigator &navigator, const QVariant &argument)
+{
+    ServiceRegistry &registry = navigator.registry();
+    return putFresh<Controller>(argument.toString(), *registry.find<TallyService>(), *registry.find<LocalStorageService>(),
+                                *registry.find<UserFeedbackRef>()->feedback);
+}
+
+} // namespace
+
+std::unique_ptr<QObject> MasterFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    return putFresh<MasterFromTallyController>(argument.toString(), navigator);
+}
+
+std::unique_ptr<QObject> ItemFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    return comparison<ItemFromTallyController>(navigator, argument);
+}
+
+std::unique_ptr<QObject> LedgerFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    return comparison<LedgerFromTallyController>(navigator, argument);
+}

@@ -1,0 +1,276 @@
+#include "master_sync_controller.h"
+
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/choices.h"
+#include "app/utils/snack_bar.h"
+#include "app/utils/worker.h"
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+template <typename Record>
+QList<ZelvoMaster> mastersOf(const QList<Record> &records)
+{
+    QList<ZelvoMaster> masters;
+    masters.reserve(records.size());
+    for (const Record &record : records)
+        masters.append({record.name.value_or(QString()), record.tallyGuid, record.tallyAlterId});
+    return masters;
+}
+
+template <typename Record>
+QList<Record> linkRecords(const QList<ZelvoMaster> &linked)
+{
+    QList<Record> records;
+    records.reserve(linked.size());
+    for (const ZelvoMaster &master : linked) {
+        Record record;
+        record.name = master.name;
+        record.tallyGuid = master.tallyGuid;
+        record.tallyAlterId = master.tallyAlterId;
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+// What a load works out off the GUI thread: the back-office masters linked by name, and the rows.
+struct Comparison {
+    QList<ZelvoMaster> linked;
+    QList<MasterRow> rows;
+};
+
+} // namespace
+
+MasterSyncController::MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally,
+                                           LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
+    : RouteController(parent)
+    , m_kind(kind)
+    , m_businessKey(std::move(businessKey))
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+{
+    // Ledgers open on what is new or changed; stock items on everything.
+    m_filter.pendingStatus = kind == TallyMasterKind::ledger ? QStringLiteral("yes") : QString();
+}
+
+void MasterSyncController::onInit()
+{
+    load();
+}
+
+QString MasterSyncController::plural() const
+{
+    return m_kind == TallyMasterKind::ledger ? QStringLiteral("ledgers") : QStringLiteral("items");
+}
+
+QVariantList MasterSyncController::showOptions() const
+{
+    return choiceList({{QString(), QStringLiteral("Everything")},
+                       {QStringLiteral("yes"), QStringLiteral("New or changed")},
+                       {QStringLiteral("no"), QStringLiteral("Up to date")}});
+}
+
+QCoro::Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
+{
+    if (m_kind == TallyMasterKind::ledger) {
+        auto fetching = scope()(m_tally.getZelvoLedgers(m_businessKey));
+        const QList<Ledger> ledgers = co_await fetching;
+        co_return mastersOf(ledgers);
+    }
+    auto fetching = scope()(m_tally.getZelvoItems(m_businessKey));
+    const QList<Item> items = co_await fetching;
+    co_return mastersOf(items);
+}
+
+QCoro::Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
+{
+    if (linked.isEmpty())
+        co_return;
+    try {
+        if (m_kind == TallyMasterKind::ledger) {
+            auto storing = scope()(m_tally.updateZelvoLedgerGuid(m_businessKey, linkRecords<Ledger>(linked)));
+            co_await storing;
+        } else {
+            auto storing = scope()(m_tally.updateZelvoItemGuid(m_businessKey, linkRecords<Item>(linked)));
+            co_await storing;
+        }
+    } catch (const std::exception &e) {
+        // The comparison goes on with the links; the user learns the back office did not keep them.
+        CustomSnackBar(m_feedback).error(textOf(e), QStringLiteral("Links not saved in ZELVO"));
+    }
+}
+
+QCoro::Task<> MasterSyncController::load()
+{
+    m_isLoading = true;
+    m_loadError.reset();
+    Q_EMIT isLoadingChanged();
+    m_rows.clearSelection();
+    m_rows.clearResults();
+    Q_EMIT selectionChanged();
+    if (!m_client) // made once: a port changed in Settings counts from the next visit
+        m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    try {
+        auto fetching = fetchZelvo();
+        QList<ZelvoMaster> zelvo = co_await fetching;
+        auto exporting = scope()(m_client->exportMasters(m_kind));
+        QList<TallyMasterEntry> tally = co_await exporting;
+        auto comparing = scope()(Worker::run([zelvo = std::move(zelvo), tally = std::move(tally)]() mutable {
+            Comparison comparison;
+            for (const qsizetype i : mastercompare::linkByName(zelvo, tally))
+                comparison.linked.append(zelvo.at(i));
+            comparison.rows = mastercompare::compare(zelvo, std::move(tally));
+            return comparison;
+        }));
+        Comparison comparison = co_await comparing;
+        auto storing = storeLinks(std::move(comparison.linked));
+        co_await storing;
+        m_rows.setRows(std::move(comparison.rows));
+        applyFilter();
+    } catch (const TallyException &e) {
+        m_loadError = e.message();
+    } catch (const std::exception &e) {
+        m_loadError = textOf(e);
+    }
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+}
+
+void MasterSyncController::reload()
+{
+    if (!m_isLoading && !m_isSending)
+        load();
+}
+
+void MasterSyncController::applyFilter()
+{
+    m_rows.applyFilter(m_filter);
+    Q_EMIT shownChanged();
+    Q_EMIT selectionChanged();
+}
+
+void MasterSyncController::setFilter(const QVariant &status)
+{
+    m_filter.pendingStatus = status.isValid() && !status.isNull() ? status.toString() : QString();
+    applyFilter();
+}
+
+void MasterSyncController::onSearch(const QString &text)
+{
+    m_filter.query = text;
+    applyFilter();
+}
+
+void MasterSyncController::toggle(const QString &name)
+{
+    m_rows.toggle(name);
+    Q_EMIT selectionChanged();
+}
+
+void MasterSyncController::toggleAt(int row)
+{
+    if (row >= 0 && row < m_rows.shownCount())
+        toggle(m_rows.shownAt(row).entry.name);
+}
+
+void MasterSyncController::toggleAll()
+{
+    m_rows.toggleAll();
+    Q_EMIT selectionChanged();
+}
+
+void MasterSyncController::send()
+{
+    sendSelected();
+}
+
+QCoro::Task<> MasterSyncController::sendSelected()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (m_isSending)
+        co_return;
+    if (m_rows.selectedCount() == 0) {
+        snack.error(QStringLiteral("Tick the %1 you want to send.").arg(plural()), QStringLiteral("Nothing selected"));
+        co_return;
+    }
+    // What this run sends; ticks changed meanwhile count for the next one.
+    const QList<QString> names = m_rows.selectedNames();
+    QHash<QString, QByteArray> xmlOf;
+    for (const MasterRow &row : m_rows.rows())
+        xmlOf.insert(row.entry.name, row.entry.xml); // the later of two with one name wins
+    m_rows.clearResults();
+    m_isSending = true;
+    Q_EMIT isSendingChanged();
+
+    const qsizetype total = names.size();
+    qsizetype sent = 0;
+    for (qsizetype i = 0; i < total; ++i) {
+        m_progressText = QStringLiteral("Sending %1 of %2\u2026").arg(i + 1).arg(total);
+        Q_EMIT progressChanged();
+        const QString &name = names.at(i);
+        const auto xml = xmlOf.constFind(name);
+        if (xml == xmlOf.cend())
+            continue;
+        m_rows.setState(name, SyncState::running);
+        std::optional<QString> failure;
+        try {
+            const QString text = QString::fromUtf8(*xml);
+            auto uploading = scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
+                                                                       : m_tally.sendItem(m_businessKey, text));
+            std::optional<QString> refused = co_await uploading;
+            failure = std::move(refused);
+        } catch (const std::exception &e) {
+            failure = textOf(e);
+        }
+        if (failure) {
+            m_rows.setState(name, SyncState::failed, *failure);
+        } else {
+            m_rows.setState(name, SyncState::done);
+            ++sent;
+        }
+    }
+    m_isSending = false;
+    Q_EMIT isSendingChanged();
+
+    if (sent == total) {
+        snack.success(QStringLiteral("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), QStringLiteral("Sent"));
+    } else {
+        QString first;
+        for (const QString &name : names) {
+            if (const QString error = m_rows.error(name); !error.isEmpty()) {
+                first = error;
+                break;
+            }
+        }
+        snack.error(first, QStringLiteral("%1 of %2 failed").arg(total - sent).arg(total));
+    }
+    // The reload clears the results; the run's are put back so the rows still show them.
+    const QHash<QString, SyncState> states = m_rows.states();
+    const QHash<QString, QString> errors = m_rows.errors();
+    auto reloading = load();
+    co_await reloading;
+    m_rows.restoreResults(states, errors);
+}
+
+MasterFromTallyController::MasterFromTallyController(QString businessKey, Navigator &navigator, QObject *parent)
+    : RouteController(parent)
+    , m_businessKey(std::move(businessKey))
+    , m_navigator(navigator)
+{
+}
+
+void MasterFromTallyController::goToSync(const QString &key)
+{
+    if (key == QLatin1String("item"))
+        m_navigator.push(Routes::itemFromTally, m_businessKey);
+    else if (key == QLatin1String("ledger"))
+        m_navigator.push(Routes::ledgerFromTally, m_businessKey);
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Corvane
+
+// The comparison of stock items.
+MasterSyncScreen {
+    title: "Items from Tally"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Corvane
+
+// The comparison of ledgers.
+MasterSyncScreen {
+    title: "Ledgers from Tally"
+}

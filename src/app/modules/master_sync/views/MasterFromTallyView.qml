@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// Masters from Tally: choose stock items or ledgers to compare with ZELVO.
+AppPage {
+    id: root
+
+    required property MasterFromTallyController controller
+
+    title: "Masters from Tally"
+    subtitle: "Compare Tally masters with ZELVO and send what is missing"
+    showBack: true
+    scroll: true
+    maxWidth: 820
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 12
+
+        Repeater {
+            model: [
+                { key: "item", title: "Stock items", description: "See which items are new or changed in Tally", icon: "inventory_2" },
+                { key: "ledger", title: "Ledgers", description: "See which ledgers are new or changed in Tally", icon: "menu_book" }
+            ]
+            AppCard {
+                id: card
+                required property var modelData
+                objectName: "choose_" + modelData.key
+                Layout.fillWidth: true
+                activeFocusOnTab: true
+                tapAction: () => root.controller.goToSync(card.modelData.key)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        root.controller.goToSync(card.modelData.key)
+                        event.accepted = true
+                    }
+                }
+                border.color: activeFocus ? AppTheme.accent : AppTheme.divider
+
+                RowLayout {
+                    width: parent.width
+                    spacing: 16
+                    IconBadge {
+                        icon: card.modelData.icon
+                        size: 52
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: card.modelData.title
+                            font.pixelSize: 17
+                            font.weight: Font.Bold
+                            color: AppTheme.textStrong
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: card.modelData.description
+                            font.pixelSize: 13
+                            color: AppTheme.textSecondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    MaterialIcon {
+                        name: "chevron_right"
+                        color: AppTheme.placeholder
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,193 @@
+#include "app/app_shell.h"
+#include "app/modules/master_sync/controllers/master_sync_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "support/window_against_stand_ins.h"
+
+using sandbox::TallyStandIn;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+
+sandbox::ordered_json officeLedger(const sandbox::BackOffice &office, const std::string &name)
+{
+    for (const sandbox::ordered_json &record : office.companies.front().ledgers) {
+        if (record.value("name", std::string()) == name)
+            return record;
+    }
+    return {};
+}
+
+} // namespace
+
+// Masters from Tally through the real window, against both stand-ins: the demo back office holds Cash
+// (linked), and Sales & Services, Sharma Traders, HDFC Bank and Purchase Account without a GUID; the Tally
+// stand-in holds those and a ledger with a Hindi name.
+class MasterSyncTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    MasterSyncController *comparison() const
+    {
+        return qobject_cast<MasterSyncController *>(m_app->navigator().currentController());
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    QString rowName(int row) const { return comparison()->rows()->data(comparison()->rows()->index(row), MasterRows::NameRole).toString(); }
+    QString rowRole(const QString &name, MasterRows::Role role) const
+    {
+        MasterRows *rows = comparison()->rows();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (rowName(i) == name)
+                return rows->data(rows->index(i), role).toString();
+        }
+        return u"(not shown)"_qs;
+    }
+    void open(const QString &route)
+    {
+        m_app->navigator().push(route, demoKey);
+        QTRY_VERIFY(comparison());
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison()->isLoading(), 10000);
+        QTRY_VERIFY(m_app->settled());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tally = std::make_unique<TallyStandIn>();
+        QVERIFY(m_tally->start() > 0);
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, m_tally->port());
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    // The chooser leads to both comparisons; ledgers open on "New or changed", items on "Everything".
+    void theChooserAndTheOpeningFilters()
+    {
+        m_app->navigator().push(Routes::masterFromTally, demoKey);
+        QTRY_VERIFY(item(u"choose_ledger"_qs));
+        QTRY_VERIFY(m_app->settled());
+        m_app->click(item(u"choose_ledger"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::ledgerFromTally);
+        QTRY_VERIFY(!comparison()->isLoading());
+        QCOMPARE(comparison()->pendingStatus(), u"yes"_qs);
+        QCOMPARE(comparison()->plural(), u"ledgers"_qs);
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::masterFromTally);
+        QTRY_VERIFY(m_app->settled());
+        m_app->click(item(u"choose_item"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::itemFromTally);
+        QTRY_VERIFY(!comparison()->isLoading());
+        QCOMPARE(comparison()->pendingStatus(), QString());
+        comparison()->onSearch(u"no such item"_qs);
+        QTRY_VERIFY(item(u"nothingToShow"_qs));
+        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(), u"No items match your filters."_qs);
+    }
+
+    // Same names are linked (and the link stored in the back office) and show "Up to date"; the ledger
+    // only Tally has is "New"; uploading it sends its XML as Tally gave it, and "Sent" stays after the
+    // reload.
+    void linkCompareAndUpload()
+    {
+        open(Routes::ledgerFromTally);
+        const sandbox::BackOffice office = m_app->office->data();
+        const auto tallyLedgers = QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
+        const auto tallyLedger = [&](const QString &name) {
+            return *std::find_if(tallyLedgers.begin(), tallyLedgers.end(), [&](const TallyMasterEntry &e) { return e.name == name; });
+        };
+        QCOMPARE(QString::fromStdString(officeLedger(office, "Sharma Traders").value("tally_guid", std::string())),
+                 tallyLedger(u"Sharma Traders"_qs).guid);
+        QCOMPARE(QString::fromStdString(officeLedger(office, "HDFC Bank").value("tally_alter_id", std::string())),
+                 tallyLedger(u"HDFC Bank"_qs).alterId);
+        comparison()->setFilter(QString());
+        QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs);
+        const QString hindi = tallyLedgers.at(4).name; // राम स्टोर्स & Co.
+        QCOMPARE(rowRole(hindi, MasterRows::StatusRole), u"new"_qs);
+        QCOMPARE(item(u"inTallyTile"_qs)->property("value").toString(), QString::number(tallyLedgers.size()));
+
+        // Ticks hidden by a search go; the "New or changed" filter with nothing left says all is current.
+        comparison()->toggle(hindi);
+        comparison()->toggle(u"Sharma Traders"_qs);
+        comparison()->onSearch(u"  SHARMA "_qs);
+        QCOMPARE(comparison()->rows()->selectedNames(), QList<QString>{u"Sharma Traders"_qs});
+        comparison()->setFilter(u"yes"_qs);
+        QTRY_VERIFY(item(u"nothingToShow"_qs));
+        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(), u"Everything in Tally is already up to date in ZELVO."_qs);
+        QVERIFY(!item(u"selectAll"_qs)->isEnabled());
+        comparison()->onSearch(QString());
+
+        comparison()->toggle(hindi);
+        m_app->click(item(u"sendSelected"_qs));
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"1 ledgers sent to ZELVO."_qs);
+        const std::string body = m_app->office->last("storeLedgers").body;
+        QVERIFY(body.find("xml=") != std::string::npos);
+        QTRY_VERIFY(!comparison()->isLoading());
+        QCOMPARE(comparison()->rows()->state(hindi), std::optional<SyncState>(SyncState::done));
+        QCOMPARE(comparison()->selectedCount(), 0);
+        // As Tally gave it, byte for byte.
+        QCOMPARE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(body.substr(body.find("xml=") + 4, body.find('&', body.find("xml=")) - body.find("xml=") - 4)).replace('+', ' ')),
+                 tallyLedger(hindi).xml);
+    }
+
+    // The back office refuses: the link failure is said once; an upload failing says which and keeps
+    // "Failed" with its message after the reload.
+    void failuresAreShown()
+    {
+        m_app->office->setFault("updateLedgerGuid", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"Links are locked."})"});
+        open(Routes::ledgerFromTally);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Links not saved in ZELVO"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"Links are locked."_qs);
+        comparison()->setFilter(QString());
+        QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs); // compared as linked
+
+        m_app->office->setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault{200, R"({"status": false, "message":"Ledger name is taken."})"});
+        comparison()->toggle(u"Cash"_qs);
+        comparison()->toggle(u"HDFC Bank"_qs);
+        comparison()->send();
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"2 of 2 failed"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"Ledger name is taken."_qs);
+        QTRY_VERIFY(!comparison()->isLoading() && !comparison()->isSending());
+        QCOMPARE(rowRole(u"Cash"_qs, MasterRows::StateRole), u"failed"_qs);
+        QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::ErrorRole), u"Ledger name is taken."_qs);
+    }
+
+    // Leaving during an upload: the one in flight completes, the rest are not sent.
+    void leavingDuringAnUpload()
+    {
+        open(Routes::ledgerFromTally);
+        comparison()->setFilter(QString());
+        m_app->office->setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 500));
+        comparison()->toggle(u"Cash"_qs);
+        comparison()->toggle(u"HDFC Bank"_qs);
+        comparison()->send();
+        QTRY_VERIFY(comparison()->isSending());
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QTest::qWait(1500);
+        QCOMPARE(m_app->office->count("storeLedgers"), 1);
+    }
+};
+
+QTEST_MAIN(MasterSyncTest)
+#include "master_sync_test.moc"
