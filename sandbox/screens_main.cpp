@@ -6,6 +6,7 @@
 #include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
 #include "app/modules/master/controllers/master_controller.h"
+#include "app/modules/master_sync/controllers/master_sync_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
@@ -373,6 +374,34 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("masters-results.png"));
         shell->window()->resize(720, 800);
         shoot(*shell, QStringLiteral("masters-720.png"));
+        shell->window()->resize(1280, 800);
+        tally.setFaults({});
+
+        // Masters from Tally: the chooser, the ledgers compared, sending, after a failed upload, narrow.
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        shell->navigator().push(QStringLiteral("/master-from-tally"), QStringLiteral("BK-DEMO-1"));
+        shoot(*shell, QStringLiteral("masters-from-tally.png"));
+        tally.setFaults(slow);
+        shell->navigator().push(QStringLiteral("/ledger-from-tally"), QStringLiteral("BK-DEMO-1"));
+        shoot(*shell, QStringLiteral("ledgers-comparing.png"));
+        auto *ledgers = qobject_cast<MasterSyncController *>(shell->navigator().currentController());
+        until([&] { return ledgers && !ledgers->isLoading(); }, 8000);
+        tally.setFaults({});
+        ledgers->setFilter(QString());
+        ledgers->toggleAt(0);
+        ledgers->toggleAt(4);
+        shoot(*shell, QStringLiteral("ledgers-compared.png"));
+        office.setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault(200, R"({"status": false, "message": "Ledger name is taken."})",
+                                                                           "application/json", 1500));
+        ledgers->send();
+        wait(300);
+        shoot(*shell, QStringLiteral("ledgers-sending.png"));
+        until([&] { return !ledgers->isSending() && !ledgers->isLoading(); }, 10000);
+        shoot(*shell, QStringLiteral("ledgers-after-failed-upload.png"));
+        shell->window()->resize(720, 800);
+        shoot(*shell, QStringLiteral("ledgers-720.png"));
+        office.clearFaults();
     }
     {
         office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
