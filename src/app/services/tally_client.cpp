@@ -149,6 +149,8 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     });
 
     const bool timedOut = co_await finishedBefore(reply.data(), timeout);
+    if (!reply) // its manager went with the application
+        throw unreachable;
     QObject::disconnect(reply.data(), &QNetworkReply::uploadProgress, nullptr, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
