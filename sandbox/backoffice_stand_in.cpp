@@ -345,6 +345,12 @@ BackOffice BackOfficeStandIn::data() const
     return m_data;
 }
 
+void BackOfficeStandIn::refuseMaster(const std::string &name, const std::string &message)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusedMasters[name] = message;
+}
+
 void BackOfficeStandIn::setVersion(const std::string &version)
 {
     std::lock_guard lock(m_mutex);
@@ -565,6 +571,8 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
             std::string name = master.attribute("NAME").value();
             if (name.empty())
                 name = master.select_node(".//NAME").node().child_value();
+            if (const auto refused = m_refusedMasters.find(name); refused != m_refusedMasters.end())
+                return Answer{200, ordered_json{{"status", false}, {"message", refused->second}}.dump()};
             bool known = false;
             for (ordered_json &record : records) {
                 if (record.value("name", "") == name) {

@@ -109,6 +109,9 @@ public:
     int count(const std::string &path) const;
     BackOffice data() const;
     void setVersion(const std::string &version);
+    // An uploaded ledger or stock item of this name is refused with the message (as a 200 saying
+    // "status": false), while the others in the same run are taken.
+    void refuseMaster(const std::string &name, const std::string &message);
 
 private:
     struct Answer {
@@ -130,6 +133,7 @@ private:
     std::map<std::string, std::string> m_tokens; // token → e-mail
     long m_issued = 0;
     std::map<std::string, Fault> m_faults;
+    std::map<std::string, std::string> m_refusedMasters;
     std::vector<Received> m_received;
 };
 

@@ -217,6 +217,8 @@ private Q_SLOTS:
         QQuickWindow *window = m_app->window();
         QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
+        // The list takes the keys once it is open.
+        QTRY_VERIFY(item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(getter()->tallyType().has_value());

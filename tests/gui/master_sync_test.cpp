@@ -172,6 +172,35 @@ private Q_SLOTS:
         QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::ErrorRole), u"Ledger name is taken."_qs);
     }
 
+    // One of two refused: "1 of 2 failed" with its message; the other is sent; both results stay after
+    // the reload. Two Tally ledgers of one name are one row to tick, and the later one is sent.
+    void aPartlyFailedUploadAndTwoLedgersOfOneName()
+    {
+        sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+        company.addMaster("LEDGER", "Sharma Traders", "Sundry Creditors"); // a second, later one
+        m_tally = std::make_unique<TallyStandIn>(company);
+        QVERIFY(m_tally->start() > 0);
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, m_tally->port());
+        const auto tallyLedgers = QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
+        open(Routes::ledgerFromTally);
+        comparison()->setFilter(QString());
+        m_app->office->refuseMaster("HDFC Bank", "HDFC Bank is closed for edits.");
+        comparison()->toggle(u"HDFC Bank"_qs);
+        comparison()->toggle(u"Sharma Traders"_qs);
+        QCOMPARE(comparison()->selectedCount(), 2);
+        comparison()->send();
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"1 of 2 failed"_qs);
+        QCOMPARE(textOf(u"snackMessage"_qs), u"HDFC Bank is closed for edits."_qs);
+        QTRY_VERIFY(!comparison()->isLoading() && !comparison()->isSending());
+        QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::StateRole), u"failed"_qs);
+        QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StateRole), u"done"_qs);
+        QCOMPARE(m_app->office->count("storeLedgers"), 2);
+        const std::string body = m_app->office->last("storeLedgers").body;
+        const QByteArray sent = QByteArray::fromPercentEncoding(QByteArray::fromStdString(body.substr(body.find("xml=") + 4)).replace('+', ' '));
+        QVERIFY(sent.contains(tallyLedgers.last().guid.toUtf8())); // the later Sharma Traders
+        QVERIFY(sent.contains("Sundry Creditors"));
+    }
+
     // Leaving during an upload: the one in flight completes, the rest are not sent.
     void leavingDuringAnUpload()
     {

@@ -402,6 +402,8 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"inTallyFilter"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
+        // The list takes the keys once it is open.
+        QTRY_VERIFY(item(u"inTallyFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
