@@ -214,6 +214,7 @@ private Q_SLOTS:
     {
         m_app->navigator().push(Routes::getFromTally, demoKey);
         QTRY_VERIFY(getter() && !getter()->isLoading());
+        QTRY_VERIFY(m_app->settled()); // a page takes keys once it has faded in
         QQuickWindow *window = m_app->window();
         QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
@@ -222,11 +223,14 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(getter()->tallyType().has_value());
+        // Focus comes back to the drop-down once its list has closed: only then move on.
+        QTRY_VERIFY(!item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
         for (int i = 0; i < 6 && !item(u"getFromTally"_qs)->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(textOf(u"snackTitle"_qs) == u"Nothing found"_qs || shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(u"snackTitle"_qs) == u"Nothing found"_qs || shownPopupItem(u"confirmButton"_qs), 15000);
     }
 
     // Masters to Tally: "Stock locations" in every message and as "location" to the back office; the

@@ -408,6 +408,9 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(review()->inTallyFilter(), u"no"_qs);
+        // Focus comes back to the drop-down once its list has closed: only then move on.
+        QTRY_VERIFY(!item(u"inTallyFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(item(u"inTallyFilter"_qs)->hasActiveFocus());
         QTRY_VERIFY(!review()->isChecking());
         QCOMPARE(review()->shownCount(), 1);
         for (int i = 0; i < 4 && !item(u"selectAll"_qs)->hasActiveFocus(); ++i)
