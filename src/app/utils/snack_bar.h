@@ -2,6 +2,8 @@
 
 #include "user_feedback.h"
 
+#include <exception>
+
 // The application's notifications: green success (3 s), red error (5 s, "Please try again." when the
 // message is empty), blue info (3 s). Each replaces the one showing.
 class CustomSnackBar {
@@ -40,4 +42,10 @@ inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QS
 {
     Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon), danger};
     co_return co_await feedback.confirm(std::move(confirmation));
+}
+
+// A failure's text for a notification (the program's own exceptions carry the message for the user).
+inline QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
 }

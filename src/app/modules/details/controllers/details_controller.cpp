@@ -39,11 +39,6 @@ DetailsController::Options optionsOf(const QList<Record> &records)
     return options;
 }
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // What a voucher listing that does not say "status": true reports instead; nothing for a good one.
 std::optional<QString> listingFailure(const ordered_json &reply)
 {
@@ -91,13 +86,13 @@ QCoro::Task<> DetailsController::load()
     try {
         voucherTypes = co_await types;
     } catch (const std::exception &e) {
-        failure = textOf(e);
+        failure = errorText(e);
     }
     try {
         stockGroups = co_await groups;
     } catch (const std::exception &e) {
         if (failure.isNull())
-            failure = textOf(e);
+            failure = errorText(e);
     }
     if (failure.isNull()) {
         m_voucherTypes = std::move(voucherTypes);
@@ -298,7 +293,7 @@ QCoro::Task<> DetailsController::viewVouchers()
             }
         }
     } catch (const std::exception &e) {
-        snack.error(textOf(e), QStringLiteral("Could not fetch vouchers"));
+        snack.error(errorText(e), QStringLiteral("Could not fetch vouchers"));
     }
     setFetching(false);
 }
@@ -336,7 +331,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
             xml = co_await fetching;
         }
     } catch (const std::exception &e) {
-        snack.error(textOf(e), QStringLiteral("Could not fetch vouchers"));
+        snack.error(errorText(e), QStringLiteral("Could not fetch vouchers"));
         setFetching(false);
         co_return;
     }

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 QString dayText(const QDate &date)
 {
     return Fmt::date(date.startOfDay());
@@ -93,7 +88,7 @@ QCoro::Task<> GetFromTallyController::loadZelvo()
         m_zelvoTypes = std::move(types);
         Q_EMIT listsChanged();
     } catch (const std::exception &e) {
-        m_zelvoError = textOf(e); // the list keeps what it held
+        m_zelvoError = errorText(e); // the list keeps what it held
         Q_EMIT errorsChanged();
     }
 }
@@ -237,7 +232,7 @@ QCoro::Task<> GetFromTallyController::getFromTally()
         co_await importing;
         snack.success(QStringLiteral("%1 vouchers were sent to ZELVO.").arg(count), QStringLiteral("Imported"));
     } catch (const std::exception &e) {
-        snack.error(textOf(e), QStringLiteral("Import failed"));
+        snack.error(errorText(e), QStringLiteral("Import failed"));
     }
     setBusy(false);
 }

@@ -4,15 +4,6 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
 
-namespace {
-
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
-
 const QList<MasterKind> &MasterKind::all()
 {
     static const QList<MasterKind> kinds{
@@ -106,7 +97,7 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         QString text = co_await fetching;
         xml = std::move(text);
     } catch (const std::exception &e) {
-        snack.error(textOf(e), QStringLiteral("Could not fetch %1").arg(words));
+        snack.error(errorText(e), QStringLiteral("Could not fetch %1").arg(words));
         setSending(std::nullopt);
         co_return;
     }

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 template <typename Record>
 QList<ZelvoMaster> mastersOf(const QList<Record> &records)
 {
@@ -104,7 +99,7 @@ QCoro::Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
         }
     } catch (const std::exception &e) {
         // The comparison goes on with the links; the user learns the back office did not keep them.
-        CustomSnackBar(m_feedback).error(textOf(e), QStringLiteral("Links not saved in ZELVO"));
+        CustomSnackBar(m_feedback).error(errorText(e), QStringLiteral("Links not saved in ZELVO"));
     }
 }
 
@@ -138,7 +133,7 @@ QCoro::Task<> MasterSyncController::load()
     } catch (const TallyException &e) {
         m_loadError = e.message();
     } catch (const std::exception &e) {
-        m_loadError = textOf(e);
+        m_loadError = errorText(e);
     }
     m_isLoading = false;
     Q_EMIT isLoadingChanged();
@@ -228,7 +223,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
             std::optional<QString> refused = co_await uploading;
             failure = std::move(refused);
         } catch (const std::exception &e) {
-            failure = textOf(e);
+            failure = errorText(e);
         }
         if (failure) {
             m_rows.setState(name, SyncState::failed, *failure);

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString textOf(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
 // Where the references of a clean (or partly clean) import go.
 struct ReferenceTarget {
     QPointer<TallyService> service;
@@ -76,7 +71,7 @@ QCoro::Task<SendOutcome> importAndStoreReferences(TallyClient client, QString xm
     } catch (const TallyException &e) {
         outcome.referencesFailure = e.message();
     } catch (const std::exception &e) {
-        outcome.referencesFailure = textOf(e);
+        outcome.referencesFailure = errorText(e);
     }
     co_return outcome;
 }
@@ -336,7 +331,7 @@ QCoro::Task<> VouchersController::sendToTally()
         auto preparing = scope()(m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
         xml = co_await preparing;
     } catch (const std::exception &e) {
-        snack.error(textOf(e), QStringLiteral("Could not prepare vouchers"));
+        snack.error(errorText(e), QStringLiteral("Could not prepare vouchers"));
         setSending(false);
         co_return;
     }
