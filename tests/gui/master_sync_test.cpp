@@ -216,6 +216,53 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QCOMPARE(m_app->office->count("storeLedgers"), 1);
     }
+
+    // From the chooser to an upload with the keyboard alone: a card opens with Enter, the search takes
+    // the first keys, "Show" opens with Space, the header box ticks what is shown, and Space on the
+    // button sends.
+    void worksFromTheKeyboard()
+    {
+        m_app->navigator().push(Routes::masterFromTally, demoKey);
+        QTRY_VERIFY(item(u"choose_ledger"_qs));
+        QTRY_VERIFY(m_app->settled());
+        QQuickWindow *window = m_app->window();
+        for (int i = 0; i < 4 && !item(u"choose_ledger"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"choose_ledger"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::ledgerFromTally);
+        QTRY_VERIFY_WITH_TIMEOUT(!comparison()->isLoading(), 10000);
+        QTRY_VERIFY(m_app->settled());
+        QTRY_VERIFY(window->activeFocusItem() && item(u"masterSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        for (const char key : {'h', 'd', 'f', 'c'})
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(comparison()->shownCount(), 0); // HDFC Bank is linked and up to date
+
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(u"showFilter"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(comparison()->pendingStatus(), QString());
+        QTRY_VERIFY(!item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(item(u"showFilter"_qs)->hasActiveFocus());
+        QCOMPARE(comparison()->shownCount(), 1);
+
+        for (int i = 0; i < 4 && !item(u"selectAll"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"selectAll"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(comparison()->rows()->selectedNames(), QList<QString>{u"HDFC Bank"_qs});
+        for (int i = 0; i < 6 && !item(u"sendSelected"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"sendSelected"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
+        QCOMPARE(m_app->office->count("storeLedgers"), 1);
+        QTRY_VERIFY(!comparison()->isLoading());
+        QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::StateRole), u"done"_qs);
+    }
 };
 
 QTEST_MAIN(MasterSyncTest)
