@@ -212,7 +212,7 @@ int BackOfficeStandIn::start(int port)
                                           request.get_header_value("Accept"), request.get_header_value("Cookie"),
                                           body});
             const auto it = m_faults.find(operation);
-            if (it != m_faults.end())
+            if (it != m_faults.end() && body.find(it->second.whenBodyHas) != std::string::npos)
                 fault = it->second;
         }
         if (fault.delayMs > 0)

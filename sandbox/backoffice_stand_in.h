@@ -68,6 +68,7 @@ public:
         std::string contentType = "application/json";
         int delayMs = 0;
         std::string setCookie; // sent as a Set-Cookie header when not empty
+        std::string whenBodyHas; // only requests whose body holds this meet the fault (all when empty)
         // Broken transports (status and body as above): the connection closes after half the body though
         // the full length was announced; the body claims gzip but is not; or the body is sent chunked,
         // repeated up to this many bytes (an endless reply, for the size limit).

@@ -9,8 +9,7 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QUrlQuery>
-
+#include "support/form_field.h"
 #include "support/window_against_stand_ins.h"
 
 using sandbox::TallyCompany;
@@ -19,13 +18,6 @@ using sandbox::TallyStandIn;
 namespace {
 
 const QString demoKey = u"BK-DEMO-1"_qs;
-
-// A field of a form body as the back office received it.
-QByteArray formField(const std::string &body, const QString &name)
-{
-    const QUrlQuery query(QString::fromUtf8(QByteArray::fromStdString(body)).replace(u'+', u' '));
-    return query.queryItemValue(name, QUrl::FullyDecoded).toUtf8();
-}
 
 } // namespace
 

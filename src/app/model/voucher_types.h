@@ -1,6 +1,29 @@
 #pragma once
 
+#include "app/utils/choices.h"
 #include "name_and_id.h"
 
+#include <QHash>
+
 // A back-office voucher type.
-struct VoucherTypes : NameAndId<VoucherTypes> {};
+struct VoucherTypes : NameAndId<VoucherTypes> {
+    // As a list to choose from: key the id's text, label the name. A type without an id is left out; a
+    // later type with an id already listed names it, in the first one's place.
+    static Choices choices(const QList<VoucherTypes> &types, Choices options = {})
+    {
+        QHash<QString, qsizetype> at;
+        for (const VoucherTypes &type : types) {
+            if (!type.id)
+                continue;
+            const QString key = QString::number(*type.id);
+            const QString label = type.name.value_or(QString());
+            if (const auto found = at.constFind(key); found != at.cend()) {
+                options[*found].second = label;
+            } else {
+                at.insert(key, options.size());
+                options.append({key, label});
+            }
+        }
+        return options;
+    }
+};

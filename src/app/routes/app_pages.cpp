@@ -1,6 +1,8 @@
 #include "app_pages.h"
 
 #include "app/config/binding_utils.h"
+#include "app/modules/auto_sync_from_tally/bindings/auto_sync_from_tally_binding.h"
+#include "app/modules/auto_sync_to_tally/bindings/auto_sync_to_tally_binding.h"
 #include "app/modules/details/bindings/details_binding.h"
 #include "app/modules/get_from_tally/bindings/get_from_tally_binding.h"
 #include "app/modules/home/bindings/home_binding.h"
@@ -8,24 +10,16 @@
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/master/bindings/master_binding.h"
 #include "app/modules/master_sync/bindings/master_sync_bindings.h"
+#include "app/modules/settings/bindings/settings_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app/modules/vouchers/bindings/vouchers_binding.h"
 #include "app_routes.h"
-#include "placeholder_controller.h"
 
 namespace {
 
 QUrl view(const char *path)
 {
     return QUrl(QStringLiteral("qrc:/Corvane/app/") + QLatin1String(path));
-}
-
-RouteDefinition placeholder(const QString &name)
-{
-    return RouteDefinition{name, view("routes/PlaceholderView.qml"),
-                           [name](Navigator &, const QVariant &argument) {
-                               return putFresh<PlaceholderController>(name, argument);
-                           }};
 }
 
 } // namespace
@@ -41,9 +35,11 @@ QList<RouteDefinition> AppPages::routes()
         RouteDefinition{Routes::getFromTally, view("modules/get_from_tally/views/GetFromTallyView.qml"),
                         &GetFromTallyBinding::dependencies},
         RouteDefinition{Routes::vouchers, view("modules/vouchers/views/VouchersView.qml"), &VouchersBinding::dependencies},
-        placeholder(Routes::settings),
-        placeholder(Routes::autoSyncFromTally),
-        placeholder(Routes::autoSyncToTally),
+        RouteDefinition{Routes::settings, view("modules/settings/views/SettingsView.qml"), &SettingsBinding::dependencies},
+        RouteDefinition{Routes::autoSyncFromTally, view("modules/auto_sync_from_tally/views/AutoSyncFromTallyView.qml"),
+                        &AutoSyncFromTallyBinding::dependencies},
+        RouteDefinition{Routes::autoSyncToTally, view("modules/auto_sync_to_tally/views/AutoSyncToTallyView.qml"),
+                        &AutoSyncToTallyBinding::dependencies},
         RouteDefinition{Routes::masterFromTally, view("modules/master_sync/views/MasterFromTallyView.qml"),
                         &MasterFromTallyBinding::dependencies},
         RouteDefinition{Routes::itemFromTally, view("modules/master_sync/views/ItemFromTallyView.qml"),

@@ -5,9 +5,10 @@
 #include <QHash>
 
 QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
-                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent)
+                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+                                                     QPointer<TaskProgress> onProgress)
 {
-    auto looking = checker.checkAll(sent, true);
+    auto looking = checker.checkAll(sent, true, onProgress);
     const QList<VoucherLookup> answers = co_await looking;
 
     QHash<QString, int> timesGiven;

@@ -16,6 +16,8 @@ struct StoredReferences {
 // records) and stores in the back office the references this look-up read: only vouchers Tally answered
 // with a GUID or an alter ID now, with those values, never ones a record carried before; and never one
 // GUID for two vouchers (two of one day with the same number are one narration to Tally), so those are
-// left out and counted. Fails with the look-up's TallyException or the back office's ApiException.
+// left out and counted. The look-up reports on onProgress after each voucher. Fails with the look-up's
+// TallyException or the back office's ApiException.
 QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
-                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent);
+                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+                                                     QPointer<TaskProgress> onProgress = {});

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -18,4 +20,18 @@ inline QVariantList choiceList(const Choices &choices)
     for (const auto &[value, label] : choices)
         list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}});
     return list;
+}
+
+// Each name once, in its first place, as both value and label.
+inline Choices nameChoices(const QStringList &names)
+{
+    Choices options;
+    QSet<QString> listed;
+    for (const QString &name : names) {
+        if (!listed.contains(name)) {
+            listed.insert(name);
+            options.append({name, name});
+        }
+    }
+    return options;
 }

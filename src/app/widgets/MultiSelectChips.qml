@@ -79,7 +79,18 @@ ColumnLayout {
                 width: chipRow.implicitWidth + 24
                 radius: 10
                 color: chosen ? AppTheme.accentSoft : AppTheme.surface
-                border.color: chosen ? AppTheme.accent : AppTheme.divider
+                border.color: activeFocus ? AppTheme.accentDeep : chosen ? AppTheme.accent : AppTheme.divider
+                border.width: activeFocus ? 2 : 1
+                activeFocusOnTab: true
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: modelData.label
+                Accessible.checked: chosen
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        chips.toggled(modelData.key)
+                        event.accepted = true
+                    }
+                }
                 Row {
                     id: chipRow
                     anchors.centerIn: parent

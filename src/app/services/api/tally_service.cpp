@@ -306,3 +306,11 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
         co_return rawMessage(reply, fallback);
     co_return refused(reply, fallback);
 }
+
+std::optional<QString> TallyService::listingRefused(const ordered_json &reply, const QString &fallback)
+{
+    const ordered_json &status = member(reply, "status");
+    if (status.is_boolean() && status.get<bool>())
+        return std::nullopt;
+    return asString(member(reply, "message")).value_or(fallback);
+}

@@ -49,6 +49,9 @@ public:
     // A 200 reply that says it failed: a JSON object whose "status" is the boolean false. Its message
     // (the fallback when it has none); nothing for any other reply, XML included.
     static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
+    // A getVouchers reply that does not say "status": true: its message (the fallback when it has none);
+    // nothing for a good one.
+    static std::optional<QString> listingRefused(const ordered_json &reply, const QString &fallback);
 
 private:
     // A raw reply's text, the reply itself let go off the GUI thread.

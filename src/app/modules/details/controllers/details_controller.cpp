@@ -42,10 +42,7 @@ DetailsController::Options optionsOf(const QList<Record> &records)
 // What a voucher listing that does not say "status": true reports instead; nothing for a good one.
 std::optional<QString> listingFailure(const ordered_json &reply)
 {
-    const ordered_json &status = member(reply, "status");
-    if (status.is_boolean() && status.get<bool>())
-        return std::nullopt;
-    return asString(member(reply, "message")).value_or(QStringLiteral("Failed to fetch vouchers."));
+    return TallyService::listingRefused(reply, QStringLiteral("Failed to fetch vouchers."));
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
 
-#include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -101,34 +99,12 @@ void GetFromTallyController::retry()
 
 Choices GetFromTallyController::tallyOptions() const
 {
-    Choices options;
-    QSet<QString> listed;
-    for (const QString &name : m_tallyTypes) {
-        if (!listed.contains(name)) {
-            listed.insert(name);
-            options.append({name, name});
-        }
-    }
-    return options;
+    return nameChoices(m_tallyTypes);
 }
 
 Choices GetFromTallyController::zelvoOptions() const
 {
-    Choices options{{QString(), QStringLiteral("Same voucher type")}};
-    QHash<QString, qsizetype> at;
-    for (const VoucherTypes &type : m_zelvoTypes) {
-        if (!type.id) // no key to file the vouchers under
-            continue;
-        const QString key = QString::number(*type.id);
-        const QString label = type.name.value_or(QString());
-        if (const auto found = at.constFind(key); found != at.cend()) {
-            options[*found].second = label; // a later type with the same id wins
-        } else {
-            at.insert(key, options.size());
-            options.append({key, label});
-        }
-    }
-    return options;
+    return VoucherTypes::choices(m_zelvoTypes, {{QString(), QStringLiteral("Same voucher type")}});
 }
 
 void GetFromTallyController::chooseTallyType(const QVariant &name)

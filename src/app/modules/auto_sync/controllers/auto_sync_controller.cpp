@@ -1,0 +1,101 @@
+#include "auto_sync_controller.h"
+
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/snack_bar.h"
+
+AutoSyncController::AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                                       UserFeedback &feedback, Navigator &navigator, QObject *parent)
+    : RouteController(parent)
+    , m_businessKey(std::move(businessKey))
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+    , m_navigator(navigator)
+{
+}
+
+AutoSyncController::~AutoSyncController()
+{
+    if (m_run) {
+        m_run->disconnect(this);
+        m_run->stop();
+    }
+}
+
+void AutoSyncController::onInit()
+{
+    const QDate today = QDate::currentDate();
+    m_fromDate = today;
+    m_toDate = today;
+    Q_EMIT datesChanged();
+}
+
+void AutoSyncController::onClose()
+{
+    // The step in flight completes (an import already posted keeps its write-back); nothing after it runs.
+    if (m_run)
+        m_run->stop();
+}
+
+void AutoSyncController::setFrom(QDate date)
+{
+    m_fromDate = date;
+    if (m_toDate && *m_toDate < date)
+        m_toDate = date;
+    Q_EMIT datesChanged();
+}
+
+void AutoSyncController::setTo(QDate date)
+{
+    m_toDate = date;
+    if (m_fromDate && *m_fromDate > date)
+        m_fromDate = date;
+    Q_EMIT datesChanged();
+}
+
+void AutoSyncController::processSync()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (isSyncing() || isClosed())
+        return;
+    if (typeCount() == 0) {
+        snack.error(QStringLiteral("Choose voucher types in Settings first."), QStringLiteral("Nothing selected"));
+        return;
+    }
+    if (!m_fromDate || !m_toDate) {
+        snack.error(QStringLiteral("Please select both dates."), QStringLiteral("Dates"));
+        return;
+    }
+    if (m_run)
+        m_run->disconnect(this);
+    m_run = makeRun(m_storage.getTallyPort(m_businessKey), *m_fromDate, *m_toDate);
+    connect(m_run.get(), &SyncRun::rowsReset, this, &AutoSyncController::rowsChanged);
+    connect(m_run.get(), &SyncRun::rowChanged, this, &AutoSyncController::rowsChanged);
+    connect(m_run.get(), &SyncRun::runningChanged, this, &AutoSyncController::syncingChanged);
+    Q_EMIT syncingChanged();
+    SyncRun::start(m_run);
+}
+
+void AutoSyncController::openSettings()
+{
+    m_navigator.push(Routes::settings, m_businessKey);
+}
+
+QVariantList AutoSyncController::rowList() const
+{
+    QVariantList list;
+    if (!m_run)
+        return list;
+    list.reserve(m_run->rows().size());
+    for (const SyncRow &row : m_run->rows())
+        list.append(row.toVariant());
+    return list;
+}
+
+QString AutoSyncController::periodSubtitle() const
+{
+    const int n = typeCount();
+    return QStringLiteral("%1 voucher type%2 will be %3").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"), typesVerb());
+}

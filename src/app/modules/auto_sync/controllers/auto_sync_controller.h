@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/routes/route_controller.h"
+#include "app/services/auto_sync.h"
+
+#include <QDate>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class LocalStorageService;
+class Navigator;
+class TallyService;
+class UserFeedback;
+
+// What both automatic syncs share: the period, the start, and the run's lines as the screen shows them.
+// The run itself is a SyncRun; leaving the screen stops it after the step in flight.
+class AutoSyncController : public RouteController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by its binding")
+    Q_PROPERTY(QDate fromDate READ fromDateValue NOTIFY datesChanged)
+    Q_PROPERTY(QDate toDate READ toDateValue NOTIFY datesChanged)
+    Q_PROPERTY(bool hasFromDate READ hasFromDate NOTIFY datesChanged)
+    Q_PROPERTY(bool hasToDate READ hasToDate NOTIFY datesChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY syncingChanged)
+    Q_PROPERTY(bool hasRun READ hasRun NOTIFY syncingChanged)
+    Q_PROPERTY(QVariantList rows READ rowList NOTIFY rowsChanged)
+    Q_PROPERTY(int failedCount READ failedCount NOTIFY rowsChanged)
+    Q_PROPERTY(int typeCount READ typeCount NOTIFY typesChanged)
+    Q_PROPERTY(QString periodSubtitle READ periodSubtitle NOTIFY typesChanged)
+
+public:
+    AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage, UserFeedback &feedback,
+                       Navigator &navigator, QObject *parent = nullptr);
+    ~AutoSyncController() override;
+
+    void onInit() override;
+    void onClose() override;
+
+    std::optional<QDate> fromDate() const { return m_fromDate; }
+    std::optional<QDate> toDate() const { return m_toDate; }
+    bool isSyncing() const { return m_run && m_run->isRunning(); }
+    bool hasRun() const { return m_run != nullptr; }
+    QList<SyncRow> rows() const { return m_run ? m_run->rows() : QList<SyncRow>(); }
+    int failedCount() const { return m_run ? m_run->failedCount() : 0; }
+    virtual int typeCount() const = 0;
+
+    Q_INVOKABLE void setFrom(QDate date);
+    Q_INVOKABLE void setTo(QDate date);
+    // The "Start sync" / "Sync again" button.
+    Q_INVOKABLE void processSync();
+    Q_INVOKABLE void openSettings();
+
+Q_SIGNALS:
+    void datesChanged();
+    void syncingChanged();
+    void rowsChanged();
+    void typesChanged();
+
+protected:
+    // "sent" or "synced", for the period's subtitle.
+    virtual QString typesVerb() const = 0;
+    virtual std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) = 0;
+
+    QString m_businessKey;
+    TallyService &m_tally;
+    LocalStorageService &m_storage;
+    UserFeedback &m_feedback;
+    Navigator &m_navigator;
+
+private:
+    QDate fromDateValue() const { return m_fromDate.value_or(QDate()); }
+    QDate toDateValue() const { return m_toDate.value_or(QDate()); }
+    bool hasFromDate() const { return m_fromDate.has_value(); }
+    bool hasToDate() const { return m_toDate.has_value(); }
+    QVariantList rowList() const;
+    QString periodSubtitle() const;
+
+    std::optional<QDate> m_fromDate;
+    std::optional<QDate> m_toDate;
+    std::shared_ptr<SyncRun> m_run;
+};

@@ -1,0 +1,16 @@
+#include "auto_sync_from_tally_binding.h"
+
+#include "app/config/binding_utils.h"
+#include "app/modules/auto_sync_from_tally/controllers/auto_sync_from_tally_controller.h"
+#include "app/routes/navigator.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/user_feedback.h"
+
+std::unique_ptr<QObject> AutoSyncFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
+{
+    ServiceRegistry &registry = navigator.registry();
+    return putFresh<AutoSyncFromTallyController>(argument.toString(), *registry.find<TallyService>(),
+                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback,
+                                      navigator);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "auto_sync_controller.h"
+
+#include <QStringList>
+
+// Imports every Tally voucher type chosen in Settings into the back office over a period.
+class AutoSyncFromTallyController : public AutoSyncController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by its binding")
+
+public:
+    using AutoSyncController::AutoSyncController;
+
+    void onInit() override;
+
+    QStringList voucherTypes() const { return m_voucherTypes; }
+    int typeCount() const override { return static_cast<int>(m_voucherTypes.size()); }
+
+protected:
+    QString typesVerb() const override { return QStringLiteral("synced"); }
+    std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) override;
+
+private:
+    QStringList m_voucherTypes;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/model/voucher_types.h"
+#include "auto_sync_controller.h"
+
+#include <QCoro/QCoroTask>
+
+// Sends every back-office voucher type chosen in Settings to Tally over a period.
+class AutoSyncToTallyController : public AutoSyncController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by its binding")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadingChanged)
+
+public:
+    using AutoSyncController::AutoSyncController;
+
+    void onInit() override;
+
+    bool isLoading() const { return m_isLoading; }
+    QString loadError() const { return m_loadError.value_or(QString()); }
+    bool requireDataFromTally() const { return m_requireDataFromTally; }
+    QList<VoucherTypes> voucherTypes() const { return m_voucherTypes; }
+    int typeCount() const override { return static_cast<int>(m_voucherTypes.size()); }
+
+    QCoro::Task<> load();
+    Q_INVOKABLE void retry();
+
+    // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
+    // list one twice); ids it no longer lists drop out.
+    static QList<VoucherTypes> chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds);
+
+Q_SIGNALS:
+    void loadingChanged();
+
+protected:
+    QString typesVerb() const override { return QStringLiteral("sent"); }
+    std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) override;
+
+private:
+    bool m_requireDataFromTally = true;
+    bool m_isLoading = true;
+    std::optional<QString> m_loadError;
+    QList<VoucherTypes> m_voucherTypes;
+};

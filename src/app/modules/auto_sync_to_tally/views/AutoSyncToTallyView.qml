@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane
+
+// Auto sync to Tally: every ZELVO voucher type chosen in Settings, sent to Tally over a period.
+AppPage {
+    id: root
+
+    required property AutoSyncToTallyController controller
+
+    title: "Auto sync to Tally"
+    subtitle: "Sends every voucher type chosen in Settings"
+    showBack: true
+    scroll: true
+    maxWidth: 820
+
+    function focusForm() {
+        if (!controller.isLoading && controller.loadError.length === 0)
+            screen.focusFirst()
+    }
+    StackView.onActivated: focusForm()
+    Connections {
+        target: root.controller
+        function onLoadingChanged() { root.focusForm() }
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 16
+
+        LoadingView {
+            objectName: "loadingTypes"
+            visible: root.controller.isLoading
+            Layout.fillWidth: true
+            Layout.preferredHeight: 320
+            message: "Loading voucher types…"
+        }
+
+        EmptyState {
+            objectName: "loadFailed"
+            visible: !root.controller.isLoading && root.controller.loadError.length > 0
+            Layout.fillWidth: true
+            icon: "cloud_off"
+            title: "Could not load ZELVO data"
+            message: root.controller.loadError
+            action: AppButton {
+                objectName: "tryAgain"
+                label: "Try again"
+                iconName: "refresh"
+                pressAction: () => root.controller.retry()
+            }
+        }
+
+        AutoSyncScreen {
+            id: screen
+            visible: !root.controller.isLoading && root.controller.loadError.length === 0
+            Layout.fillWidth: true
+            controller: root.controller
+        }
+    }
+}

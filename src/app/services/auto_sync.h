@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/model/sync_row.h"
+#include "app/model/voucher_types.h"
+#include "app/utils/task_scope.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class TallyService;
+class TallyException;
+
+// One run of an automatic sync: a line per voucher type, worked through strictly one request at a time,
+// each change to a line reported as it happens. It knows nothing of screens: the sync screens show it, and
+// the unattended command drives the very same run.
+//
+// A run is held by a shared pointer and keeps itself alive while it works (see start), so whoever shows it
+// may go away meanwhile. stop() ends it after the step in flight; a write already posted (an import into
+// Tally with its reference write-back, an import into the back office) completes first.
+class SyncRun : public QObject {
+    Q_OBJECT
+
+public:
+    ~SyncRun() override;
+
+    const QList<SyncRow> &rows() const { return m_rows; }
+    int failedCount() const;
+    bool isRunning() const { return m_running; }
+    bool stopRequested() const { return m_stop.stop_requested(); }
+    void stop() { m_stop.request_stop(); }
+
+    // Runs the whole sync; completes when every line has its outcome.
+    static QCoro::Task<> start(std::shared_ptr<SyncRun> run);
+
+    // The line a type whose turn never came (or whose work was cut short) ends with.
+    static QString stoppedText();
+    static QString skippedText();
+
+Q_SIGNALS:
+    void rowsReset();
+    void rowChanged(int index);
+    void runningChanged();
+
+protected:
+    SyncRun(QPointer<TallyService> service, QString businessKey, int port, QDate from, QDate to,
+            QObject *parent = nullptr);
+
+    virtual QStringList labels() const = 0;
+    // Works one type through; fails with the step's TallyException or back-office error.
+    virtual QCoro::Task<> syncType(int index) = 0;
+
+    void setRow(int index, SyncState state, const QString &detail);
+    // A detail that changes often (a count within a type): said at most every 100 ms, and always at the end.
+    void setProgress(int index, const QString &what, int done, int total);
+    // A back office that has gone (the application is closing) ends the run like a failure.
+    TallyService &service() const;
+
+    QPointer<TallyService> m_service;
+    QString m_businessKey;
+    int m_port;
+    QDate m_from;
+    QDate m_to;
+
+private:
+    QCoro::Task<> execute();
+    void stopRemaining(int from);
+
+    QList<SyncRow> m_rows;
+    bool m_running = false;
+    std::stop_source m_stop;
+    QElapsedTimer m_lastProgress;
+};
+
+// Sends the back office's vouchers of the period to Tally, one chosen back-office voucher type after the
+// other, and (unless the type is an inventory one) stores the references Tally gave them.
+class SyncToTallyRun : public SyncRun {
+    Q_OBJECT
+
+public:
+    SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types, QDate from,
+                   QDate to, bool saveReferences, QObject *parent = nullptr);
+
+protected:
+    QStringList labels() const override;
+    QCoro::Task<> syncType(int index) override;
+
+private:
+    QList<VoucherTypes> m_types;
+    bool m_saveReferences;
+};
+
+// Imports Tally's vouchers of the period into the back office, one chosen Tally voucher type after the
+// other, each export posted as Tally gave it.
+class SyncFromTallyRun : public SyncRun {
+    Q_OBJECT
+
+public:
+    SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port, QStringList types, QDate from,
+                     QDate to, QObject *parent = nullptr);
+
+protected:
+    QStringList labels() const override;
+    QCoro::Task<> syncType(int index) override;
+
+private:
+    QStringList m_types;
+};

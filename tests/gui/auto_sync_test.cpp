@@ -1,0 +1,321 @@
+#include "app/app_shell.h"
+#include "app/modules/auto_sync_from_tally/controllers/auto_sync_from_tally_controller.h"
+#include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "app/services/tally_client.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTcpServer>
+#include <QTest>
+
+#include "support/form_field.h"
+#include "support/window_against_stand_ins.h"
+
+using sandbox::TallyCompany;
+using sandbox::TallyStandIn;
+using Fault = sandbox::BackOfficeStandIn::Fault;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+const QDate june1(2024, 6, 1);
+const QDate june30(2024, 6, 30);
+
+std::string officeGuid(const sandbox::BackOffice &office, long long id)
+{
+    for (const sandbox::ordered_json &voucher : office.companies.front().vouchers) {
+        if (voucher.value("id", 0LL) == id && voucher["tally_guid"].is_string())
+            return voucher["tally_guid"].get<std::string>();
+    }
+    return {};
+}
+
+// A port nothing listens on.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+// Both automatic syncs through the real window, against the Tally and back-office stand-ins. The demo
+// back office has Sales (101 and 102 in June 2024, 103 in July), Receipt (104 in June), Payment (none) and
+// the inventory type Stock Transfer (201 in June); the Tally stand-in has Sales and Receipt vouchers in
+// March and April 2024.
+class AutoSyncTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+    // Every detail each line has shown, in order.
+    QList<QStringList> m_seen;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    AutoSyncController *sync() const { return qobject_cast<AutoSyncController *>(m_app->navigator().currentController()); }
+    LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    void startTally(TallyCompany company = TallyCompany::demo())
+    {
+        m_tally = std::make_unique<TallyStandIn>(std::move(company));
+        QVERIFY(m_tally->start() > 0);
+        storage()->setTallyPort(demoKey, m_tally->port());
+    }
+    void open(const QString &route)
+    {
+        m_app->navigator().push(route, demoKey);
+        QTRY_VERIFY(sync());
+        auto *toTally = qobject_cast<AutoSyncToTallyController *>(sync());
+        QTRY_VERIFY(!toTally || !toTally->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        sync()->setFrom(june1);
+        sync()->setTo(june30);
+        m_seen.clear();
+        AutoSyncController *controller = sync();
+        connect(controller, &AutoSyncController::rowsChanged, this, [this, controller] {
+            const QList<SyncRow> rows = controller->rows();
+            m_seen.resize(rows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (m_seen[i].isEmpty() || m_seen[i].last() != rows.at(i).detail)
+                    m_seen[i].append(rows.at(i).detail);
+            }
+        });
+    }
+    void runAndWait()
+    {
+        m_app->click(item(u"startSync"_qs));
+        QTRY_VERIFY(sync()->hasRun());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync()->isSyncing(), 15000);
+    }
+    SyncRow line(int index) const { return sync()->rows().at(index); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_app = std::make_unique<WindowAgainstStandIns>(true);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    // The first listing of an id is the one taken; ids no longer listed, and ids chosen twice, drop out.
+    void chosenTypes()
+    {
+        const auto type = [](qint64 id, const QString &name) {
+            VoucherTypes t;
+            t.id = id;
+            t.name = name;
+            return t;
+        };
+        const QList<VoucherTypes> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs), type(1, u"Sales again"_qs)};
+        const QList<VoucherTypes> chosen =
+            AutoSyncToTallyController::chosenTypes(listed, {u"2"_qs, u"9"_qs, u"1"_qs, u"2"_qs});
+        QCOMPARE(chosen.size(), 2);
+        QCOMPARE(chosen.at(0).name, std::optional<QString>(u"Receipt"_qs));
+        QCOMPARE(chosen.at(1).name, std::optional<QString>(u"Sales"_qs));
+    }
+
+    // Nothing chosen: the warning with its way to Settings, and no way to start.
+    void nothingChosen_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("to Tally") << Routes::autoSyncToTally << u"0 voucher types will be sent"_qs;
+        QTest::newRow("from Tally") << Routes::autoSyncFromTally << u"0 voucher types will be synced"_qs;
+    }
+    void nothingChosen()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, subtitle);
+        open(route);
+        QVERIFY(item(u"noTypesBanner"_qs));
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), subtitle);
+        QVERIFY(!item(u"startSync"_qs)->isEnabled());
+        m_app->click(item(u"openSettings"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::settings);
+    }
+
+    // Sales is sent and its references stored (with the look-up's progress on the line); the inventory
+    // type is imported but never saves references; Payment has nothing.
+    void toTally()
+    {
+        TallyCompany company = TallyCompany::demo();
+        company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+        startTally(company);
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"4"_qs, u"3"_qs});
+        open(Routes::autoSyncToTally);
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"3 voucher types will be sent"_qs);
+        QVERIFY(!item(u"noTypesBanner"_qs));
+        runAndWait();
+
+        QCOMPARE(line(0).label, u"Sales"_qs);
+        QCOMPARE(line(0).state, SyncState::done);
+        QCOMPARE(line(0).detail, u"Created 2 · Altered 0"_qs);
+        QCOMPARE(m_seen.at(0).mid(1, 4), (QStringList{u"Fetching from ZELVO…"_qs, u"Preparing 2 vouchers…"_qs,
+                                                     u"Sending to Tally…"_qs, u"Saving Tally references… 1 / 2"_qs}));
+        QVERIFY(m_seen.at(0).contains(u"Saving Tally references… 2 / 2"_qs));
+        const sandbox::BackOffice office = m_app->office->data();
+        QVERIFY(!officeGuid(office, 101).empty());
+        QVERIFY(!officeGuid(office, 102).empty());
+        QVERIFY(officeGuid(office, 103).empty()); // July
+
+        QCOMPARE(line(1).state, SyncState::done);
+        QVERIFY(!m_seen.at(1).join(u'|').contains(u"Saving Tally references"_qs));
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
+        QCOMPARE(line(2).state, SyncState::empty);
+        QCOMPARE(line(2).detail, u"No vouchers in this period"_qs);
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
+        QCOMPARE(item(u"startSync"_qs)->property("label").toString(), u"Sync again"_qs);
+    }
+
+    // With the option off a clean import is done right after sending.
+    void toTallyWithoutReferences()
+    {
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"2"_qs});
+        storage()->setRequireDataFromTally(false);
+        open(Routes::autoSyncToTally);
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"1 voucher type will be sent"_qs);
+        runAndWait();
+        QCOMPARE(m_seen.at(0), (QStringList{QString(), u"Fetching from ZELVO…"_qs, u"Preparing 1 vouchers…"_qs,
+                                            u"Sending to Tally…"_qs, u"Created 1 · Altered 0"_qs}));
+        QCOMPARE(line(0).state, SyncState::done);
+        QCOMPARE(m_app->office->count("storeGuid"), 0);
+    }
+
+    // Tally closed: the first type fails once the back office has been asked, the rest are skipped.
+    void toTallyWithTallyClosed()
+    {
+        storage()->setTallyPort(demoKey, closedPort());
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs, u"3"_qs});
+        open(Routes::autoSyncToTally);
+        runAndWait();
+        QCOMPARE(m_app->office->count("getVouchers"), 1);
+        QCOMPARE(m_app->office->count("getVouchersXml"), 1);
+        QCOMPARE(line(0).state, SyncState::failed);
+        QVERIFY2(line(0).detail.startsWith(u"Cannot reach Tally on port"_qs), qPrintable(line(0).detail));
+        for (int i : {1, 2}) {
+            QCOMPARE(line(i).state, SyncState::failed);
+            QCOMPARE(line(i).detail, u"Skipped – Tally is not reachable"_qs);
+        }
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"3 failed"_qs);
+    }
+
+    // One type's failure in the back office stays on its line: a refused listing is said as nothing to
+    // send, a failed one as a failure, references not saved after a clean import say the import went.
+    void toTallyBackOfficeFailures_data()
+    {
+        QTest::addColumn<std::string>("operation");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<std::string>("body");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("listing fails") << std::string("getVouchers") << 500 << std::string(R"({"message":"Server busy."})")
+                                       << int(SyncState::failed) << u"Server busy."_qs;
+        QTest::newRow("listing refused") << std::string("getVouchers") << 200
+                                         << std::string(R"({"status":false,"message":"The period is locked."})")
+                                         << int(SyncState::empty) << u"The period is locked."_qs;
+        QTest::newRow("references not saved")
+            << std::string("storeGuid") << 500 << std::string(R"({"message":"References are locked."})") << int(SyncState::failed)
+            << u"Sent to Tally (Created 1 · Altered 0), but references not saved: References are locked."_qs;
+    }
+    void toTallyBackOfficeFailures()
+    {
+        QFETCH(std::string, operation);
+        QFETCH(int, status);
+        QFETCH(std::string, body);
+        QFETCH(int, state);
+        QFETCH(QString, detail);
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs, u"3"_qs});
+        Fault fault(status, body);
+        fault.whenBodyHas = operation == "storeGuid" ? std::string() : std::string("voucher_type_id=2");
+        m_app->office->setFault(operation, fault);
+        if (operation == "storeGuid")
+            storage()->setZelvoVoucherTypes(demoKey, {u"3"_qs, u"2"_qs, u"1"_qs}); // Receipt (1 voucher) second
+        open(Routes::autoSyncToTally);
+        runAndWait();
+        QCOMPARE(int(line(1).state), state);
+        QCOMPARE(line(1).detail, detail);
+        // The others went on.
+        const SyncRow sales = operation == "storeGuid" ? line(2) : line(0);
+        QCOMPARE(sales.detail.left(7), operation == "storeGuid" ? u"Sent to"_qs : u"Created"_qs);
+        QCOMPARE(m_app->office->count("getVouchers"), 3);
+    }
+
+    // Leaving during an import: it completes with its references; the next type is never asked for.
+    void leavingDuringARun()
+    {
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
+        open(Routes::autoSyncToTally);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 500;
+        m_tally->setFaults(slow);
+        m_app->click(item(u"startSync"_qs));
+        QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
+        m_app->navigator().back();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 10000);
+        QTest::qWait(300);
+        QCOMPARE(m_app->office->count("getVouchers"), 1);
+        QVERIFY(!officeGuid(m_app->office->data(), 101).empty());
+    }
+
+    // Each chosen Tally type's export goes to the back office as Tally gave it; a type Tally has nothing of
+    // is "nothing to sync".
+    void fromTally()
+    {
+        startTally();
+        storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs, u"Journal"_qs});
+        open(Routes::autoSyncFromTally);
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"2 voucher types will be synced"_qs);
+        sync()->setFrom(QDate(2024, 3, 1));
+        sync()->setTo(QDate(2024, 4, 30));
+        runAndWait();
+        QCOMPARE(line(0).state, SyncState::done);
+        QCOMPARE(line(0).detail, u"2 imported"_qs);
+        QVERIFY(m_seen.at(0).contains(u"Importing 2 into ZELVO…"_qs));
+        QCOMPARE(line(1).state, SyncState::empty);
+        QCOMPARE(line(1).detail, u"No vouchers in this period"_qs);
+        QCOMPARE(m_app->office->count("importVouchers"), 1);
+        const QByteArray exported =
+            QCoro::waitFor(TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 4, 30), u"Sales"_qs));
+        QCOMPARE(formField(m_app->office->last("importVouchers").body, u"xml"_qs), exported);
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
+    }
+
+    // No company open in Tally: Tally's own words on the line, not "nothing in this period".
+    void fromTallyWithNoCompanyOpen()
+    {
+        startTally();
+        TallyStandIn::Faults noCompany;
+        noCompany.noCompany = true;
+        m_tally->setFaults(noCompany);
+        storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs, u"Receipt"_qs});
+        open(Routes::autoSyncFromTally);
+        runAndWait();
+        for (int i : {0, 1}) {
+            QCOMPARE(line(i).state, SyncState::failed);
+            QVERIFY2(line(i).detail.contains(u"Could not set 'SVCurrentCompany'"_qs), qPrintable(line(i).detail));
+        }
+        QCOMPARE(m_app->office->count("importVouchers"), 0);
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"2 failed"_qs);
+    }
+};
+
+QTEST_MAIN(AutoSyncTest)
+#include "auto_sync_test.moc"
