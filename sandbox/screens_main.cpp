@@ -3,10 +3,13 @@
 // Usage: corvane-screens OUTDIR
 
 #include "app/app_shell.h"
+#include "app/modules/auto_sync_from_tally/controllers/auto_sync_from_tally_controller.h"
+#include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
 #include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
 #include "app/modules/master/controllers/master_controller.h"
 #include "app/modules/master_sync/controllers/master_sync_controller.h"
+#include "app/modules/settings/controllers/settings_controller.h"
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
@@ -402,6 +405,97 @@ int main(int argc, char *argv[])
         shell->window()->resize(720, 800);
         shoot(*shell, QStringLiteral("ledgers-720.png"));
         office.clearFaults();
+    }
+    {
+        // Settings: connected with choices, Tally closed with the back office failing; the automatic syncs:
+        // nothing chosen, a run in progress, a run with failures, narrow.
+        sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+        company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+        sandbox::TallyStandIn tally(company);
+        const int tallyPort = tally.start(0);
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
+        until([&] { return home && !home->isLoading(); });
+        home->dismissUpdate();
+        const QString key = QStringLiteral("BK-DEMO-1");
+        LocalStorageService *storage = shell->navigator().registry().find<LocalStorageService>();
+        storage->setTallyPort(key, tallyPort);
+        storage->setTallyVoucherTypes(key, {QStringLiteral("Sales"), QStringLiteral("Receipt")});
+        storage->setZelvoVoucherTypes(key, {QStringLiteral("1"), QStringLiteral("4")});
+
+        shell->navigator().push(QStringLiteral("/settings"), key);
+        auto *settings = qobject_cast<SettingsController *>(shell->navigator().currentController());
+        until([&] { return settings && !settings->isLoading() && !settings->isConnecting(); });
+        shoot(*shell, QStringLiteral("settings.png"));
+        shell->window()->resize(720, 900);
+        shoot(*shell, QStringLiteral("settings-720.png"));
+        shell->window()->resize(1280, 800);
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        storage->setTallyPort(key, 1);
+        shell->navigator().push(QStringLiteral("/settings"), key);
+        settings = qobject_cast<SettingsController *>(shell->navigator().currentController());
+        until([&] { return settings && !settings->isLoading() && !settings->isConnecting(); });
+        shoot(*shell, QStringLiteral("settings-failed.png"));
+        office.clearFaults();
+        storage->setTallyPort(key, tallyPort);
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+
+        storage->setZelvoVoucherTypes(key, {});
+        shell->navigator().push(QStringLiteral("/auto-sync-to-tally"), key);
+        auto *toTally = qobject_cast<AutoSyncToTallyController *>(shell->navigator().currentController());
+        until([&] { return toTally && !toTally->isLoading(); });
+        shoot(*shell, QStringLiteral("auto-sync-to-tally-nothing-chosen.png"));
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        storage->setZelvoVoucherTypes(key, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        shell->navigator().push(QStringLiteral("/auto-sync-to-tally"), key);
+        toTally = qobject_cast<AutoSyncToTallyController *>(shell->navigator().currentController());
+        until([&] { return toTally && !toTally->isLoading(); });
+        toTally->setFrom(QDate(2024, 6, 1));
+        toTally->setTo(QDate(2024, 6, 30));
+        sandbox::TallyStandIn::Faults slow;
+        slow.delayMs = 1200;
+        tally.setFaults(slow);
+        toTally->processSync();
+        wait(500);
+        shoot(*shell, QStringLiteral("auto-sync-to-tally-running.png"));
+        until([&] { return !toTally->isSyncing(); }, 20000);
+        tally.setFaults({});
+        shoot(*shell, QStringLiteral("auto-sync-to-tally-finished.png"));
+        // Again, with the back office refusing Receipt and Tally gone before the last type.
+        office.setFault("getVouchers", [] {
+            sandbox::BackOfficeStandIn::Fault fault{500, R"({"message":"Receipts are being audited."})"};
+            fault.whenBodyHas = "voucher_type_id=2";
+            return fault;
+        }());
+        toTally->processSync();
+        until([&] { return toTally->rows().value(2).state == SyncState::running; }, 10000);
+        tally.stop();
+        until([&] { return !toTally->isSyncing(); }, 20000);
+        shoot(*shell, QStringLiteral("auto-sync-to-tally-failures.png"));
+        shell->window()->resize(720, 900);
+        shoot(*shell, QStringLiteral("auto-sync-to-tally-720.png"));
+        shell->window()->resize(1280, 800);
+        office.clearFaults();
+        tally.start(tallyPort);
+
+        shell->navigator().back();
+        until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
+        shell->navigator().push(QStringLiteral("/auto-sync-from-tally"), key);
+        auto *fromTally = qobject_cast<AutoSyncFromTallyController *>(shell->navigator().currentController());
+        until([&] { return fromTally != nullptr; });
+        fromTally->setFrom(QDate(2024, 3, 1));
+        fromTally->setTo(QDate(2024, 4, 30));
+        fromTally->processSync();
+        until([&] { return !fromTally->isSyncing(); }, 10000);
+        shoot(*shell, QStringLiteral("auto-sync-from-tally.png"));
+        shell->window()->resize(720, 900);
+        shoot(*shell, QStringLiteral("auto-sync-from-tally-720.png"));
     }
     {
         office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});

@@ -298,6 +298,24 @@ private Q_SLOTS:
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
     }
 
+    // From the first date to a finished run with the keyboard alone.
+    void worksFromTheKeyboard()
+    {
+        startTally();
+        storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs});
+        open(Routes::autoSyncFromTally);
+        QQuickWindow *window = m_app->window();
+        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+        for (int i = 0; i < 4 && !item(u"startSync"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"startSync"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(sync()->hasRun());
+        QTRY_VERIFY(!sync()->isSyncing());
+        QCOMPARE(line(0).state, SyncState::empty); // nothing of Sales in June
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
+    }
+
     // No company open in Tally: Tally's own words on the line, not "nothing in this period".
     void fromTallyWithNoCompanyOpen()
     {

@@ -41,14 +41,15 @@ AppPage {
                     }
                 }
                 GridLayout {
-                    Layout.fillWidth: true
+                    Layout.fillWidth: root.narrow
                     columns: root.narrow ? 1 : 2
                     columnSpacing: 12
                     rowSpacing: 12
                     AppTextField {
                         id: port
                         objectName: "portField"
-                        Layout.fillWidth: true
+                        Layout.fillWidth: root.narrow
+                        Layout.preferredWidth: 240
                         label: "Tally port"
                         icon: "settings_ethernet"
                         inputMethodHints: Qt.ImhDigitsOnly
