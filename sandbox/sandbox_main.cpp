@@ -62,7 +62,10 @@ void writeTallyPorts(const std::filesystem::path &dir, const sandbox::BackOffice
 
 int main(int argc, char **argv)
 {
-    sandbox::TallyStandIn tally;
+    // The demo back office's stock transfers go to Tally as a voucher type of the same name.
+    sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+    company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+    sandbox::TallyStandIn tally(company);
     int tallyPort = tally.start(std::atoi(option(argc, argv, "--tally-port", "9000").c_str()));
     if (tallyPort < 0)
         tallyPort = tally.start(0); // 9000 is taken (a real Tally?): any free port will do

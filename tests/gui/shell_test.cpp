@@ -98,7 +98,7 @@ private Q_SLOTS:
         QPointer<QObject> details = shell.navigator().currentController();
         QVERIFY(stackIsBusy(shell.window())); // fading in
         QTRY_VERIFY(!stackIsBusy(shell.window()));
-        QCOMPARE(labelOnPage(shell.window(), u"placeholderRoute"_qs), u"/settings  (BK-7)"_qs);
+        QCOMPARE(labelOnPage(shell.window(), u"pageTitle"_qs), u"Settings"_qs);
 
         shell.navigator().back();
         QVERIFY(details); // still drawn while the page fades out
