@@ -493,8 +493,11 @@ int TallyStandIn::start(int port)
             body = unknownRequestReply();
         else if (faults.noCompany)
             body = noCompanyReply(company().name);
+        const bool refusedPeriod = faults.noPeriodCheck && request.body.find("Voucher Period Check") != std::string::npos;
+        if (refusedPeriod)
+            body = unknownRequestReply();
         bool wide = faults.utf16;
-        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany)
+        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany && !refusedPeriod)
             body = answer(request.body, &wide);
         if (wide)
             body = toUtf16le(body);
@@ -611,6 +614,26 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         for (const TallyVoucher &voucher : m_company.vouchers) {
             if (voucher.date >= from && voucher.date <= to && lower(voucher.narration) == key)
                 writeVoucher(collection, voucher);
+        }
+        return print(reply);
+    }
+    if (tallyRequest == "Export" && id == "Voucher Period Check") {
+        // Every voucher of those days with the fetched fields only (and the object's own attributes).
+        const std::string from = trim(textOf(request, "SVFromDate"));
+        const std::string to = trim(textOf(request, "SVToDate"));
+        pugi::xml_node collection = collectionEnvelope(reply);
+        for (const TallyVoucher &voucher : m_company.vouchers) {
+            if (voucher.date < from || voucher.date > to)
+                continue;
+            pugi::xml_node v = collection.append_child("VOUCHER");
+            v.append_attribute("REMOTEID") = voucher.guid.c_str();
+            v.append_attribute("VCHTYPE") = voucher.type.c_str();
+            v.append_attribute("OBJVIEW") = "Accounting Voucher View";
+            addText(v, "DATE", voucher.date, "Date");
+            addText(v, "GUID", voucher.guid);
+            addText(v, "NARRATION", voucher.narration, "String");
+            addText(v, "VOUCHERTYPENAME", voucher.type);
+            addText(v, "ALTERID", padded(voucher.alterId), "Number");
         }
         return print(reply);
     }

@@ -28,6 +28,7 @@ public:
         bool erp9ImportReply = false; // Tally.ERP 9's bare RESPONSE instead of TallyPrime's IMPORTRESULT envelope
         bool unknownRequest = false; // every request answered "Unknown Request, cannot be processed"
         bool noCompany = false;      // no company open: every request refused (STATUS 0 and a LINEERROR)
+        bool noPeriodCheck = false;  // only the whole-period voucher collection refused, as an unknown request
     };
 
     explicit TallyStandIn(TallyCompany company = TallyCompany::demo());

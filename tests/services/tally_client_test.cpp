@@ -2,6 +2,7 @@
 #include "app/services/voucher_checker.h"
 #include "sandbox/tally_stand_in.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "support/await_failure.h"
@@ -303,7 +304,7 @@ private Q_SLOTS:
         connect(&reports, &TaskProgress::progressed, [&progress](int done, int total) { progress.append({done, total}); });
         QCoro::waitFor(checker.checkAll({known, present, absent, undated}, false, &reports));
         QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
-        QCOMPARE(m_tally->requestCount() - before, 2); // no request for the known GUID or the bad date
+        QCOMPARE(m_tally->requestCount() - before, 1); // June at once; none for the known GUID or the bad date
         QCOMPARE(known->inTally, std::optional<bool>(true));
         QCOMPARE(present->inTally, std::optional<bool>(true));
         QVERIFY(!present->tallyGuid); // not asked for
@@ -325,10 +326,10 @@ private Q_SLOTS:
         QCOMPARE(absent->tallyGuid, std::optional<QString>(u"kept"_qs));
         QCOMPARE(answers[2], VoucherLookup::notFound()); // Tally does not know guid-known's number
 
-        // Tally goes away during the second look-up.
+        // Tally goes away once June is answered: July fails, August keeps its status.
         auto first = voucher(u"17"_qs, u"2024-06-10"_qs);
-        auto second = voucher(u"17"_qs, u"2024-06-10"_qs);
-        auto third = voucher(u"18"_qs, u"2024-06-10"_qs);
+        auto second = voucher(u"17"_qs, u"2024-07-10"_qs);
+        auto third = voucher(u"18"_qs, u"2024-08-10"_qs);
         third->inTally = true;
         progress.clear();
         const auto stopTally = connect(&reports, &TaskProgress::progressed, [&] { m_tally->stop(); });
@@ -346,13 +347,13 @@ private Q_SLOTS:
         QVERIFY(progress.isEmpty());
     }
 
-    // A screen left during a check: the look-up in flight completes, nothing after it is asked, and a
+    // A screen left during a check: the request in flight completes, no later month is asked, and a
     // progress object that has gone is not called.
     void aStoppedPresenceCheckEndsAfterTheLookUpInFlight()
     {
         const VoucherTallyChecker checker(TallyClient(m_port), u"Sales"_qs);
         auto first = voucher(u"17"_qs, u"2024-06-10"_qs);
-        auto second = voucher(u"18"_qs, u"2024-06-10"_qs);
+        auto second = voucher(u"18"_qs, u"2024-07-10"_qs);
         second->inTally = true;
         std::stop_source stop;
         auto reports = std::make_unique<TaskProgress>();
@@ -365,6 +366,105 @@ private Q_SLOTS:
         QCOMPARE(m_tally->requestCount() - before, 1); // the one already in flight
         QCOMPARE(first->inTally, std::optional<bool>(false));
         QCOMPARE(second->inTally, std::optional<bool>(true));
+    }
+
+    // Many vouchers checked a month at a time give exactly what one question a voucher gives: status,
+    // GUID and alter ID, with and without references, for narrations in mixed case, with quotes and
+    // ampersands, keys shared on one day, text after the key, several voucher types, and dates missing,
+    // unreadable, with a time, or on either side of a month's end.
+    void aPeriodCheckAnswersAsOneByOne()
+    {
+        sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+        QRandomGenerator random(20261215);
+        const QStringList types{u"Sales"_qs, u"Receipt"_qs, u"Journal"_qs};
+        const auto numberOf = [](int n) { return n % 7 == 0 ? u"\"%1\""_qs.arg(n) : n % 11 == 0 ? u"A&B %1"_qs.arg(n) : QString::number(n); };
+        const auto dayOf = [](int d) { return QDate(2024, 5, 27).addDays(d); }; // 27 May to 8 July
+        QList<std::pair<int, int>> held; // (day, number) of each Tally voucher
+        for (int i = 0; i < 300; ++i) {
+            const QString type = types.at(random.bounded(3));
+            const int n = random.bounded(60);
+            const int day = random.bounded(43);
+            held.append({day, n});
+            QString narration = type + u'-' + numberOf(n);
+            switch (random.bounded(6)) {
+            case 0: narration = narration.toUpper(); break;
+            case 1: narration = narration.toLower(); break;
+            case 2: narration += u" (copy)"_qs; break;
+            default: break;
+            }
+            const std::string date = dayOf(day).toString(u"yyyyMMdd"_qs).toStdString();
+            company.addVoucher(date, type.toStdString(), std::to_string(n), narration.toStdString(), {});
+            if (random.bounded(10) == 0) // the same key twice on one day
+                company.addVoucher(date, type.toStdString(), std::to_string(n), narration.toStdString(), {});
+        }
+        TallyStandIn tally(company);
+        const TallyClient client(tally.start());
+
+        QList<std::shared_ptr<Voucher>> periodWise;
+        QList<std::shared_ptr<Voucher>> oneByOne;
+        for (int i = 0; i < 400; ++i) {
+            // Mostly one Tally holds something of (of some type), the rest anything.
+            const auto [day, n] = random.bounded(3) > 0 ? held.at(random.bounded(int(held.size())))
+                                                        : std::pair<int, int>{random.bounded(43), random.bounded(60)};
+            QString date = dayOf(day).toString(Qt::ISODate);
+            switch (random.bounded(12)) {
+            case 0: date = QString(); break;
+            case 1: date = u"10-06-2024"_qs; break;
+            case 2: date += u" 10:30:00"_qs; break;
+            default: break;
+            }
+            auto v = voucher(numberOf(n), date, random.bounded(5) == 0 ? std::optional<QString>(u"earlier"_qs) : std::nullopt);
+            if (date.isEmpty())
+                v->voucherDate = std::nullopt;
+            periodWise.append(v);
+            oneByOne.append(std::make_shared<Voucher>(*v));
+        }
+        for (const QString &type : types) {
+            for (const bool readReferences : {false, true}) {
+                const VoucherTallyChecker checker(client, type);
+                const int before = tally.requestCount();
+                const QList<VoucherLookup> answers = QCoro::waitFor(checker.checkAll(periodWise, readReferences));
+                QCOMPARE(tally.requestCount() - before, 3); // May, June, July
+                for (qsizetype i = 0; i < oneByOne.size(); ++i) {
+                    const std::shared_ptr<Voucher> &single = oneByOne[i];
+                    single->inTally = std::nullopt;
+                    const bool found = QCoro::waitFor(checker.check(single, readReferences));
+                    const QString what = u"%1 %2 on %3"_qs.arg(type, *single->voucherNumber, single->voucherDate.value_or(u"(none)"_qs));
+                    QVERIFY2(periodWise[i]->inTally == single->inTally, qPrintable(what));
+                    QVERIFY2(periodWise[i]->tallyGuid == single->tallyGuid, qPrintable(what));
+                    QVERIFY2(periodWise[i]->tallyAlterId == single->tallyAlterId, qPrintable(what));
+                    QVERIFY2(answers[i].found == found, qPrintable(what));
+                }
+            }
+        }
+        // Some of each kind were met.
+        const auto count = [&](auto predicate) { return std::count_if(periodWise.cbegin(), periodWise.cend(), predicate); };
+        QVERIFY(count([](const auto &v) { return v->inTally == std::optional<bool>(true); }) > 20);
+        QVERIFY(count([](const auto &v) { return v->inTally == std::optional<bool>(false); }) > 20);
+        QVERIFY(count([](const auto &v) { return !v->inTally; }) > 5);
+    }
+
+    // A month Tally will not answer as a whole is asked one voucher at a time; an unreachable Tally is not.
+    void aRefusedPeriodFallsBackToOneByOne()
+    {
+        const TallyClient client(m_port);
+        QVERIFY(QCoro::waitFor(client.import(voucherImport(u"Sales-17"_qs))).isClean());
+        TallyStandIn::Faults refusing;
+        refusing.noPeriodCheck = true;
+        m_tally->setFaults(refusing);
+        const VoucherTallyChecker checker(client, u"Sales"_qs);
+        auto present = voucher(u"17"_qs, u"2024-06-10"_qs);
+        auto absent = voucher(u"18"_qs, u"2024-06-11"_qs);
+        const int before = m_tally->requestCount();
+        const QList<VoucherLookup> answers = QCoro::waitFor(checker.checkAll({present, absent}, true));
+        QCOMPARE(m_tally->requestCount() - before, 3); // the month, then each voucher
+        QVERIFY(answers[0].found && answers[0].guid);
+        QCOMPARE(present->tallyGuid, answers[0].guid);
+        QCOMPARE(absent->inTally, std::optional<bool>(false));
+
+        m_tally->stop();
+        const auto error = failureOf<TallyException>(checker.checkAll({present, absent}, false));
+        QVERIFY(error && error->offline());
     }
 };
 

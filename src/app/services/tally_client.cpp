@@ -246,6 +246,36 @@ QByteArray TallyClient::narrationCheckRequest(QDate date, const QString &narrati
                 {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
 }
 
+QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <VERSION>1</VERSION>\n"
+                               "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                               "    <TYPE>Collection</TYPE>\n"
+                               "    <ID>Voucher Period Check</ID>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <DESC>\n"
+                               "      <STATICVARIABLES>\n"
+                               "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "        <SVFromDate TYPE=\"Date\">{from}</SVFromDate>\n"
+                               "        <SVToDate TYPE=\"Date\">{to}</SVToDate>\n"
+                               "      </STATICVARIABLES>\n"
+                               "      <TDL>\n"
+                               "        <TDLMESSAGE>\n"
+                               "          <COLLECTION NAME=\"Voucher Period Check\">\n"
+                               "            <TYPE>Voucher</TYPE>\n"
+                               "            <FETCH>DATE,VOUCHERTYPENAME,NARRATION,GUID,ALTERID</FETCH>\n"
+                               "          </COLLECTION>\n"
+                               "        </TDLMESSAGE>\n"
+                               "      </TDL>\n"
+                               "    </DESC>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{from}", Fmt::tallyDate(from.startOfDay())}, {"{to}", Fmt::tallyDate(to.startOfDay())}});
+}
+
 QByteArray TallyClient::voucherTypesRequest()
 {
     return QByteArrayLiteral("<ENVELOPE>\n"
@@ -399,6 +429,97 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
         return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
     });
     co_return co_await reading;
+}
+
+QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to) const
+{
+    QByteArray request = periodVouchersRequest(from, to);
+    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto reading = offThread([raw = std::move(raw)]() mutable {
+        return NarrationIndex::read(tallyreply::decodeAndSanitize(std::move(raw)));
+    });
+    co_return co_await reading;
+}
+
+QString NarrationIndex::keyOf(const QString &tallyDate, const QString &narration)
+{
+    return tallyDate + QLatin1Char('\n') + narration.toLower();
+}
+
+VoucherLookup NarrationIndex::find(QDate date, const QString &narrationKey, bool readReferences) const
+{
+    const auto found = m_entries.constFind(keyOf(Fmt::tallyDate(date.startOfDay()), narrationKey));
+    if (found == m_entries.cend())
+        return VoucherLookup::notFound();
+    VoucherLookup lookup{true, std::nullopt, std::nullopt};
+    if (readReferences) {
+        if (found->guids == 1)
+            lookup.guid = found->guid;
+        if (found->alterIds == 1)
+            lookup.alterId = found->alterId;
+    }
+    return lookup;
+}
+
+NarrationIndex NarrationIndex::read(QByteArrayView text)
+{
+    using tallyreply::XmlReader;
+    NarrationIndex index;
+    // One voucher at a time: its date and narration (children of its own), and every GUID and ALTERID
+    // below it. The counter block's VOUCHER is no voucher.
+    int counterDepth = 0;
+    int voucherDepth = 0;
+    tallyreply::TextCapture date;
+    tallyreply::TextCapture narration;
+    tallyreply::TextCapture guid;
+    tallyreply::TextCapture alterId;
+    Entry voucher;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            const QByteArrayView name = reader.name();
+            if (voucherDepth == 0) {
+                if (name == "CMPINFO" && counterDepth == 0) {
+                    counterDepth = reader.depth();
+                } else if (name == "VOUCHER" && counterDepth == 0) {
+                    voucherDepth = reader.depth();
+                    voucher = Entry{};
+                    date = {};
+                    narration = {};
+                }
+            } else if (reader.depth() == voucherDepth + 1 && name == "DATE" && !date.active()) {
+                date.start(reader);
+            } else if (reader.depth() == voucherDepth + 1 && name == "NARRATION" && !narration.active()) {
+                narration.start(reader);
+            } else if (name == "GUID" && ++voucher.guids == 1) {
+                guid.start(reader);
+            } else if (name == "ALTERID" && ++voucher.alterIds == 1) {
+                alterId.start(reader);
+            }
+        }
+        date.feed(reader, token);
+        narration.feed(reader, token);
+        if (guid.feed(reader, token))
+            voucher.guid = QString::fromUtf8(guid.text());
+        if (alterId.feed(reader, token))
+            voucher.alterId = QString::fromUtf8(alterId.text());
+        if (token == XmlReader::endElement) {
+            if (counterDepth > 0 && reader.depth() == counterDepth) {
+                counterDepth = 0;
+            } else if (voucherDepth > 0 && reader.depth() == voucherDepth) {
+                voucherDepth = 0;
+                ++index.m_vouchers;
+                Entry &entry = index.m_entries[keyOf(date.trimmed(), QString::fromUtf8(narration.text()))];
+                ++entry.vouchers;
+                entry.guids += voucher.guids;
+                entry.alterIds += voucher.alterIds;
+                if (entry.guid.isEmpty())
+                    entry.guid = voucher.guid;
+                if (entry.alterId.isEmpty())
+                    entry.alterId = voucher.alterId;
+            }
+        }
+    });
+    return index;
 }
 
 QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)

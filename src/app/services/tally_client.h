@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,31 @@ struct VoucherLookup {
 
     static VoucherLookup notFound() { return {}; }
     bool operator==(const VoucherLookup &) const = default;
+};
+
+// What Tally holds over a stretch of days, gathered from one reply and answered the way the narration
+// check answers for one voucher: found when some voucher of that date has that narration (letter case
+// aside), and a GUID or alter ID only when exactly one is among those vouchers.
+class NarrationIndex {
+public:
+    VoucherLookup find(QDate date, const QString &narrationKey, bool readReferences) const;
+    qsizetype voucherCount() const { return m_vouchers; }
+
+    // Reads a reply to periodVouchersRequest (decoded and sanitised), failing as the look-up's reader does.
+    static NarrationIndex read(QByteArrayView text);
+
+private:
+    struct Entry {
+        int vouchers = 0;
+        int guids = 0;
+        QString guid;
+        int alterIds = 0;
+        QString alterId;
+    };
+    static QString keyOf(const QString &tallyDate, const QString &narration);
+
+    QHash<QString, Entry> m_entries;
+    qsizetype m_vouchers = 0;
 };
 
 enum class TallyMasterKind { ledger, stockItem };
@@ -63,6 +89,8 @@ public:
     };
     QCoro::Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType) const;
     QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
+    // Every voucher from one day to another, for many narration checks at once (the export's time-out).
+    QCoro::Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
     QCoro::Task<QStringList> voucherTypeNames() const;
     QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
     // The time-out is the import's own unless a caller needs less.
@@ -74,6 +102,7 @@ public:
     // The request bodies, exactly as posted.
     static QByteArray voucherRegisterRequest(QDate from, QDate to, const QString &voucherType);
     static QByteArray narrationCheckRequest(QDate date, const QString &narrationKey);
+    static QByteArray periodVouchersRequest(QDate from, QDate to);
     static QByteArray voucherTypesRequest();
     static QByteArray listOfAccountsRequest(TallyMasterKind kind);
 
