@@ -4,6 +4,7 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/sync_lock.h"
 #include "app/services/tally_client.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
@@ -122,7 +123,7 @@ private Q_SLOTS:
         };
         const QList<VoucherTypes> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs), type(1, u"Sales again"_qs)};
         const QList<VoucherTypes> chosen =
-            AutoSyncToTallyController::chosenTypes(listed, {u"2"_qs, u"9"_qs, u"1"_qs, u"2"_qs});
+            SyncToTallyRun::chosenTypes(listed, {u"2"_qs, u"9"_qs, u"1"_qs, u"2"_qs});
         QCOMPARE(chosen.size(), 2);
         QCOMPARE(chosen.at(0).name, std::optional<QString>(u"Receipt"_qs));
         QCOMPARE(chosen.at(1).name, std::optional<QString>(u"Sales"_qs));
@@ -254,6 +255,20 @@ private Q_SLOTS:
         const SyncRow sales = operation == "storeGuid" ? line(2) : line(0);
         QCOMPARE(sales.detail.left(7), operation == "storeGuid" ? u"Sent to"_qs : u"Created"_qs);
         QCOMPARE(m_app->office->count("getVouchers"), 3);
+    }
+
+    // A run of the company elsewhere (the command-line program) holds its lock: the window does not start.
+    void anotherRunHoldsTheCompany()
+    {
+        startTally();
+        storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs});
+        const std::unique_ptr<QLockFile> held = synclock::take(storage()->lockFolder(), demoKey);
+        QVERIFY(held);
+        open(Routes::autoSyncFromTally);
+        m_app->click(item(u"startSync"_qs));
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sync already running"_qs);
+        QVERIFY(!sync()->hasRun());
+        QCOMPARE(m_tally->requestCount(), 0);
     }
 
     // Leaving during an import: it completes with its references; the next type is never asked for.

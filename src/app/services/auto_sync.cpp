@@ -11,6 +11,9 @@
 #include "voucher_checker.h"
 #include "voucher_references.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 
 // Thrown inside a type's work when the run was asked to stop between two of its steps.
@@ -193,6 +196,7 @@ QCoro::Task<> SyncRun::execute()
             break;
         }
     }
+    m_lock.reset();
     m_running = false;
     Q_EMIT runningChanged();
 }
@@ -205,6 +209,28 @@ SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessK
     , m_types(std::move(types))
     , m_saveReferences(saveReferences)
 {
+}
+
+QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds)
+{
+    QHash<QString, qsizetype> firstWithId;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (!listed.at(i).id)
+            continue;
+        const QString id = QString::number(*listed.at(i).id);
+        if (!firstWithId.contains(id))
+            firstWithId.insert(id, i);
+    }
+    QList<VoucherTypes> chosen;
+    QSet<QString> taken;
+    for (const QString &id : chosenIds) {
+        const auto found = firstWithId.constFind(id);
+        if (found != firstWithId.cend() && !taken.contains(id)) {
+            taken.insert(id);
+            chosen.append(listed.at(*found));
+        }
+    }
+    return chosen;
 }
 
 QStringList SyncToTallyRun::labels() const

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QList>
+#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +37,8 @@ public:
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stop.stop_requested(); }
     void stop() { m_stop.request_stop(); }
+    // The company's sync lock, held until the run ends.
+    void holdLock(std::unique_ptr<QLockFile> lock) { m_lock = std::move(lock); }
 
     // Runs the whole sync; completes when every line has its outcome.
     static QCoro::Task<> start(std::shared_ptr<SyncRun> run);
@@ -74,6 +77,7 @@ private:
     void stopRemaining(int from);
 
     QList<SyncRow> m_rows;
+    std::unique_ptr<QLockFile> m_lock;
     bool m_running = false;
     std::stop_source m_stop;
     QElapsedTimer m_lastProgress;
@@ -87,6 +91,10 @@ class SyncToTallyRun : public SyncRun {
 public:
     SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types, QDate from,
                    QDate to, bool saveReferences, QObject *parent = nullptr);
+
+    // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
+    // list one twice); ids it no longer lists, and ids chosen twice, drop out.
+    static QList<VoucherTypes> chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds);
 
 protected:
     QStringList labels() const override;

@@ -1,5 +1,7 @@
 #include "local_storage_service.h"
 
+#include <QFileInfo>
+
 #include <QPointer>
 
 #include "app/utils/formatters.h"
@@ -240,4 +242,9 @@ bool LocalStorageService::getRequireDataFromTally()
 void LocalStorageService::setRequireDataFromTally(bool value)
 {
     box().write(requireDataFromTallyKey, value);
+}
+
+QString LocalStorageService::lockFolder() const
+{
+    return QFileInfo(m_storePath).absolutePath() + QStringLiteral("/locks");
 }

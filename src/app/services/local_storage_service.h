@@ -44,6 +44,9 @@ public:
     bool getRequireDataFromTally();
     void setRequireDataFromTally(bool value);
 
+    // Where the automatic syncs keep their per-company locks (beside the settings document).
+    QString lockFolder() const;
+
     QString appVersion() const { return m_appVersion; }
     std::optional<QString> latestVersion() const { return m_latestVersion; }
     void setLatestVersion(std::optional<QString> version) { m_latestVersion = std::move(version); }

@@ -1,5 +1,10 @@
 #include "auth_service.h"
 
+#include "app/model/user.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "app/utils/json.h"
+
 QCoro::Task<ApiResponse> AuthService::login(QString email, QString password)
 {
     ordered_json fields = ordered_json::object();
@@ -7,4 +12,20 @@ QCoro::Task<ApiResponse> AuthService::login(QString email, QString password)
     fields["password"] = password.toStdString();
     QString path = QStringLiteral("login");
     co_return co_await postData(std::move(path), std::move(fields));
+}
+
+std::optional<QString> AuthService::takeSignIn(const ApiResponse &reply, LocalStorageService &storage)
+{
+    const ordered_json &body = reply.body;
+    if (reply.statusCode != 200 && !body.is_object())
+        return reply.statusText.value_or(QStringLiteral("Login failed."));
+    if (!body.is_object())
+        return QStringLiteral("The server sent an unexpected reply.");
+    if (member(body, "status") != ordered_json("error") && member(body, "data").is_object()) {
+        storage.setUser(User::fromJson(member(body, "data")));
+        if (!storage.accessToken().isEmpty())
+            return std::nullopt;
+        return QStringLiteral("The server did not return a login token.");
+    }
+    return asString(member(body, "message")).value_or(QStringLiteral("Login failed."));
 }

@@ -2,6 +2,8 @@
 
 #include "app/services/api_service.h"
 
+#include <optional>
+
 // Signing in to the back office.
 class AuthService : public ApiService {
     Q_OBJECT
@@ -11,4 +13,8 @@ public:
 
     // Never fails by itself: the sign-in screen reads whatever the back office answers.
     QCoro::Task<ApiResponse> login(QString email, QString password);
+
+    // What a sign-in reply comes to: the user and token are stored and nothing is returned, or the text
+    // to show is. (The sign-in screen and the command-line program read replies the same way.)
+    static std::optional<QString> takeSignIn(const ApiResponse &reply, LocalStorageService &storage);
 };

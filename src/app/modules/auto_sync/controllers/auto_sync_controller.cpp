@@ -3,6 +3,7 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/sync_lock.h"
 #include "app/utils/snack_bar.h"
 
 AutoSyncController::AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
@@ -68,9 +69,15 @@ void AutoSyncController::processSync()
         snack.error(QStringLiteral("Please select both dates."), QStringLiteral("Dates"));
         return;
     }
+    std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), m_businessKey);
+    if (!lock) {
+        snack.error(synclock::busyMessage(m_businessKey), QStringLiteral("Sync already running"));
+        return;
+    }
     if (m_run)
         m_run->disconnect(this);
     m_run = makeRun(m_storage.getTallyPort(m_businessKey), *m_fromDate, *m_toDate);
+    m_run->holdLock(std::move(lock));
     connect(m_run.get(), &SyncRun::rowsReset, this, &AutoSyncController::rowsChanged);
     connect(m_run.get(), &SyncRun::rowChanged, this, &AutoSyncController::rowsChanged);
     connect(m_run.get(), &SyncRun::runningChanged, this, &AutoSyncController::syncingChanged);

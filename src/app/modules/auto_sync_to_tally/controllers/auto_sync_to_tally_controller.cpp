@@ -4,36 +4,12 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
 
-#include <QHash>
-#include <QSet>
 
 void AutoSyncToTallyController::onInit()
 {
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
     AutoSyncController::onInit();
     load();
-}
-
-QList<VoucherTypes> AutoSyncToTallyController::chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds)
-{
-    QHash<QString, qsizetype> firstWithId;
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        if (!listed.at(i).id)
-            continue;
-        const QString id = QString::number(*listed.at(i).id);
-        if (!firstWithId.contains(id))
-            firstWithId.insert(id, i);
-    }
-    QList<VoucherTypes> chosen;
-    QSet<QString> taken;
-    for (const QString &id : chosenIds) {
-        const auto found = firstWithId.constFind(id);
-        if (found != firstWithId.cend() && !taken.contains(id)) {
-            taken.insert(id);
-            chosen.append(listed.at(*found));
-        }
-    }
-    return chosen;
 }
 
 QCoro::Task<> AutoSyncToTallyController::load()
@@ -44,7 +20,7 @@ QCoro::Task<> AutoSyncToTallyController::load()
     try {
         auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
         const QList<VoucherTypes> listed = co_await loading;
-        m_voucherTypes = chosenTypes(listed, m_storage.getZelvoVoucherTypes(m_businessKey));
+        m_voucherTypes = SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(m_businessKey));
         Q_EMIT typesChanged();
     } catch (const std::exception &e) {
         m_loadError = errorText(e); // the types keep what they held

@@ -27,10 +27,6 @@ public:
     QCoro::Task<> load();
     Q_INVOKABLE void retry();
 
-    // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
-    // list one twice); ids it no longer lists drop out.
-    static QList<VoucherTypes> chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds);
-
 Q_SIGNALS:
     void loadingChanged();
 

@@ -89,23 +89,14 @@ QCoro::Task<> LoginController::signIn()
     try {
         auto signingIn = scope()(m_auth.login(m_email.trimmed(), m_password));
         const ApiResponse reply = co_await signingIn;
-        const ordered_json &body = reply.body;
-        if (reply.statusCode != 200 && !body.is_object()) {
-            setError(reply.statusText.value_or(QStringLiteral("Login failed.")));
-        } else if (!body.is_object()) {
-            setError(QStringLiteral("The server sent an unexpected reply."));
-        } else if (member(body, "status") != ordered_json("error") && member(body, "data").is_object()) {
-            m_storage.setUser(User::fromJson(member(body, "data")));
-            if (!m_storage.accessToken().isEmpty()) {
-                setPassword(QString());
-                setLoading(false);
-                // The controller goes with its route here; nothing of it is touched after this.
-                m_navigator.replaceAll(Routes::home);
-                co_return;
-            }
-            setError(QStringLiteral("The server did not return a login token."));
+        if (const std::optional<QString> problem = AuthService::takeSignIn(reply, m_storage)) {
+            setError(*problem);
         } else {
-            setError(asString(member(body, "message")).value_or(QStringLiteral("Login failed.")));
+            setPassword(QString());
+            setLoading(false);
+            // The controller goes with its route here; nothing of it is touched after this.
+            m_navigator.replaceAll(Routes::home);
+            co_return;
         }
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -1,0 +1,378 @@
+// corvane-sync-cli: the two automatic syncs without a window, for the operating system's scheduler. It
+// uses the application's own settings store, protected token storage, back-office operations and sync
+// runs; only the way it speaks is its own (lines on standard output, an exit status).
+
+#include "app/config/app_settings.h"
+#include "app/model/companies.h"
+#include "app/services/api/auth_service.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/auto_sync.h"
+#include "app/services/local_storage_service.h"
+#include "app/services/sync_lock.h"
+#include "app/utils/formatters.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+enum Exit { ok = 0, failed = 1, usage = 2, busy = 3 };
+
+const char *const helpText =
+    "Usage:\n"
+    "  corvane-sync-cli sign-in --email E        (the password is read from standard input)\n"
+    "  corvane-sync-cli companies\n"
+    "  corvane-sync-cli to-tally --company KEY [--from yyyy-MM-dd] [--to yyyy-MM-dd]\n"
+    "  corvane-sync-cli from-tally --company KEY [--from yyyy-MM-dd] [--to yyyy-MM-dd]\n"
+    "\n"
+    "to-tally sends the company's back-office voucher types chosen in Settings to Tally; from-tally imports\n"
+    "its chosen Tally voucher types into the back office. The period defaults to today. One line per\n"
+    "voucher type as it ends: state, TAB, voucher type, TAB, detail.\n"
+    "\n"
+    "Options:\n"
+    "  --json   one JSON object per line instead\n"
+    "  --help   this text\n"
+    "\n"
+    "Exit status: 0 every voucher type done or with nothing to sync; 1 something failed (or the run was\n"
+    "stopped); 2 a usage error, nobody signed in, or signed out by the back office; 3 a sync for the company\n"
+    "is already running.\n";
+
+std::atomic<int> stopSignal{0};
+
+void onStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// Speaks in text lines or JSON lines.
+class Output {
+public:
+    explicit Output(bool json)
+        : m_json(json)
+    {
+    }
+
+    void record(const ordered_json &object, const QStringList &fields) const
+    {
+        if (m_json)
+            write(stdout, QString::fromStdString(object.dump()));
+        else
+            write(stdout, fields.join(QLatin1Char('\t')));
+    }
+    void error(const QString &message) const
+    {
+        if (m_json)
+            write(stdout, QString::fromStdString(ordered_json{{"error", message.toStdString()}}.dump()));
+        else
+            write(stderr, message);
+    }
+    void note(const QString &message) const
+    {
+        if (!m_json)
+            write(stderr, message);
+    }
+
+private:
+    static void write(FILE *stream, const QString &line)
+    {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+        std::fflush(stream);
+    }
+
+    bool m_json;
+};
+
+QString stateName(SyncState state)
+{
+    return SyncRow{QString(), state, QString()}.toVariant().value(QStringLiteral("state")).toString();
+}
+
+bool isFinal(SyncState state)
+{
+    return state == SyncState::done || state == SyncState::failed || state == SyncState::empty;
+}
+
+std::optional<QDate> dateOption(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+class Cli {
+public:
+    Cli(const AppSettings &settings, LocalStorageService &storage, const Output &out)
+        : m_storage(storage)
+        , m_auth(settings, storage)
+        , m_tally(settings, storage)
+        , m_out(out)
+    {
+        for (ApiService *service : {static_cast<ApiService *>(&m_auth), static_cast<ApiService *>(&m_tally)}) {
+            QObject::connect(service, &ApiService::sessionExpired, service, [this] {
+                if (m_expired)
+                    return;
+                m_expired = true;
+                m_storage.clearData();
+                if (m_run)
+                    m_run->stop();
+            });
+        }
+    }
+
+    QCoro::Task<int> signIn(QString email)
+    {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly)) {
+            m_out.error(QStringLiteral("The password could not be read from standard input."));
+            co_return usage;
+        }
+        QString secret = QString::fromUtf8(input.readLine());
+        while (secret.endsWith(QLatin1Char('\n')) || secret.endsWith(QLatin1Char('\r')))
+            secret.chop(1);
+        if (email.trimmed().isEmpty() || secret.isEmpty()) {
+            m_out.error(QStringLiteral("Give --email and the password on standard input."));
+            co_return usage;
+        }
+        try {
+            auto signingIn = m_auth.login(email.trimmed(), secret);
+            const ApiResponse reply = co_await signingIn;
+            if (const std::optional<QString> problem = AuthService::takeSignIn(reply, m_storage)) {
+                m_out.error(QStringLiteral("Sign-in failed: %1").arg(*problem));
+                co_return failed;
+            }
+        } catch (const std::exception &e) {
+            m_out.error(QStringLiteral("Sign-in failed: %1").arg(QString::fromUtf8(e.what())));
+            co_return failed;
+        }
+        auto settling = m_storage.tokenSettled();
+        co_await settling;
+        const QString name = m_storage.user() ? m_storage.user()->name.value_or(QString()) : QString();
+        m_out.record(ordered_json{{"signed_in", name.toStdString()}}, {QStringLiteral("Signed in as %1").arg(name)});
+        co_return ok;
+    }
+
+    QCoro::Task<int> companies()
+    {
+        if (!signedIn())
+            co_return usage;
+        try {
+            auto listing = m_tally.getCompanies();
+            const QList<Companies> list = co_await listing;
+            for (const Companies &company : list) {
+                const QString key = company.businessKey.value_or(QString());
+                const QString name = company.companyName.value_or(QString());
+                m_out.record(ordered_json{{"business_key", key.toStdString()}, {"name", name.toStdString()}}, {key, name});
+            }
+        } catch (const std::exception &e) {
+            co_return failure(QString::fromUtf8(e.what()));
+        }
+        co_return ok;
+    }
+
+    QCoro::Task<int> sync(bool toTally, QString businessKey, QDate from, QDate to)
+    {
+        if (!signedIn())
+            co_return usage;
+        std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), businessKey);
+        if (!lock) {
+            m_out.error(synclock::busyMessage(businessKey));
+            co_return busy;
+        }
+        const int port = m_storage.getTallyPort(businessKey);
+        std::shared_ptr<SyncRun> run;
+        if (toTally) {
+            QList<VoucherTypes> listed;
+            try {
+                auto loading = m_tally.getVoucherTypes(businessKey);
+                listed = co_await loading;
+            } catch (const std::exception &e) {
+                co_return failure(QStringLiteral("Could not load the voucher types: %1").arg(QString::fromUtf8(e.what())));
+            }
+            const QList<VoucherTypes> types = SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
+            if (types.isEmpty())
+                co_return nothingChosen(businessKey);
+            run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, port, types, from, to,
+                                                   m_storage.getRequireDataFromTally());
+        } else {
+            const QStringList types = m_storage.getTallyVoucherTypes(businessKey);
+            if (types.isEmpty())
+                co_return nothingChosen(businessKey);
+            run = std::make_shared<SyncFromTallyRun>(&m_tally, businessKey, port, types, from, to);
+        }
+        run->holdLock(std::move(lock));
+        m_run = run.get();
+
+        QList<bool> said;
+        QObject::connect(run.get(), &SyncRun::rowsReset, run.get(), [&said, &run] { said = QList<bool>(run->rows().size(), false); });
+        QObject::connect(run.get(), &SyncRun::rowChanged, run.get(), [this, &said, &run](int index) {
+            const SyncRow &row = run->rows().at(index);
+            if (!isFinal(row.state) || said.value(index, true))
+                return;
+            said[index] = true;
+            m_out.record(ordered_json{{"state", stateName(row.state).toStdString()},
+                                      {"label", row.label.toStdString()},
+                                      {"detail", row.detail.toStdString()}},
+                         {stateName(row.state), row.label, row.detail});
+        });
+        QTimer watch;
+        bool stopped = false;
+        QObject::connect(&watch, &QTimer::timeout, run.get(), [&] {
+            if (stopSignal != 0 && !stopped) {
+                stopped = true;
+                m_out.note(QStringLiteral("Stopping after the step in flight…"));
+                run->stop();
+            }
+        });
+        watch.start(100);
+        auto running = SyncRun::start(run);
+        co_await running;
+        watch.stop();
+        m_run = nullptr;
+
+        if (m_expired)
+            co_return failure(QString());
+        co_return stopped || run->failedCount() > 0 ? failed : ok;
+    }
+
+private:
+    bool signedIn()
+    {
+        if (m_storage.isLoggedIn())
+            return true;
+        m_out.error(QStringLiteral("Not signed in: run corvane-sync-cli sign-in"));
+        return false;
+    }
+    int failure(const QString &message)
+    {
+        if (m_expired) {
+            m_out.error(QStringLiteral("Signed out by the back office: sign in again"));
+            return usage;
+        }
+        m_out.error(message);
+        return failed;
+    }
+    int nothingChosen(const QString &businessKey)
+    {
+        m_out.error(QStringLiteral("No voucher types are chosen for %1: choose them in the application's Settings.").arg(businessKey));
+        return usage;
+    }
+
+    LocalStorageService &m_storage;
+    AuthService m_auth;
+    TallyService m_tally;
+    const Output &m_out;
+    SyncRun *m_run = nullptr;
+    bool m_expired = false;
+};
+
+QCoro::Task<int> runCommand(const QCommandLineParser &parser, const Output &out)
+{
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(0);
+    if (positional.size() != 1 || !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
+        out.error(positional.isEmpty() ? QStringLiteral("Name a command; see --help.")
+                                       : QStringLiteral("Unknown command: %1; see --help.").arg(positional.join(u' ')));
+        co_return usage;
+    }
+    std::optional<QDate> from = QDate::currentDate();
+    std::optional<QDate> to = QDate::currentDate();
+    if (command == u"to-tally"_qs || command == u"from-tally"_qs) {
+        if (parser.value(QStringLiteral("company")).trimmed().isEmpty()) {
+            out.error(QStringLiteral("Name the company: --company KEY (see the companies command)."));
+            co_return usage;
+        }
+        if (parser.isSet(QStringLiteral("from")))
+            from = dateOption(parser.value(QStringLiteral("from")));
+        if (parser.isSet(QStringLiteral("to")))
+            to = dateOption(parser.value(QStringLiteral("to")));
+        if (!from || !to) {
+            out.error(QStringLiteral("Dates are written yyyy-MM-dd, such as 2024-06-30."));
+            co_return usage;
+        }
+        if (*from > *to) {
+            out.error(QStringLiteral("--from is after --to."));
+            co_return usage;
+        }
+    }
+
+    const AppSettings settings = AppSettings::load();
+    LocalStorageService storage(Fmt::currentVersion,
+                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/settings.json"),
+                                settings.tokenEntryName());
+    auto opening = storage.init();
+    co_await opening;
+    Cli cli(settings, storage, out);
+    int status = usage;
+    if (command == u"sign-in"_qs) {
+        auto signingIn = cli.signIn(parser.value(QStringLiteral("email")));
+        status = co_await signingIn;
+    } else if (command == u"companies"_qs) {
+        auto listing = cli.companies();
+        status = co_await listing;
+    } else {
+        auto syncing = cli.sync(command == u"to-tally"_qs, parser.value(QStringLiteral("company")).trimmed(), *from, *to);
+        status = co_await syncing;
+    }
+    // A token cleared by the back office's refusal leaves the protected storage before the process ends.
+    auto settling = storage.tokenSettled();
+    co_await settling;
+    co_return status;
+}
+
+QCoro::Task<int> runGuarded(const QCommandLineParser &parser, const Output &out)
+{
+    try {
+        auto running = runCommand(parser, out);
+        co_return co_await running;
+    } catch (const std::exception &e) {
+        out.error(QString::fromUtf8(e.what()));
+        co_return failed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));
+    QCoreApplication::setApplicationVersion(Fmt::currentVersion);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("email"), QStringLiteral("E-mail to sign in with."), QStringLiteral("E")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
+    parser.addOption({QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
+    parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
+    parser.addOption({QStringLiteral("help"), QStringLiteral("This text.")});
+    const Output out(app.arguments().contains(QStringLiteral("--json")));
+    if (!parser.parse(app.arguments())) {
+        out.error(parser.errorText() + QStringLiteral("; see --help."));
+        return usage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(helpText, stdout);
+        return ok;
+    }
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    // (QCoro::waitFor never returns when its task throws: the task catches what it can meet.)
+    return QCoro::waitFor(runGuarded(parser, out));
+}
