@@ -141,6 +141,10 @@ QCoro::Task<int> run(Options options)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--help"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const std::optional<Options> options = parse(QCoreApplication::arguments());
     if (!options) {
         std::fputs(usage, stderr);
