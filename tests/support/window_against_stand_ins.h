@@ -33,8 +33,8 @@ inline QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
 class WindowAgainstStandIns {
 public:
     // With signedIn the profile holds a token the stand-in issued, so the splash leads to the companies.
-    explicit WindowAgainstStandIns(bool signedIn)
-        : office(std::make_unique<sandbox::BackOfficeStandIn>())
+    explicit WindowAgainstStandIns(bool signedIn, sandbox::BackOffice data = sandbox::BackOffice::demo())
+        : office(std::make_unique<sandbox::BackOfficeStandIn>(std::move(data)))
     {
         office->start();
         ShellOptions options{AppSettings::defaults(), m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)};

@@ -1,0 +1,262 @@
+#include "app/app_shell.h"
+#include "app/modules/auto_sync_from_tally/controllers/auto_sync_from_tally_controller.h"
+#include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
+#include "app/modules/details/controllers/details_controller.h"
+#include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
+#include "app/modules/master_sync/controllers/master_sync_controller.h"
+#include "app/modules/vouchers/controllers/vouchers_controller.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "support/window_against_stand_ins.h"
+
+using sandbox::TallyCompany;
+using sandbox::TallyStandIn;
+
+namespace {
+
+const QString demoKey = u"BK-DEMO-1"_qs;
+
+const sandbox::ordered_json *record(const sandbox::ordered_json &list, const char *key, const sandbox::ordered_json &value)
+{
+    for (const sandbox::ordered_json &entry : list) {
+        if (entry.value(key, sandbox::ordered_json()) == value)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const sandbox::TallyVoucher *tallyVoucher(const TallyCompany &company, const std::string &narration)
+{
+    for (const sandbox::TallyVoucher &voucher : company.vouchers) {
+        if (voucher.narration == narration)
+            return &voucher;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The roads a user travels, from end to end through the real window against both stand-ins; each ends by
+// looking at what Tally and the back office hold, not only at what the window shows.
+class RoadsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowAgainstStandIns> m_app;
+    std::unique_ptr<TallyStandIn> m_tally;
+
+    QQuickItem *item(const QString &name) const { return m_app->item(name); }
+    template <typename Controller>
+    Controller *screen() const
+    {
+        return qobject_cast<Controller *>(m_app->navigator().currentController());
+    }
+    QQuickItem *shownPopupItem(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
+    void confirm()
+    {
+        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QTest::qWait(250); // the dialog's opening transition
+        m_app->click(shownPopupItem(u"confirmButton"_qs));
+    }
+    void closeResult()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shownPopupItem(u"closeResult"_qs), 10000);
+        QTest::qWait(250);
+        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
+    }
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *input = visibleNamed(item(field), u"textInput"_qs).value(0);
+        input->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(m_app->window(), c.toLatin1());
+    }
+    void startApp(bool signedIn, sandbox::BackOffice office = sandbox::BackOffice::demo())
+    {
+        m_tally = std::make_unique<TallyStandIn>();
+        QVERIFY(m_tally->start() > 0);
+        m_app = std::make_unique<WindowAgainstStandIns>(signedIn, std::move(office));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), signedIn ? Routes::home : Routes::login, 5000);
+        storage()->setTallyPort(demoKey, m_tally->port());
+        QTRY_VERIFY(m_app->settled());
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_app.reset();
+        m_tally.reset();
+    }
+
+    // Sign in → the company → its June sales → check in Tally → send → the references in the back office
+    // → sign out.
+    void vouchersToTallyAndBack()
+    {
+        startApp(false);
+        type(u"emailField"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail));
+        type(u"passwordField"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoPassword));
+        m_app->click(item(u"signInButton"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), Routes::home, 5000);
+        QTRY_VERIFY(item(u"companyRow_0"_qs));
+        QTRY_VERIFY(m_app->settled());
+        QTest::qWait(300); // a possible update dialog's transition
+        if (shownPopupItem(u"updateLater"_qs))
+            m_app->click(shownPopupItem(u"updateLater"_qs));
+        m_app->click(visibleNamed(item(u"companyRow_0"_qs), u"sendToTally"_qs).value(0));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::details);
+        auto *form = screen<DetailsController>();
+        QTRY_VERIFY(form && !form->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        form->setVoucherTypeId(u"1"_qs);
+        form->setFrom(QDate(2024, 6, 1));
+        form->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        auto *review = screen<VouchersController>();
+        QTRY_VERIFY(m_app->settled());
+        QCOMPARE(review->shownCount(), 2);
+
+        m_app->click(item(u"checkInTally"_qs));
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Checked"_qs);
+        m_app->click(item(u"selectAll"_qs));
+        QTRY_COMPARE(review->selectedCount(), 2);
+        m_app->click(item(u"sendVouchers"_qs));
+        confirm();
+        closeResult();
+
+        const TallyCompany tally = m_tally->company();
+        const sandbox::BackOffice office = m_app->office->data();
+        const auto &vouchers = office.companies.front().vouchers;
+        for (const auto &[id, narration] : {std::pair<int, const char *>{101, "Sales-17"}, {102, "Sales-18"}}) {
+            const sandbox::TallyVoucher *inTally = tallyVoucher(tally, narration);
+            QVERIFY2(inTally, narration);
+            QCOMPARE(record(vouchers, "id", id)->value("tally_guid", std::string()), inTally->guid);
+        }
+
+        m_app->click(item(u"signOutButton"_qs));
+        confirm();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::login);
+        QVERIFY(!storage()->isLoggedIn());
+    }
+
+    // Get from Tally: March's sales reach the back office.
+    void vouchersFromTally()
+    {
+        startApp(true);
+        m_app->navigator().push(Routes::getFromTally, demoKey);
+        auto *getter = screen<GetFromTallyController>();
+        QTRY_VERIFY(getter && !getter->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        getter->chooseTallyType(u"Sales"_qs);
+        getter->setFrom(QDate(2024, 3, 1));
+        getter->setTo(QDate(2024, 4, 30));
+        m_app->click(item(u"getFromTally"_qs));
+        confirm();
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"snackTitle"_qs), u"Imported"_qs, 10000);
+        const sandbox::BackOffice office = m_app->office->data();
+        const auto &imported = office.companies.front().importedFromTally;
+        QCOMPARE(imported.size(), std::size_t(2));
+        QVERIFY(record(imported, "narration", "Sales-1"));
+        QVERIFY(record(imported, "narration", "Sales-2"));
+    }
+
+    // Masters to Tally and back: a stock item only the back office has goes to Tally; then the comparison
+    // links the items of one name (the links stored in the back office) and the one only Tally has is
+    // uploaded.
+    void mastersToTallyAndBack()
+    {
+        sandbox::BackOffice office = sandbox::BackOffice::demo();
+        office.companies.front().items.push_back({{"id", 3}, {"name", "Zari Lace"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        startApp(true, office);
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(m_app->settled());
+        m_app->click(item(u"masterCard_item"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs));
+        confirm();
+        closeResult();
+        const TallyCompany sent = m_tally->company();
+        const sandbox::TallyMaster *lace = sent.findMaster("STOCKITEM", "Zari Lace");
+        QVERIFY(lace);
+        const std::string laceGuid = lace->guid;
+
+        m_app->navigator().push(Routes::itemFromTally, demoKey);
+        auto *comparison = screen<MasterSyncController>();
+        QTRY_VERIFY_WITH_TIMEOUT(comparison && !comparison->isLoading(), 10000);
+        QTRY_VERIFY(m_app->settled());
+        comparison->toggle(u"Silk & Satin"_qs);
+        QCOMPARE(comparison->selectedCount(), 1);
+        m_app->click(item(u"sendSelected"_qs));
+        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
+
+        const sandbox::BackOffice after = m_app->office->data();
+        const auto &items = after.companies.front().items;
+        QCOMPARE(record(items, "name", "Zari Lace")->value("tally_guid", std::string()), laceGuid);
+        QCOMPARE(record(items, "name", "Buttons")->value("tally_guid", std::string()),
+                 m_tally->company().findMaster("STOCKITEM", "Buttons")->guid);
+        QCOMPARE(after.companies.front().uploadedItems.size(), std::size_t(1));
+        QVERIFY(after.companies.front().uploadedItems.front().find("Silk &amp; Satin") != std::string::npos);
+    }
+
+    // Both automatic syncs over June, three back-office types, one failing: what went to Tally comes back.
+    void bothAutomaticSyncs()
+    {
+        startApp(true);
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs, u"3"_qs});
+        storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs, u"Receipt"_qs});
+        sandbox::BackOfficeStandIn::Fault refused{500, R"({"message":"Receipts are being audited."})"};
+        refused.whenBodyHas = "voucher_type_id=2";
+        m_app->office->setFault("getVouchers", refused);
+
+        m_app->navigator().push(Routes::autoSyncToTally, demoKey);
+        auto *toTally = screen<AutoSyncToTallyController>();
+        QTRY_VERIFY(toTally && !toTally->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        toTally->setFrom(QDate(2024, 6, 1));
+        toTally->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"startSync"_qs));
+        QTRY_VERIFY(toTally->hasRun() && !toTally->isSyncing());
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"1 failed"_qs);
+        const TallyCompany tally = m_tally->company();
+        QVERIFY(tallyVoucher(tally, "Sales-17") && tallyVoucher(tally, "Sales-18"));
+        QVERIFY(!tallyVoucher(tally, "Receipt-5"));
+        QCOMPARE(record(m_app->office->data().companies.front().vouchers, "id", 101)->value("tally_guid", std::string()),
+                 tallyVoucher(tally, "Sales-17")->guid);
+
+        m_app->navigator().back();
+        m_app->navigator().push(Routes::autoSyncFromTally, demoKey);
+        auto *fromTally = screen<AutoSyncFromTallyController>();
+        QTRY_VERIFY(fromTally);
+        QTRY_VERIFY(m_app->settled());
+        fromTally->setFrom(QDate(2024, 6, 1));
+        fromTally->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"startSync"_qs));
+        QTRY_VERIFY(fromTally->hasRun() && !fromTally->isSyncing());
+        QCOMPARE(fromTally->rows().at(0).detail, u"2 imported"_qs);
+        QCOMPARE(fromTally->rows().at(1).state, SyncState::empty);
+        const sandbox::BackOffice office = m_app->office->data();
+        const auto &imported = office.companies.front().importedFromTally;
+        QVERIFY(record(imported, "narration", "Sales-17"));
+        QVERIFY(record(imported, "narration", "Sales-18"));
+        QCOMPARE(record(imported, "narration", "Sales-17")->value("guid", std::string()), tallyVoucher(tally, "Sales-17")->guid);
+    }
+};
+
+QTEST_MAIN(RoadsTest)
+#include "roads_test.moc"
