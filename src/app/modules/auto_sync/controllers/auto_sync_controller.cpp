@@ -5,6 +5,7 @@
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
 #include "app/utils/snack_bar.h"
+#include "app/utils/period.h"
 
 AutoSyncController::AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
                                        UserFeedback &feedback, Navigator &navigator, QObject *parent)
@@ -42,17 +43,13 @@ void AutoSyncController::onClose()
 
 void AutoSyncController::setFrom(QDate date)
 {
-    m_fromDate = date;
-    if (m_toDate && *m_toDate < date)
-        m_toDate = date;
+    period::setStart(m_fromDate, m_toDate, date);
     Q_EMIT datesChanged();
 }
 
 void AutoSyncController::setTo(QDate date)
 {
-    m_toDate = date;
-    if (m_fromDate && *m_fromDate > date)
-        m_fromDate = date;
+    period::setEnd(m_fromDate, m_toDate, date);
     Q_EMIT datesChanged();
 }
 

@@ -11,6 +11,7 @@
 #include "app/utils/json.h"
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"
+#include "app/utils/period.h"
 
 #include <memory>
 
@@ -121,17 +122,13 @@ void DetailsController::reset()
 
 void DetailsController::setFrom(QDate date)
 {
-    m_fromDate = date;
-    if (m_toDate && *m_toDate < date)
-        m_toDate = date;
+    period::setStart(m_fromDate, m_toDate, date);
     Q_EMIT formChanged();
 }
 
 void DetailsController::setTo(QDate date)
 {
-    m_toDate = date;
-    if (m_fromDate && *m_fromDate > date)
-        m_fromDate = date;
+    period::setEnd(m_fromDate, m_toDate, date);
     Q_EMIT formChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
+#include "app/utils/period.h"
 
 
 namespace {
@@ -122,17 +123,13 @@ void GetFromTallyController::chooseZelvoType(const QVariant &id)
 
 void GetFromTallyController::setFrom(QDate date)
 {
-    m_fromDate = date;
-    if (m_toDate && *m_toDate < date)
-        m_toDate = date;
+    period::setStart(m_fromDate, m_toDate, date);
     Q_EMIT formChanged();
 }
 
 void GetFromTallyController::setTo(QDate date)
 {
-    m_toDate = date;
-    if (m_fromDate && *m_fromDate > date)
-        m_fromDate = date;
+    period::setEnd(m_fromDate, m_toDate, date);
     Q_EMIT formChanged();
 }
 
