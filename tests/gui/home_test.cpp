@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/protected_storage.h"
 #include "support/window_against_stand_ins.h"
 #include <QUuid>
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item(u"updateLater"_qs));
         QCOMPARE(item(u"updateText"_qs)->property("text").toString(),
                  u"Version 1.0.10 is available (you have 1.0.9). Please update to keep syncing reliably."_qs);
-        QTest::qWait(300); // the dialog's own opening transition
+        QTRY_VERIFY(m_app->popupOpened(u"updateDialog"_qs));
         click(item(u"updateLater"_qs));
         QTRY_VERIFY(!home()->updateOffered());
         QCoro::waitFor(home()->load());
@@ -112,7 +113,7 @@ private Q_SLOTS:
     {
         home()->dismissUpdate();
         QTRY_VERIFY(item(u"sendToTally"_qs));
-        QTest::qWait(300);
+        QTRY_VERIFY(m_app->popupGone(u"updateDialog"_qs));
         click(visibleNamed(item(u"companyRow_1"_qs), u"sendToTally"_qs).value(0));
         QTRY_COMPARE(m_shell->navigator().currentRoute(), u"/details"_qs);
         QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-SHARMA-2"_qs);
@@ -232,6 +233,7 @@ private Q_SLOTS:
     void signOutAsksFirstAndLeavesLinkedFoldersAlone()
     {
         home()->dismissUpdate();
+        QTRY_VERIFY(m_app->popupGone(u"updateDialog"_qs));
         auto *storage = m_shell->registry().find<LocalStorageService>();
         // A temporary folder of our own, with a my_app_temp that is a link to a folder outside it.
         QTemporaryDir temp, outside;
@@ -243,33 +245,39 @@ private Q_SLOTS:
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", temp.path().toUtf8());
 
+        // The token the profile started with went to protected storage, where there is one.
+        const TokenVault vault(m_shell->registry().find<TallyService>()->settings().tokenEntryName());
+        QCoro::waitFor(storage->tokenSettled());
+        const bool hadProtectedToken = QCoro::waitFor(vault.read()).outcome == TokenVault::Outcome::Done;
+
         auto cancelled = m_shell->session().signOut();
-        auto *dialog = m_shell->window()->findChild<QObject *>(u"confirmDialog"_qs);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QTest::qWait(300);
+        QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
         click(item(u"cancelButton"_qs));
+        QTRY_VERIFY(cancelled.isReady()); // the click reached the button
         QVERIFY(!QCoro::waitFor(std::move(cancelled)));
         QVERIFY(storage->isLoggedIn());
         QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
 
+        QTRY_VERIFY(m_app->popupGone(u"confirmDialog"_qs));
         auto confirmed = m_shell->session().signOut();
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QTest::qWait(300);
+        QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
         click(item(u"confirmButton"_qs));
+        QTRY_VERIFY(confirmed.isReady());
         QVERIFY(QCoro::waitFor(std::move(confirmed)));
         QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
         QVERIFY(!storage->isLoggedIn());
-        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
-            // The token is gone from the protected storage too, not only from memory, even when the
-            // application ends right after the sign-out.
-            const TokenVault vault(m_shell->registry().find<TallyService>()->settings().tokenEntryName());
-            m_app.reset();
-            m_shell = nullptr;
-            QCOMPARE(QCoro::waitFor(vault.read()).outcome, TokenVault::Outcome::NotFound);
-        }
         QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) && !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());
         QVERIFY(QFile::exists(outside.filePath(u"keep.txt"_qs)));
         qputenv("TMPDIR", oldTemp);
+
+        // The token is gone from the protected storage too, not only from memory, even when the
+        // application ends right after the sign-out.
+        if (!hadProtectedToken)
+            CORVANE_NEEDS_PROTECTED_STORAGE();
+        QVERIFY(hadProtectedToken);
+        m_app.reset();
+        m_shell = nullptr;
+        QCOMPARE(QCoro::waitFor(vault.read()).outcome, TokenVault::Outcome::NotFound);
     }
 
     void aRealTemporaryFolderIsRemovedWithoutFollowingLinksInside()

@@ -71,14 +71,12 @@ private:
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
     void confirm()
     {
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QTest::qWait(250); // the dialog's opening transition
+        QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
         m_app->click(shownPopupItem(u"confirmButton"_qs));
     }
     void closeResult()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shownPopupItem(u"closeResult"_qs), 10000);
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->popupOpened(u"importResultDialog"_qs), 10000);
         m_app->click(shownPopupItem(u"closeResult"_qs));
         QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
     }
@@ -117,9 +115,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), Routes::home, 5000);
         QTRY_VERIFY(item(u"companyRow_0"_qs));
         QTRY_VERIFY(m_app->settled());
-        QTest::qWait(300); // a possible update dialog's transition
-        if (shownPopupItem(u"updateLater"_qs))
-            m_app->click(shownPopupItem(u"updateLater"_qs));
+        // The back office's version is the application's own: no update is offered.
+        QVERIFY(m_app->popupGone(u"updateDialog"_qs));
         m_app->click(visibleNamed(item(u"companyRow_0"_qs), u"sendToTally"_qs).value(0));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::details);
         auto *form = screen<DetailsController>();

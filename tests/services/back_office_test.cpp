@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QPointer>
 #include <QTest>
 
 #include "support/await_failure.h"
@@ -623,11 +624,18 @@ private Q_SLOTS:
     {
         ServiceRegistry registry;
         InitialBindings::dependencies(registry, settings(), m_dir.filePath(u"registry.json"_qs), nullptr, nullptr);
-        QVERIFY(registry.isRegistered<AuthService>());
-        TallyService *first = registry.find<TallyService>();
+        // Nothing that talks to the back office exists before it is first asked for.
+        QVERIFY(registry.isRegistered<AuthService>() && !registry.isBuilt<AuthService>());
+        QVERIFY(registry.isRegistered<TallyService>() && !registry.isBuilt<TallyService>());
+        const QPointer<TallyService> first = registry.find<TallyService>();
         QVERIFY(first);
-        QCOMPARE(registry.find<TallyService>(), first);
+        QCOMPARE(registry.find<TallyService>(), first.data());
+        QVERIFY(!registry.isBuilt<AuthService>());
+
+        // Removed, it is deleted; the next look-up builds a new one.
         registry.remove<TallyService>();
+        QVERIFY(!first);
+        QVERIFY(registry.isRegistered<TallyService>() && !registry.isBuilt<TallyService>());
         QVERIFY(registry.find<TallyService>());
         QVERIFY(registry.find<AuthService>());
     }

@@ -79,15 +79,24 @@ private Q_SLOTS:
         QCOMPARE(reopened.read("LAST").get<std::string>(), std::string("yes"));
     }
 
-    void aLeftoverTemporaryFileIsIgnored()
+    // What saves cut short by a crash leave behind: half-written text beside the store and beside its
+    // backup. The store opens with the saved settings and removes both.
+    void theLeftoversOfACutSaveAreIgnoredAndRemoved()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"settings.json"_qs);
         writeSettings(path);
-        // What a save cut short by a crash leaves behind: a half-written file beside the store.
-        overwrite(path + u".Xa81kq"_qs, QByteArray("{\"TALLY_PORT_A\": 1"));
-        JsonStore reopened(path);
-        verifySettings(reopened);
+        const QStringList leftovers{path + u".saving"_qs, path + u".bak.saving"_qs};
+        for (const QString &leftover : leftovers)
+            overwrite(leftover, QByteArray("{\"TALLY_PORT_A\": 1"));
+        {
+            JsonStore reopened(path);
+            verifySettings(reopened);
+            for (const QString &leftover : leftovers)
+                QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({u"settings.json"_qs, u"settings.json.bak"_qs}));
     }
 
     void aTruncatedStoreIsSetAsideAndTheBackupUsed()

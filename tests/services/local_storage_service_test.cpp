@@ -1,4 +1,5 @@
 #include "app/services/local_storage_service.h"
+#include "support/protected_storage.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -49,8 +50,6 @@ private:
         QCoro::waitFor(storage.tokenSettled());
         storage.box().waitForSaved();
     }
-
-    bool keychainPresent() const { return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"); }
 
 private Q_SLOTS:
     void init()
@@ -142,8 +141,7 @@ private Q_SLOTS:
 
     void theTokenLivesInProtectedStorageOnly()
     {
-        if (!keychainPresent())
-            QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
+        CORVANE_NEEDS_PROTECTED_STORAGE();
         {
             auto storage = open();
             QVERIFY(!storage->isLoggedIn());
@@ -175,8 +173,7 @@ private Q_SLOTS:
 
     void aLegacyTokenIsMovedIntoProtectedStorage()
     {
-        if (!keychainPresent())
-            QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
+        CORVANE_NEEDS_PROTECTED_STORAGE();
         writeFile(m_path, R"({"CURRENT_USER": {"name": "Ravi", "token": 42}, "TALLY_PORT_BK1": 9100})");
         {
             auto storage = open();
@@ -198,12 +195,22 @@ private Q_SLOTS:
         QCOMPARE(storage->appVersion(), u"1.0.9"_qs);
         QVERIFY(!storage->latestVersion());
         storage->setLatestVersion(u"1.1.0"_qs);
-        storage->setCurrentCompanyName(u"Acme"_qs);
+        storage->setCurrentCompanyName(u"Acme Textiles"_qs);
+        storage->setTallyPort(u"BK1"_qs, 9100); // a stored value, so the document is written
+        settle(*storage);
+        const std::string saved = fileContents(m_path).dump();
+        QVERIFY(saved.find("9100") != std::string::npos);
+        QVERIFY2(saved.find("Acme Textiles") == std::string::npos, saved.c_str());
+        QVERIFY2(saved.find("1.1.0") == std::string::npos, saved.c_str());
+
+        // Signing out clears what is stored, not what this run knows.
         storage->clearData();
         QCOMPARE(storage->latestVersion(), std::optional<QString>(u"1.1.0"_qs));
-        QCOMPARE(storage->currentCompanyName(), std::optional<QString>(u"Acme"_qs));
-        settle(*storage);
-        QVERIFY(!QFile(m_path).exists() || fileContents(m_path).dump().find("Acme") == std::string::npos);
+        QCOMPARE(storage->currentCompanyName(), std::optional<QString>(u"Acme Textiles"_qs));
+        storage.reset();
+        auto reopened = open(false);
+        QVERIFY(!reopened->latestVersion());
+        QVERIFY(!reopened->currentCompanyName());
     }
 };
 

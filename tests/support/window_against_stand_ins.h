@@ -74,6 +74,19 @@ public:
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
 
+    // A popup of that name takes clicks once it is open and its opening transition is over; while one
+    // closes, its modal overlay still takes them.
+    bool popupOpened(const QString &name) const
+    {
+        const QObject *popup = window()->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool();
+    }
+    bool popupGone(const QString &name) const
+    {
+        const QObject *popup = window()->findChild<QObject *>(name);
+        return !popup || !popup->property("visible").toBool();
+    }
+
     // Pages take input once their fade-in is over.
     bool settled() const
     {

@@ -69,6 +69,14 @@ public:
         return m_entries.contains(std::type_index(typeid(T)));
     }
 
+    // Whether the T exists now (a lazy entry not looked up yet, or removed, does not).
+    template <typename T>
+    bool isBuilt() const
+    {
+        const auto it = m_entries.find(std::type_index(typeid(T)));
+        return it != m_entries.end() && it->second.instance;
+    }
+
     // Deletes the T (its onClose runs first). A recreatable entry stays registered without an instance.
     template <typename T>
     bool remove()
