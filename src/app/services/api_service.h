@@ -67,11 +67,8 @@ public:
     // The standard application/x-www-form-urlencoded body, in UTF-8, fields in the given order.
     static QByteArray formBody(const FormFields &fields);
 
-Q_SIGNALS:
-    // The back office refused the stored token. Emitted before the failing call completes.
-    void sessionExpired();
-
-private:
+    // A reply as it came off the wire, and the reading of it: run on a worker, they touch nothing but the
+    // reply, and take whatever bytes the server sent.
     struct Reply {
         int status = 0;
         QString reason;
@@ -83,6 +80,17 @@ private:
         QString failure; // set when the reply came but is not whole: no usable reply
     };
 
+    // The body as it was before compression; false when the stream is damaged or cut short.
+    static bool decompress(Reply &reply);
+    // A JSON call's reply, and a raw call's (its body kept as text).
+    static ApiResponse handleResponse(Reply reply);
+    static ApiResponse handleRawResponse(Reply reply);
+
+Q_SIGNALS:
+    // The back office refused the stored token. Emitted before the failing call completes.
+    void sessionExpired();
+
+private:
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
     // Posts and reads the reply (JSON or raw) into the call's record.
     QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json,
@@ -91,11 +99,6 @@ private:
     // The body is upload when one is given (read as the request goes out), else body.
     QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
                                                std::shared_ptr<QIODevice> upload);
-    // The body as it was before compression; false when the stream is damaged or cut short.
-    static bool decompress(Reply &reply);
-    // Reading a reply's body: run on a worker, they touch nothing but the reply.
-    static ApiResponse handleResponse(Reply reply);
-    static ApiResponse handleRawResponse(Reply reply);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.
     std::optional<ApiResponse> signedOut(const QString &path) const;
