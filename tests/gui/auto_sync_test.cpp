@@ -61,11 +61,6 @@ private:
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     AutoSyncController *sync() const { return qobject_cast<AutoSyncController *>(m_app->navigator().currentController()); }
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
     void startTally(TallyCompany company = TallyCompany::demo())
     {
         m_tally = std::make_unique<TallyStandIn>(std::move(company));
@@ -266,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(held);
         open(Routes::autoSyncFromTally);
         m_app->click(item(u"startSync"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sync already running"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Sync already running"_qs);
         QVERIFY(!sync()->hasRun());
         QCOMPARE(m_tally->requestCount(), 0);
     }

@@ -30,23 +30,8 @@ private:
     std::unique_ptr<TallyStandIn> m_tally;
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
-    template <typename Controller>
-    Controller *screen() const
-    {
-        return qobject_cast<Controller *>(m_app->navigator().currentController());
-    }
-    GetFromTallyController *getter() const { return screen<GetFromTallyController>(); }
-    MasterController *masters() const { return screen<MasterController>(); }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
-    QQuickItem *shownPopupItem(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
+    GetFromTallyController *getter() const { return m_app->screen<GetFromTallyController>(); }
+    MasterController *masters() const { return m_app->screen<MasterController>(); }
     void useTally(const TallyStandIn &tally)
     {
         m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, tally.port());
@@ -64,10 +49,10 @@ private:
     }
     void confirm(const QString &title, const QString &question)
     {
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmTitle"_qs), title);
-        QCOMPARE(textOf(u"confirmMessage"_qs), question);
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmTitle"_qs), title);
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
 
 private Q_SLOTS:
@@ -100,8 +85,8 @@ private Q_SLOTS:
         getter()->setTo(QDate(2029, 12, 31));
         QCOMPARE(getter()->fromDate(), std::optional<QDate>(QDate(2029, 12, 31)));
         getter()->start();
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Voucher type"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Voucher type"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
     }
 
     // One voucher: the singular in the question, the plural in the notice, the export as it came, and a
@@ -115,15 +100,15 @@ private Q_SLOTS:
         const int before = m_tally->requestCount();
         m_app->click(item(u"getFromTally"_qs));
         QTRY_VERIFY(getter()->isBusy());
-        QCOMPARE(textOf(u"getFromTallyStatus"_qs), u"Reading Sales vouchers from Tally…"_qs);
+        QCOMPARE(m_app->textOf(u"getFromTallyStatus"_qs), u"Reading Sales vouchers from Tally…"_qs);
         getter()->start();
         // Changing the form meanwhile changes nothing of this import.
         getter()->chooseTallyType(u"Receipt"_qs);
         getter()->setFrom(QDate(2024, 4, 1));
         confirm(u"Import into ZELVO?"_qs, u"1 voucher found in Tally (Sales, 01 Mar 2024 – 31 Mar 2024)."_qs);
         QCOMPARE(m_tally->requestCount() - before, 1);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Imported"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"1 vouchers were sent to ZELVO."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Imported"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 vouchers were sent to ZELVO."_qs);
         QVERIFY(!getter()->isBusy());
         m_tally->setFaults({});
         const QByteArray exported = QCoro::waitFor(
@@ -152,14 +137,14 @@ private Q_SLOTS:
         m_tally->setFaults(faults);
         getter()->start();
         if (noCompany) {
-            QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
-            QVERIFY(textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
+            QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
+            QVERIFY(m_app->textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
         } else {
-            QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Nothing found"_qs);
-            QCOMPARE(textOf(u"snackMessage"_qs), u"Tally has no Sales vouchers between 01 Jan 2025 and 31 Jan 2025."_qs);
+            QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Nothing found"_qs);
+            QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally has no Sales vouchers between 01 Jan 2025 and 31 Jan 2025."_qs);
         }
         QTest::qWait(200);
-        QVERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QVERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(m_app->office->count("importVouchers"), 0);
     }
 
@@ -199,7 +184,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QTRY_COMPARE_WITH_TIMEOUT(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1), 5000);
         QTest::qWait(200);
-        QVERIFY(textOf(u"snackTitle"_qs) != u"Imported"_qs);
+        QVERIFY(m_app->textOf(u"snackTitle"_qs) != u"Imported"_qs);
     }
 
     void theFormFromTheKeyboard()
@@ -222,7 +207,7 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(u"snackTitle"_qs) == u"Nothing found"_qs || shownPopupItem(u"confirmButton"_qs), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->textOf(u"snackTitle"_qs) == u"Nothing found"_qs || m_app->shownPopupItem(u"confirmButton"_qs), 15000);
     }
 
     // Masters to Tally: "Stock locations" in every message and as "location" to the back office; the
@@ -241,8 +226,8 @@ private Q_SLOTS:
         m_app->office->clearFaults();
         confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
         QCOMPARE(formField(m_app->office->last("getMastersXml").body, u"type"_qs), QByteArray("location"));
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
-        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
         const TallyCompany tally = m_tally->company();
         QVERIFY(tally.findMaster("GODOWN", "Warehouse"));
         QCOMPARE(masters()->lastResult(u"location"_qs)->created, 1); // "Main Location" was there
@@ -259,8 +244,8 @@ private Q_SLOTS:
         m_tally->setFaults(unreadable);
         masters()->sendKind(u"unit"_qs);
         confirm(u"Send units to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
-        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
         QQuickItem *unitLine = item(u"masterCard_unit"_qs)->findChild<QQuickItem *>(u"lastResult"_qs);
         QTRY_COMPARE(unitLine->property("text").toString(), u"Last result: Tally sent an unexpected reply"_qs);
         QCOMPARE(unitLine->property("color").value<QColor>(), QColor(u"#B91C1C"_qs));
@@ -270,8 +255,8 @@ private Q_SLOTS:
         m_tally->setFaults({});
         masters()->sendKind(u"location"_qs);
         confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
-        m_app->click(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(masters()->lastResult(u"location"_qs)->created, 0);
         QCOMPARE(masters()->lastResult(u"location"_qs)->altered, 2);
 
@@ -293,10 +278,10 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(ledgers->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmTitle"_qs), u"Send ledgers to Tally?"_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmTitle"_qs), u"Send ledgers to Tally?"_qs);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QVERIFY(!masters()->lastResult(u"ledger"_qs));
     }
 
@@ -307,14 +292,14 @@ private Q_SLOTS:
         m_app->office->setFault("getMastersXml", sandbox::BackOfficeStandIn::Fault(200, "  \n ", "text/xml"));
         const int before = m_tally->requestCount();
         masters()->sendKind(u"item"_qs);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Nothing to send"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"ZELVO has no stock items to send."_qs);
-        QVERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Nothing to send"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"ZELVO has no stock items to send."_qs);
+        QVERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         m_tally->stop();
         m_app->office->clearFaults();
         masters()->sendKind(u"group"_qs);
         confirm(u"Send account groups to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QVERIFY(!masters()->lastResult(u"group"_qs));
         QCOMPARE(m_tally->requestCount(), before);
     }

@@ -43,11 +43,6 @@ private:
     {
         return qobject_cast<MasterSyncController *>(m_app->navigator().currentController());
     }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
     QString rowName(int row) const { return comparison()->rows()->data(comparison()->rows()->index(row), MasterRows::NameRole).toString(); }
     QString rowRole(const QString &name, MasterRows::Role role) const
     {
@@ -138,8 +133,8 @@ private Q_SLOTS:
 
         comparison()->toggle(hindi);
         m_app->click(item(u"sendSelected"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"1 ledgers sent to ZELVO."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Sent"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 ledgers sent to ZELVO."_qs);
         const std::string body = m_app->office->last("storeLedgers").body;
         QVERIFY(body.find("xml=") != std::string::npos);
         QTRY_VERIFY(!comparison()->isLoading());
@@ -156,8 +151,8 @@ private Q_SLOTS:
     {
         m_app->office->setFault("updateLedgerGuid", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"Links are locked."})"});
         open(Routes::ledgerFromTally);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Links not saved in ZELVO"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"Links are locked."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Links not saved in ZELVO"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Links are locked."_qs);
         comparison()->setFilter(QString());
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs); // compared as linked
 
@@ -165,8 +160,8 @@ private Q_SLOTS:
         comparison()->toggle(u"Cash"_qs);
         comparison()->toggle(u"HDFC Bank"_qs);
         comparison()->send();
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"2 of 2 failed"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"Ledger name is taken."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"2 of 2 failed"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Ledger name is taken."_qs);
         QTRY_VERIFY(!comparison()->isLoading() && !comparison()->isSending());
         QCOMPARE(rowRole(u"Cash"_qs, MasterRows::StateRole), u"failed"_qs);
         QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::ErrorRole), u"Ledger name is taken."_qs);
@@ -189,8 +184,8 @@ private Q_SLOTS:
         comparison()->toggle(u"Sharma Traders"_qs);
         QCOMPARE(comparison()->selectedCount(), 2);
         comparison()->send();
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"1 of 2 failed"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"HDFC Bank is closed for edits."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"1 of 2 failed"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"HDFC Bank is closed for edits."_qs);
         QTRY_VERIFY(!comparison()->isLoading() && !comparison()->isSending());
         QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::StateRole), u"failed"_qs);
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StateRole), u"done"_qs);
@@ -258,7 +253,7 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"sendSelected"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Sent"_qs);
         QCOMPARE(m_app->office->count("storeLedgers"), 1);
         QTRY_VERIFY(!comparison()->isLoading());
         QCOMPARE(rowRole(u"HDFC Bank"_qs, MasterRows::StateRole), u"done"_qs);

@@ -53,32 +53,17 @@ private:
     std::unique_ptr<TallyStandIn> m_tally;
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
-    template <typename Controller>
-    Controller *screen() const
-    {
-        return qobject_cast<Controller *>(m_app->navigator().currentController());
-    }
-    QQuickItem *shownPopupItem(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
     void confirm()
     {
         QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
     void closeResult()
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->popupOpened(u"importResultDialog"_qs), 10000);
-        m_app->click(shownPopupItem(u"closeResult"_qs));
-        QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
     }
     void type(const QString &field, const QString &text)
     {
@@ -119,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(m_app->popupGone(u"updateDialog"_qs));
         m_app->click(visibleNamed(item(u"companyRow_0"_qs), u"sendToTally"_qs).value(0));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::details);
-        auto *form = screen<DetailsController>();
+        auto *form = m_app->screen<DetailsController>();
         QTRY_VERIFY(form && !form->isLoading());
         QTRY_VERIFY(m_app->settled());
         form->setVoucherTypeId(u"1"_qs);
@@ -127,12 +112,12 @@ private Q_SLOTS:
         form->setTo(QDate(2024, 6, 30));
         m_app->click(item(u"viewVouchers"_qs));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
-        auto *review = screen<VouchersController>();
+        auto *review = m_app->screen<VouchersController>();
         QTRY_VERIFY(m_app->settled());
         QCOMPARE(review->shownCount(), 2);
 
         m_app->click(item(u"checkInTally"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Checked"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Checked"_qs);
         m_app->click(item(u"selectAll"_qs));
         QTRY_COMPARE(review->selectedCount(), 2);
         m_app->click(item(u"sendVouchers"_qs));
@@ -159,7 +144,7 @@ private Q_SLOTS:
     {
         startApp(true);
         m_app->navigator().push(Routes::getFromTally, demoKey);
-        auto *getter = screen<GetFromTallyController>();
+        auto *getter = m_app->screen<GetFromTallyController>();
         QTRY_VERIFY(getter && !getter->isLoading());
         QTRY_VERIFY(m_app->settled());
         getter->chooseTallyType(u"Sales"_qs);
@@ -167,7 +152,7 @@ private Q_SLOTS:
         getter->setTo(QDate(2024, 4, 30));
         m_app->click(item(u"getFromTally"_qs));
         confirm();
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(u"snackTitle"_qs), u"Imported"_qs, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->textOf(u"snackTitle"_qs), u"Imported"_qs, 10000);
         const sandbox::BackOffice office = m_app->office->data();
         const auto &imported = office.companies.front().importedFromTally;
         QCOMPARE(imported.size(), std::size_t(2));
@@ -194,13 +179,13 @@ private Q_SLOTS:
         const std::string laceGuid = lace->guid;
 
         m_app->navigator().push(Routes::itemFromTally, demoKey);
-        auto *comparison = screen<MasterSyncController>();
+        auto *comparison = m_app->screen<MasterSyncController>();
         QTRY_VERIFY_WITH_TIMEOUT(comparison && !comparison->isLoading(), 10000);
         QTRY_VERIFY(m_app->settled());
         comparison->toggle(u"Silk & Satin"_qs);
         QCOMPARE(comparison->selectedCount(), 1);
         m_app->click(item(u"sendSelected"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Sent"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Sent"_qs);
 
         const sandbox::BackOffice after = m_app->office->data();
         const auto &items = after.companies.front().items;
@@ -222,7 +207,7 @@ private Q_SLOTS:
         m_app->office->setFault("getVouchers", refused);
 
         m_app->navigator().push(Routes::autoSyncToTally, demoKey);
-        auto *toTally = screen<AutoSyncToTallyController>();
+        auto *toTally = m_app->screen<AutoSyncToTallyController>();
         QTRY_VERIFY(toTally && !toTally->isLoading());
         QTRY_VERIFY(m_app->settled());
         toTally->setFrom(QDate(2024, 6, 1));
@@ -238,7 +223,7 @@ private Q_SLOTS:
 
         m_app->navigator().back();
         m_app->navigator().push(Routes::autoSyncFromTally, demoKey);
-        auto *fromTally = screen<AutoSyncFromTallyController>();
+        auto *fromTally = m_app->screen<AutoSyncFromTallyController>();
         QTRY_VERIFY(fromTally);
         QTRY_VERIFY(m_app->settled());
         fromTally->setFrom(QDate(2024, 6, 1));

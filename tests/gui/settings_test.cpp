@@ -35,11 +35,6 @@ private:
         return qobject_cast<SettingsController *>(m_app->navigator().currentController());
     }
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
     void open()
     {
         m_app->navigator().push(Routes::settings, demoKey);
@@ -104,8 +99,8 @@ private Q_SLOTS:
         for (const QString &bad : {u"0"_qs, u"70000"_qs}) {
             typePort(bad);
             m_app->click(item(u"reconnect"_qs));
-            QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Port"_qs);
-            QCOMPARE(textOf(u"snackMessage"_qs), u"Enter a port between 1 and 65535."_qs);
+            QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Port"_qs);
+            QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Enter a port between 1 and 65535."_qs);
             QCOMPARE(storage()->getTallyPort(demoKey), 9000);
         }
 
@@ -113,8 +108,8 @@ private Q_SLOTS:
         typePort(port);
         QTest::keyClick(m_app->window(), Qt::Key_Return);
         QCOMPARE(storage()->getTallyPort(demoKey), m_tally->port()); // at once, before Tally answers
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Connected"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"Tally answered on port %1."_qs.arg(port));
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Connected"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally answered on port %1."_qs.arg(port));
         QCOMPARE(item(u"connectionChip"_qs)->property("label").toString(), u"Connected"_qs);
         QVERIFY(!visibleNamed(item(u"tallyChips"_qs), u"chip_Sales"_qs).isEmpty());
         QVERIFY(!item(u"tallyErrorBanner"_qs));
@@ -144,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(settings()->tallyError().contains(u"Could not set"_qs));
         QVERIFY(item(u"tallyErrorBanner"_qs));
         QCOMPARE(item(u"connectionChip"_qs)->property("label").toString(), u"Not connected"_qs);
-        QVERIFY(textOf(u"snackTitle"_qs) != u"Connected"_qs);
+        QVERIFY(m_app->textOf(u"snackTitle"_qs) != u"Connected"_qs);
         QCOMPARE(storage()->getTallyPort(demoKey), refusing.port());
     }
 
@@ -174,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(bool(item(u"zelvoErrorBanner"_qs)), status == 500);
         m_app->click(item(u"saveSettings"_qs));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-        QCOMPARE(textOf(u"snackTitle"_qs), u"Saved"_qs);
+        QCOMPARE(m_app->textOf(u"snackTitle"_qs), u"Saved"_qs);
         QCOMPARE(storage()->getZelvoVoucherTypes(demoKey), kept);
         QCOMPARE(storage()->getTallyVoucherTypes(demoKey), QStringList{u"Gone from Tally"_qs}); // never pruned
     }
@@ -188,7 +183,7 @@ private Q_SLOTS:
         settings()->setRequireDataFromTally(false);
         typePort(u"0"_qs);
         m_app->click(item(u"saveSettings"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Port"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Port"_qs);
         QCOMPARE(m_app->navigator().currentRoute(), Routes::settings);
         m_app->click(item(u"cancelSettings"_qs));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);

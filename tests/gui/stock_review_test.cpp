@@ -48,16 +48,6 @@ private:
     {
         return qobject_cast<InventoryVouchersController *>(m_app->navigator().currentController());
     }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
-    QQuickItem *shownPopupItem(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
 
     // The review of the given vouchers (the demo's Stock Transfer type, June 2024).
     void openReview(const QList<InventoryVoucher> &vouchers)
@@ -107,7 +97,7 @@ private Q_SLOTS:
         review()->toggleAll();
         QCOMPARE(review()->selectedIds(), (QList<qint64>{201, 202}));
         QVERIFY(!review()->allSelected());
-        QCOMPARE(textOf(u"selectedCount"_qs), u"2 selected"_qs);
+        QCOMPARE(m_app->textOf(u"selectedCount"_qs), u"2 selected"_qs);
 
         // Capitals find a destination; ticks of what the search hides go, and stay gone.
         review()->onSearch(u"  SHOP  "_qs);
@@ -116,7 +106,7 @@ private Q_SLOTS:
         review()->onSearch(QString());
         QCOMPARE(review()->shownCount(), 3);
         QCOMPARE(review()->selectedIds(), QList<qint64>{202});
-        QTRY_COMPARE(textOf(u"selectedCount"_qs), u"1 selected"_qs);
+        QTRY_COMPARE(m_app->textOf(u"selectedCount"_qs), u"1 selected"_qs);
     }
 
     void worksFromTheKeyboard()
@@ -138,10 +128,10 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"sendStock"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(review()->selectedCount(), 1);
     }
 
@@ -161,17 +151,17 @@ private Q_SLOTS:
         review()->setSendAsType(u"Stock Journal"_qs);
         const std::size_t before = m_tally->company().vouchers.size();
         m_app->click(item(u"sendStock"_qs));
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
         QVERIFY(m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock%20Journal") != std::string::npos
                 || m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock+Journal") != std::string::npos);
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_tally->company().vouchers.size(), before + 1);
         QCOMPARE(m_tally->company().vouchers.back().type, std::string("Stock Journal"));
         QCOMPARE(review()->selectedCount(), 0);
-        m_app->click(shownPopupItem(u"closeResult"_qs));
-        QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
     }
 
     void twoVouchersAndTallyClosed()
@@ -183,10 +173,10 @@ private Q_SLOTS:
         QVERIFY(review()->tallyError().startsWith(u"Cannot reach Tally on port"_qs));
         review()->toggleAll();
         m_app->click(item(u"sendStock"_qs));
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmMessage"_qs), u"2 vouchers will be created in Tally."_qs);
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"2 vouchers will be created in Tally."_qs);
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QCOMPARE(review()->selectedCount(), 2); // kept for another try
         QVERIFY(!review()->isSending());
     }
@@ -201,14 +191,14 @@ private Q_SLOTS:
         review()->setSendAsType(u"Stock Journal"_qs);
         const std::size_t before = m_tally->company().vouchers.size();
         m_app->click(item(u"sendStock"_qs));
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
         QTRY_VERIFY(review() && review()->isSending());
         m_app->navigator().back();
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QTRY_COMPARE_WITH_TIMEOUT(m_tally->company().vouchers.size(), before + 1, 5000);
         QTest::qWait(300);
-        QVERIFY(!shownPopupItem(u"closeResult"_qs)); // no result for a screen that is gone
+        QVERIFY(!m_app->shownPopupItem(u"closeResult"_qs)); // no result for a screen that is gone
     }
 };
 

@@ -69,16 +69,6 @@ private:
     {
         return qobject_cast<VouchersController *>(m_app->navigator().currentController());
     }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found ? found->property("text").toString() : QString();
-    }
-    QQuickItem *shownPopupItem(const QString &name) const
-    {
-        QQuickItem *found = m_app->window()->findChild<QQuickItem *>(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
     // The statuses as the rows show them, in list order.
     QStringList statuses() const
     {
@@ -114,15 +104,15 @@ private:
     void sendAndConfirm(const QString &question)
     {
         m_app->click(item(u"sendVouchers"_qs));
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(textOf(u"confirmMessage"_qs), question);
-        m_app->click(shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
     void closeResult()
     {
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
-        m_app->click(shownPopupItem(u"closeResult"_qs));
-        QTRY_VERIFY(!shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
     }
 
 private Q_SLOTS:
@@ -179,7 +169,7 @@ private Q_SLOTS:
         m_app->click(item(u"voucherRow_2"_qs));
         review()->toggle(305);
         QTRY_COMPARE(review()->selectedIds(), (QList<qint64>{301, 302, 305}));
-        QCOMPARE(textOf(u"selectedCount"_qs), u"3 selected"_qs);
+        QCOMPARE(m_app->textOf(u"selectedCount"_qs), u"3 selected"_qs);
         review()->chooseStaff(u"1"_qs);
         QTRY_COMPARE(review()->shownCount(), 9);
         QCOMPARE(review()->selectedIds(), (QList<qint64>{301, 305}));
@@ -224,7 +214,7 @@ private Q_SLOTS:
 
         m_tally->stop();
         review()->chooseInTally(u"yes"_qs);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QTRY_VERIFY(!review()->isChecking());
         QCOMPARE(review()->inTallyFilter(), QString());
         QCOMPARE(review()->shownCount(), 3);
@@ -242,7 +232,7 @@ private Q_SLOTS:
         openReview({found, unreadable});
         review()->toggleAll();
         sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_app->office->count("storeGuid"), 1);
         const sandbox::BackOffice office = m_app->office->data();
         const std::string guid = officeVoucher(office, 101).value("tally_guid", std::string());
@@ -274,7 +264,7 @@ private Q_SLOTS:
         review()->toggle(101);
         const int before = m_tally->requestCount();
         sendAndConfirm(u"1 voucher will be created in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_tally->requestCount() - before, 1); // the import only
         QCOMPARE(m_app->office->count("storeGuid"), 0);
         QVERIFY(!first->inTally);
@@ -295,7 +285,7 @@ private Q_SLOTS:
         openReview({sale17(), sale18()});
         review()->toggleAll();
         sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         const sandbox::BackOffice office = m_app->office->data();
         QVERIFY(!officeVoucher(office, 101).value("tally_guid", std::string()).empty());
         QVERIFY(officeVoucher(office, 102).value("tally_guid", sandbox::ordered_json()).is_null());
@@ -316,8 +306,8 @@ private Q_SLOTS:
         review()->toggle(101);
         review()->toggle(102);
         sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
-        QCOMPARE(textOf(u"snackTitle"_qs), u"Some references not saved"_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(m_app->textOf(u"snackTitle"_qs), u"Some references not saved"_qs);
         QCOMPARE(m_app->office->count("storeGuid"), 0);
         closeResult();
     }
@@ -339,7 +329,7 @@ private Q_SLOTS:
         QTRY_VERIFY(review()->isSending());
         QVERIFY(!item(u"checkInTally"_qs)->isEnabled());
         review()->toggle(102);
-        QTRY_VERIFY(shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(review()->shownCount(), 1);
         QCOMPARE(review()->selectedIds(), QList<qint64>{102});
         closeResult();
@@ -348,8 +338,8 @@ private Q_SLOTS:
         QTRY_VERIFY(review()->isChecking());
         QVERIFY(!item(u"sendVouchers"_qs)->isEnabled());
         QTRY_VERIFY(!review()->isChecking());
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Checked"_qs);
-        QCOMPARE(textOf(u"snackMessage"_qs), u"Tally status updated."_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Checked"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally status updated."_qs);
     }
 
     // Leaving the screen while Tally imports: the references are still looked up and stored; nothing
@@ -369,7 +359,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 8000);
         QVERIFY(!officeVoucher(m_app->office->data(), 101).value("tally_guid", std::string()).empty());
         QTest::qWait(200);
-        QVERIFY(!shownPopupItem(u"closeResult"_qs));
+        QVERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
     }
 
     void tallyClosed()
@@ -383,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(review()->tallyTypeOptions(), (Choices{{QString(), u"Same voucher type"_qs}}));
         review()->toggle(101);
         sendAndConfirm(u"1 voucher will be created in Tally."_qs);
-        QTRY_COMPARE(textOf(u"snackTitle"_qs), u"Tally"_qs);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QTRY_VERIFY(!review()->isSending());
         QCOMPARE(review()->selectedIds(), QList<qint64>{101}); // kept for another try
     }
@@ -422,9 +412,9 @@ private Q_SLOTS:
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"sendVouchers"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(review()->selectedCount(), 1);
     }
 };

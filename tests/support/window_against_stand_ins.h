@@ -74,6 +74,27 @@ public:
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
 
+    // The current screen's controller, when it is a Controller.
+    template <typename Controller>
+    Controller *screen() const
+    {
+        return qobject_cast<Controller *>(navigator().currentController());
+    }
+
+    // A popup's item of that name while it is shown (popups are not in the window's visual tree).
+    QQuickItem *shownPopupItem(const QString &name) const
+    {
+        QQuickItem *found = window()->findChild<QQuickItem *>(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    // The text of the item of that name anywhere in the window, popups included; empty when there is none.
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = window()->findChild<QQuickItem *>(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
     // A popup of that name takes clicks once it is open and its opening transition is over; while one
     // closes, its modal overlay still takes them.
     bool popupOpened(const QString &name) const
