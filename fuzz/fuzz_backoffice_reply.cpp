@@ -56,6 +56,16 @@ void pick(const ApiResponse &response)
         std::abort();
     TallyService::rawMessage(response, fallback);
     TallyService::refused(response, fallback);
+    // A write never passes on a reply that opens as JSON and cannot be read.
+    ApiResponse written = response;
+    written.requestSent = true;
+    const QString writeFailure = TallyService::writeFailure(written, fallback);
+    if (written.statusCode == 200 && written.bodyText) {
+        const QString text = written.bodyText->trimmed();
+        if ((text.startsWith(u'{') || text.startsWith(u'[')) && parseJson(text.toStdString()).is_discarded()
+            && !writeFailure.endsWith(TallyService::maySavedMessage))
+            std::abort();
+    }
     TallyService::listingRefused(response.body, fallback);
     response.body.dump(); // what a log line or a retry would do with it
 }

@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const NarrationIndex index = NarrationIndex::read(text);
         index.find(QDate(2024, 4, 1), QStringLiteral("sales-1"), true);
     });
+    tallyreply::endsWhole(text);
     TallyClient::refusalIn(text);
     TallyClient::countVouchers(text);
     const TallyImportResult result = TallyImportResult::fromXml(text);

@@ -87,8 +87,12 @@ int main(int argc, char **argv)
     for (const Variant &variant : variants) {
         tally.setFaults(variant.faults);
         for (const auto &[name, body] : requests) {
-            if (auto reply = toTally.Post("/", body.toStdString(), "text/xml"))
+            if (auto reply = toTally.Post("/", body.toStdString(), "text/xml")) {
                 save(out / "tally", name + variant.name, reply->body);
+                // The same reply as a connection closed early leaves it.
+                if (variant.name.empty())
+                    save(out / "tally", name + "-cut", reply->body.substr(0, reply->body.size() * 55 / 100));
+            }
         }
     }
     tally.setFaults({});
@@ -123,6 +127,12 @@ int main(int argc, char **argv)
     keep("getVouchersXml", client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form));
     keep("getMastersXml", client.Post("/api/sync-panel/getMastersXml", bearer, key + "&type=ledger", form));
     keep("no-company", client.Post("/api/sync-panel/getLedgers", bearer, "business_key=none", form));
+
+    // A write's refusal that cannot be read: nested too deep, and cut off mid-object (JSON, 200).
+    const std::string refusal = R"({"status":false,"message":"Not saved."})";
+    const std::string json200{1, 0, 0, 0};
+    save(out / "backoffice", "refusal-deep", json200 + std::string(300, '[') + refusal + std::string(300, ']'));
+    save(out / "backoffice", "refusal-cut", json200 + refusal.substr(0, refusal.size() / 2));
 
     // An import of the back office's vouchers into Tally, and its report.
     if (auto xml = client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form)) {

@@ -215,6 +215,15 @@ int BackOfficeStandIn::start(int port)
             if (it != m_faults.end() && body.find(it->second.whenBodyHas) != std::string::npos)
                 fault = it->second;
         }
+        if (fault.storeFirst) {
+            const Answer answer = handle(request.path, request.get_header_value("Content-Type"),
+                                         request.get_header_value("Authorization"), body);
+            if (fault.status == 0) {
+                fault.status = answer.status;
+                fault.body = answer.body;
+                fault.contentType = answer.contentType;
+            }
+        }
         if (fault.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
         if (!fault.setCookie.empty())
@@ -222,7 +231,16 @@ int BackOfficeStandIn::start(int port)
         if (fault.status != 0) {
             response.status = fault.status;
             auto reply = std::make_shared<std::string>(fault.body);
-            if (fault.cutShort) {
+            if (fault.announcedBytes > 0) {
+                response.set_content_provider(static_cast<size_t>(fault.announcedBytes), fault.contentType.c_str(),
+                                              [reply](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  if (offset == 0)
+                                                      return sink.write(reply->data(), std::min<size_t>(reply->size(), 1024));
+                                                  // A byte now and then, so a client that left is noticed.
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                                  return sink.write(" ", 1);
+                                              });
+            } else if (fault.cutShort) {
                 response.set_content_provider(reply->size(), fault.contentType.c_str(),
                                               [reply](size_t offset, size_t, httplib::DataSink &sink) {
                                                   if (offset == 0)

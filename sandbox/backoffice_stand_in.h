@@ -75,6 +75,12 @@ public:
         bool cutShort = false;
         bool brokenGzip = false; // (a deflate stream cut in half)
         long long chunkedBytes = 0;
+        // Announce this Content-Length, send a little, then nothing more until the client leaves.
+        long long announcedBytes = 0;
+        // Carry the request out for real first (store what it sends), then answer with the fault; with
+        // no status of its own, the real answer goes out through the broken transport. A stored write
+        // whose reply is lost.
+        bool storeFirst = false;
     };
     // One request as it arrived.
     struct Received {

@@ -488,7 +488,7 @@ int TallyStandIn::start(int port)
         if (faults.emptyBody)
             body.clear();
         else if (faults.unreadableXml)
-            body = "<ENVELOPE><BODY><DATA>half an answer";
+            body = "<ENVELOPE><BODY><DATA>not <XML at all</ENVELOPE>";
         else if (faults.unknownRequest)
             body = unknownRequestReply();
         else if (faults.noCompany)
@@ -501,6 +501,40 @@ int TallyStandIn::start(int port)
             body = answer(request.body, &wide);
         if (wide)
             body = toUtf16le(body);
+        if (faults.endless) {
+            auto piece = std::make_shared<std::string>(std::move(body));
+            if (piece->empty())
+                piece->assign(64 * 1024, ' ');
+            response.set_content_provider("text/xml", [piece](size_t, httplib::DataSink &sink) {
+                return sink.write(piece->data(), piece->size()); // until the client hangs up
+            });
+            return;
+        }
+        if (faults.announcedBytes > 0) {
+            auto start = std::make_shared<std::string>(body.substr(0, 1024));
+            response.set_content_provider(static_cast<size_t>(faults.announcedBytes), "text/xml",
+                                          [this, start](size_t offset, size_t, httplib::DataSink &sink) {
+                                              if (offset == 0)
+                                                  return sink.write(start->data(), start->size());
+                                              // A byte now and then, so a client that left is noticed.
+                                              std::unique_lock lock(m_mutex);
+                                              m_stopping.wait_for(lock, std::chrono::milliseconds(50),
+                                                                  [this] { return m_stopped; });
+                                              return !m_stopped && sink.write(" ", 1);
+                                          });
+            return;
+        }
+        if (faults.closeAfterShare < 1.0) {
+            auto shared = std::make_shared<std::string>(std::move(body));
+            const auto cut = static_cast<size_t>(static_cast<double>(shared->size()) * faults.closeAfterShare);
+            response.set_content_provider("text/xml", [shared, cut](size_t offset, httplib::DataSink &sink) {
+                if (offset == 0)
+                    sink.write(shared->data(), cut);
+                sink.done(); // the connection closes: the only end a reply without a length has
+                return true;
+            });
+            return;
+        }
         if (faults.closeMidReply) {
             auto shared = std::make_shared<std::string>(std::move(body));
             response.set_content_provider(shared->size() + 1024, "text/xml",

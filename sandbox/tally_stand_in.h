@@ -29,6 +29,12 @@ public:
         bool unknownRequest = false; // every request answered "Unknown Request, cannot be processed"
         bool noCompany = false;      // no company open: every request refused (STATUS 0 and a LINEERROR)
         bool noPeriodCheck = false;  // only the whole-period voucher collection refused, as an unknown request
+        // Broken transports: the reply without a length, ending when the connection closes after this
+        // share of it (0 to 1; Qt cannot tell it from a whole one); an endless reply without a length;
+        // a Content-Length of this many bytes with a little sent, then nothing until the client leaves.
+        double closeAfterShare = 1.0;
+        bool endless = false;
+        long long announcedBytes = 0;
     };
 
     explicit TallyStandIn(TallyCompany company = TallyCompany::demo());

@@ -1,5 +1,7 @@
 #include "app_shell.h"
 
+#include "app/services/tally_client.h"
+
 #include "app/config/initial_bindings.h"
 #include "app/routes/app_pages.h"
 #include "app/routes/app_routes.h"
@@ -67,6 +69,7 @@ bool AppShell::start()
         qCWarning(lcShell) << "The settings store must be opened before the window";
         return false;
     }
+    TallyClient::setDefaultMaxReplyBytes(m_options.settings.maxTallyReplyBytes());
     m_session = std::make_unique<Session>(*storage, *m_navigator, *m_feedback);
     InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_feedback.get(),
                                   m_session.get());

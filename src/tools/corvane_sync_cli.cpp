@@ -9,6 +9,7 @@
 #include "app/services/auto_sync.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
+#include "app/services/tally_client.h"
 #include "app/utils/formatters.h"
 
 #include <QCommandLineParser>
@@ -310,6 +311,7 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, const Output &out)
     }
 
     const AppSettings settings = AppSettings::load();
+    TallyClient::setDefaultMaxReplyBytes(settings.maxTallyReplyBytes());
     LocalStorageService storage(Fmt::currentVersion,
                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/settings.json"),
                                 settings.tokenEntryName());

@@ -1,6 +1,7 @@
 // corvane-tally: a command-line look at Tally for support people, through the application's own
 // connector. With --file, the file's bytes are treated exactly like a reply body from Tally.
 
+#include "app/config/app_settings.h"
 #include "app/model/tally_import_result.h"
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
@@ -150,6 +151,7 @@ int main(int argc, char *argv[])
         std::fputs(usage, stderr);
         return 2;
     }
+    TallyClient::setDefaultMaxReplyBytes(AppSettings::load().maxTallyReplyBytes());
     // Exceptions are caught inside run(): QCoro::waitFor does not return from a task that throws.
     return QCoro::waitFor(run(*options));
 }

@@ -518,6 +518,123 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs)).size(), 1000 * 1000);
     }
 
+    void aReplyAnnouncingMoreThanTheLimitIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"getVouchers", "getVouchersXml", "importVouchers", "getVoucherTypes"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+    void aReplyAnnouncingMoreThanTheLimitIsRefusedAtOnce()
+    {
+        // 2 GiB announced, the default limit is 1 GiB: refused on the headers, twice, and nothing is left for
+        // a late signal to reach.
+        QFETCH(QString, path);
+        BackOfficeStandIn::Fault fault{200, std::string(4096, '{'), "application/json"};
+        fault.announcedBytes = 2147483648LL;
+        m_office->setFault(path.toStdString(), fault);
+        const QString key = u"BK-DEMO-1"_qs;
+        for (int round = 0; round < 2; ++round) {
+            std::optional<ApiException> error;
+            if (path == u"getVouchers")
+                error = failureOf<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            else if (path == u"getVouchersXml")
+                error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            else if (path == u"importVouchers")
+                error = failureOf<ApiException>(m_service->importVouchers(key, u"Sales"_qs, QByteArrayLiteral("<ENVELOPE/>")));
+            else
+                error = failureOf<ApiException>(m_service->getVoucherTypes(key));
+            QVERIFY(error);
+            QVERIFY2(error->message().startsWith(u"The server's reply is larger than 1024 MB"_qs), qPrintable(error->message()));
+            if (path == u"importVouchers") // it went out whole
+                QVERIFY(error->message().endsWith(TallyService::maySavedMessage));
+        }
+        QTest::qWait(50); // the replies let go on the next turn of the event loop
+    }
+
+    void aWriteWhoseReplyIsLostMaySayItSaved_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("first");
+        const QString cut = u"The server's reply was cut short."_qs;
+        const QString silent = u"The server did not answer."_qs;
+        const QString unexpected = u"The server sent an unexpected reply."_qs;
+        for (const char *path : {"importVouchers", "storeGuid", "storeLedgers"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, reply cut"_qs)) << QString::fromLatin1(path) << 1 << cut;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, no answer"_qs)) << QString::fromLatin1(path) << 2 << silent;
+        }
+        QTest::newRow("importVouchers: a refusal nested too deep") << u"importVouchers"_qs << 3 << unexpected;
+        QTest::newRow("importVouchers: a refusal cut with a matching length") << u"importVouchers"_qs << 4 << unexpected;
+        QTest::newRow("storeLedgers: a refusal nested too deep") << u"storeLedgers"_qs << 3 << unexpected;
+        QTest::newRow("storeGuid: a refusal cut with a matching length") << u"storeGuid"_qs << 4
+            << u"The server sent an unexpected reply (HTTP 200)."_qs;
+    }
+    void aWriteWhoseReplyIsLostMaySayItSaved()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, fault);
+        QFETCH(QString, first);
+        TallyService service(settings(), *m_storage);
+        service.setTimeout(std::chrono::milliseconds(500));
+        BackOfficeStandIn::Fault broken;
+        if (fault <= 2) {
+            broken.storeFirst = true;
+            broken.cutShort = fault == 1;
+            broken.delayMs = fault == 2 ? 1500 : 0;
+        } else {
+            const std::string refusal = R"({"status":false,"message":"Not saved."})";
+            broken = BackOfficeStandIn::Fault{200, fault == 3 ? std::string(300, '[') + refusal + std::string(300, ']')
+                                                              : refusal.substr(0, refusal.size() / 2)};
+        }
+        m_office->setFault(path.toStdString(), broken);
+        const QString key = u"BK-DEMO-1"_qs;
+        const QByteArray xml("<ENVELOPE><VOUCHER><DATE>20240610</DATE><VOUCHERNUMBER>7</VOUCHERNUMBER>"
+                             "<NARRATION>Sales-7</NARRATION></VOUCHER></ENVELOPE>");
+        auto voucher = std::make_shared<Voucher>();
+        voucher->id = 1;
+        voucher->tallyGuid = u"guid-1"_qs;
+        for (int round = 0; round < 2; ++round) {
+            std::optional<QString> failure;
+            if (path == u"importVouchers") {
+                if (const auto error = failureOf<ApiException>(service.importVouchers(key, u"Sales"_qs, xml)))
+                    failure = error->message();
+            } else if (path == u"storeGuid") {
+                if (const auto error = failureOf<ApiException>(service.sendGuidToZelvo(key, {voucher})))
+                    failure = error->message();
+            } else {
+                failure = QCoro::waitFor(service.sendLedger(key, u"<LEDGER NAME=\"Cash\"/>"_qs));
+            }
+            QCOMPARE(failure, std::optional<QString>(first + u' ' + TallyService::maySavedMessage));
+        }
+        if (path == u"importVouchers" && fault <= 2) // the back office did store it
+            QCOMPARE(m_office->data().company("BK-DEMO-1")->importedFromTally.size(), std::size_t(2));
+
+        // A request that never reached the back office says only that.
+        m_office->stop();
+        const auto unreached = failureOf<ApiException>(service.importVouchers(key, u"Sales"_qs, xml));
+        QVERIFY(unreached);
+        QCOMPARE(unreached->message(), ApiService::noReplyMessage);
+    }
+
+    void aListingIsReadWheneverItsDataIsAList_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("status true") << QByteArray(R"({"status":true,"data":[]})") << QString();
+        QTest::newRow("no status, a list") << QByteArray(R"({"data":[{"id":1}]})") << QString();
+        QTest::newRow("status false with a list") << QByteArray(R"({"status":false,"message":"Locked.","data":[]})") << u"Locked."_qs;
+        QTest::newRow("no status, no list") << QByteArray(R"({"message":"Try later."})") << u"Try later."_qs;
+        QTest::newRow("a text status with a list") << QByteArray(R"({"status":"ok","data":[]})") << QString();
+        QTest::newRow("no status, data not a list") << QByteArray(R"({"data":{}})") << u"fallback"_qs;
+    }
+    void aListingIsReadWheneverItsDataIsAList()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, refusal);
+        const std::optional<QString> refused = TallyService::listingRefused(parseJson(reply.toStdString()), u"fallback"_qs);
+        QCOMPARE(refused, refusal.isEmpty() ? std::nullopt : std::optional<QString>(refusal));
+    }
+
     void jsonNestedBeyondTheLimitIsAnUnexpectedReply_data()
     {
         QTest::addColumn<int>("depth");

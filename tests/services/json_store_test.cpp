@@ -238,6 +238,22 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}).size(), 1);
     }
+
+    void onlyTheNewestUnreadableFilesAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        QStringList setAside;
+        for (int round = 0; round < 6; ++round) {
+            overwrite(path, QByteArray("broken ") + QByteArray::number(round));
+            JsonStore store(path);
+            setAside.append(QFileInfo(store.setAsidePath()).fileName());
+            QThread::msleep(2); // a new time stamp
+        }
+        const QStringList kept = QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}, QDir::Files, QDir::Name);
+        QCOMPARE(kept, setAside.mid(setAside.size() - JsonStore::keptSetAside));
+        QCOMPARE(contents(dir.filePath(kept.last())), QByteArray("broken 5"));
+    }
 };
 
 QTEST_GUILESS_MAIN(JsonStoreTest)

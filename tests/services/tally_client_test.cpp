@@ -3,6 +3,7 @@
 #include "sandbox/tally_stand_in.h"
 
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 
 #include "support/await_failure.h"
@@ -104,6 +105,61 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
         QCOMPARE(error->offline(), offline);
+    }
+
+    void aDeadlineOnASilentPortEndsTheRequest()
+    {
+        // Something accepts the connection and never answers. Twice, with the same client: the deadline's
+        // end must leave nothing behind that a later signal could reach.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const TallyClient client(silent.serverPort());
+        for (int round = 0; round < 2; ++round) {
+            const auto error = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(200)));
+            QVERIFY(error);
+            QCOMPARE(error->message(), u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs.arg(silent.serverPort()));
+            QVERIFY(error->offline());
+        }
+        QTest::qWait(50); // the replies let go on the next turn of the event loop
+    }
+
+    void brokenTransportsNeverPassForAWholeReply_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        const QString cut = u"Tally's reply was cut short. Check that Tally is open and not busy, then try again."_qs;
+        QTest::newRow("export cut at 55% without a length") << 1 << cut;
+        QTest::newRow("import cut without a length") << 2
+            << u"Tally's reply was cut short. It may have imported the vouchers: check Tally before sending again."_qs;
+        QTest::newRow("a length over the limit") << 3 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+        QTest::newRow("an endless reply") << 4 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+    }
+    void brokenTransportsNeverPassForAWholeReply()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        TallyStandIn::Faults faults;
+        faults.closeAfterShare = fault <= 2 ? 0.55 : 1.0;
+        faults.announcedBytes = fault == 3 ? 3LL * 1024 * 1024 * 1024 : 0;
+        faults.endless = fault == 4;
+        m_tally->setFaults(faults);
+        TallyClient client(m_port);
+        client.setMaxReplyBytes(8 * 1024 * 1024);
+        const QDate from(2024, 6, 1), to(2024, 6, 30);
+        for (int round = 0; round < 2; ++round) {
+            std::optional<TallyException> error;
+            if (fault == 2)
+                error = failureOf<TallyException>(client.import(voucherImport(u"Sales-41"_qs)));
+            else
+                error = failureOf<TallyException>(client.exportVoucherRegister(from, to, u"Sales"_qs));
+            QVERIFY(error);
+            QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
+            QVERIFY(!error->offline());
+            QCOMPARE(error->unanswered(), fault == 2);
+        }
+        // Whole, the same export passes.
+        m_tally->setFaults({});
+        QVERIFY(QCoro::waitFor(client.exportVoucherRegister(from, to, u"Sales"_qs)).count > 0);
     }
 
     void anyOtherFailureIsAnUnexpectedProblem()

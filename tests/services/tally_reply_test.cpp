@@ -145,6 +145,31 @@ private Q_SLOTS:
         }
     }
 
+    void aReplyIsWholeOnlyWithItsRootClosed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("closed") << QByteArray("<ENVELOPE><BODY/></ENVELOPE>\r\n") << true;
+        QTest::newRow("with a declaration and a comment") << QByteArray("<?xml version=\"1.0\"?>\n<!-- x -->\n<ENVELOPE a=\"1\">x</ENVELOPE >") << true;
+        QTest::newRow("an empty root") << QByteArray("  <RESPONSE/>  ") << true;
+        QTest::newRow("an empty root with attributes") << QByteArray("<RESPONSE a=\"b\" />") << true;
+        QTest::newRow("not xml: the readers judge it") << QByteArray("Unknown Request") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("cut inside the body") << QByteArray("<ENVELOPE><BODY><DATA>half") << false;
+        QTest::newRow("cut after an inner end tag") << QByteArray("<ENVELOPE><BODY><DATA></DATA></BODY>") << false;
+        QTest::newRow("cut inside the end tag") << QByteArray("<ENVELOPE></ENVELOP") << false;
+        QTest::newRow("another element closes last") << QByteArray("<ENVELOPE><VOUCHER></VOUCHER>") << false;
+        QTest::newRow("cut in the root's start tag") << QByteArray("<ENVELOPE") << false;
+        QTest::newRow("cut in the declaration") << QByteArray("<?xml version=") << false;
+        QTest::newRow("a longer name closes") << QByteArray("<ENV><X></XENV>") << false;
+    }
+    void aReplyIsWholeOnlyWithItsRootClosed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, whole);
+        QCOMPARE(tallyreply::endsWhole(text), whole);
+    }
+
     void countVouchers()
     {
         QCOMPARE(TallyClient::countVouchers("<VOUCHER REMOTEID=\"1\"><VOUCHERTYPENAME>S</VOUCHERTYPENAME></VOUCHER>"

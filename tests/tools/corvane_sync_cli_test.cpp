@@ -179,6 +179,45 @@ private Q_SLOTS:
         QCOMPARE(run.lines().at(1), u"failed\tReceipt\tSkipped – Tally is not reachable"_qs);
     }
 
+    // Broken answers end the run with exit 1 and say what to do, and nothing half-read is passed on: an
+    // export cut short is never posted to the back office; an import Tally answered in a way nobody can read
+    // asks to check Tally; an endless Tally reply is refused at the configured limit. Each twice.
+    void brokenTallyRepliesFailTheRun()
+    {
+        signIn();
+        choose({u"1"_qs}, {u"Sales"_qs});
+        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs), QSettings::IniFormat);
+        ini.setValue(u"tally/maxReplyMiB"_qs, 4);
+        ini.sync();
+        const QStringList fromTally{u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-03-01"_qs,
+                                    u"--to"_qs, u"2024-04-30"_qs};
+        TallyStandIn::Faults faults;
+        faults.closeAfterShare = 0.55;
+        m_tally->setFaults(faults);
+        for (int round = 0; round < 2; ++round) {
+            const Run run = cli(fromTally);
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.lines(), QStringList{u"failed\tSales\tTally's reply was cut short. Check that Tally is open and not busy, then try again."_qs});
+        }
+        QCOMPARE(m_office->count("importVouchers"), 0);
+
+        faults = {};
+        faults.endless = true;
+        m_tally->setFaults(faults);
+        const Run endless = cli(fromTally);
+        QCOMPARE(endless.exitCode, 1);
+        QVERIFY2(endless.out.contains(u"Tally's reply is larger than 4 MB"_qs), qPrintable(endless.out));
+
+        faults = {};
+        faults.unreadableXml = true;
+        m_tally->setFaults(faults);
+        for (int round = 0; round < 2; ++round) {
+            const Run run = cli(juneToTally());
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.lines(), QStringList{u"failed\tSales\tTally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."_qs});
+        }
+    }
+
     // The back office's session refusal: signed out, exit 2.
     void signedOutByTheBackOffice()
     {

@@ -31,10 +31,14 @@ AppSettings AppSettings::load(const QString &iniPath)
     override("backoffice/syncBaseUrl", settings.syncBaseUrl);
     override("backoffice/erpBaseUrl", settings.erpBaseUrl);
     override("maker/website", settings.websiteUrl);
-    bool numeric = false;
-    const qint64 maxReply = ini.value(QStringLiteral("backoffice/maxReplyMiB")).toLongLong(&numeric);
-    if (numeric && maxReply > 0)
-        settings.maxReplyMiB = maxReply;
+    const auto mebibytes = [&ini](const char *key, qint64 &target) {
+        bool numeric = false;
+        const qint64 value = ini.value(QLatin1String(key)).toLongLong(&numeric);
+        if (numeric && value > 0 && value <= 1024 * 1024) // more than a TiB is a typing slip
+            target = value;
+    };
+    mebibytes("backoffice/maxReplyMiB", settings.maxReplyMiB);
+    mebibytes("tally/maxReplyMiB", settings.maxTallyReplyMiB);
     for (const QUrl *url : {&settings.syncBaseUrl, &settings.erpBaseUrl}) {
         const QString problem = baseUrlProblem(*url);
         if (!problem.isEmpty())

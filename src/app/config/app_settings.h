@@ -9,6 +9,9 @@
 //   [backoffice]
 //   syncBaseUrl=https://…/api/
 //   erpBaseUrl=https://…/api/sync-panel/
+//   maxReplyMiB=1024
+//   [tally]
+//   maxReplyMiB=2048
 //   [maker]
 //   website=https://…/
 class AppSettings {
@@ -21,6 +24,9 @@ public:
     qint64 maxReplyMiB = 1024;
 
     qint64 maxReplyBytes() const { return maxReplyMiB * 1024 * 1024; }
+    // The same for Tally's replies (a real year's export runs to hundreds of MB). [tally] maxReplyMiB.
+    qint64 maxTallyReplyMiB = 2048;
+    qint64 maxTallyReplyBytes() const { return maxTallyReplyMiB * 1024 * 1024; }
 
     static AppSettings defaults();
     // The defaults overridden by the INI file at the given path (the standard location when empty).

@@ -3,7 +3,8 @@
 #include "app/model/error_response.h"
 #include "app/utils/formatters.h"
 #include "local_storage_service.h"
-#include "reply_deadline.h"
+#include "reply_reader.h"
+#include "app/utils/later_ptr.h"
 #include "app/utils/worker.h"
 
 #include <QLoggingCategory>
@@ -99,10 +100,6 @@ bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
            || code == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
 }
 
-constexpr qint64 readChunkBytes = 2 * 1024 * 1024;
-
-const QString cutShortMessage = QStringLiteral("The server's reply was cut short. Please try again.");
-
 QString tooLargeMessage(qint64 limit)
 {
     return QStringLiteral("The server's reply is larger than %1 MB, the most this application accepts.")
@@ -187,11 +184,12 @@ QString ApiService::token() const
     return m_storage.accessToken();
 }
 
-ApiResponse ApiService::noReply(const QString &message)
+ApiResponse ApiService::noReply(const QString &message, bool requestSent)
 {
     ApiResponse response;
     response.statusCode = 1;
     response.statusText = message;
+    response.requestSent = requestSent;
     return response;
 }
 
@@ -264,26 +262,29 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
                                           std::shared_ptr<QIODevice> upload)
 {
     QPointer<ApiService> guard(this);
-    std::optional<Reply> reply =
-        co_await exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
-    if (!reply || !guard)
-        co_return noReply();
-    if (!reply->failure.isEmpty())
-        co_return noReply(reply->failure);
-    if (reply->status == 401)
+    auto exchanging = exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
+    Reply reply = co_await exchanging;
+    const bool requestSent = reply.requestSent;
+    if (!guard)
+        co_return noReply(noReplyMessage, requestSent);
+    if (!reply.failure.isEmpty())
+        co_return noReply(reply.failure, requestSent);
+    if (reply.status == 401)
         handleUnauthorized();
     // Decoding (and parsing) a reply of hundreds of MB would freeze the window: a worker does it.
-    auto reading = Worker::run([whole = std::move(*reply), json]() mutable {
-        return json ? handleResponse(std::move(whole)) : handleRawResponse(std::move(whole));
+    auto reading = Worker::run([whole = std::move(reply), json]() mutable {
+        ApiResponse response = json ? handleResponse(std::move(whole)) : handleRawResponse(std::move(whole));
+        response.requestSent = true;
+        return response;
     });
     ApiResponse response = co_await reading;
     // A service that went meanwhile (the application closing) gives its callers nothing to go on with.
     if (!guard)
-        co_return noReply();
+        co_return noReply(noReplyMessage, true);
     co_return response;
 }
 
-QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
+QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
                                                                    bool json, std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
@@ -304,59 +305,37 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (upload)
         request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
-    // An upload device is read as the request goes out; it outlives the reply (destroyed first).
-    std::unique_ptr<QNetworkReply> reply(upload ? m_network->post(request, upload.get()) : m_network->post(request, body));
-    // Qt hands the body over in pieces of at most this, so taking one never holds the window up.
-    reply->setReadBufferSize(readChunkBytes);
+    // An upload device is read as the request goes out; it outlives the reply (released first).
+    const LaterPtr<QNetworkReply> reply(upload ? m_network->post(request, upload.get()) : m_network->post(request, body));
+    // Whether the whole request reached the server: after that, a lost reply does not mean nothing was done.
+    auto sentWhole = std::make_shared<bool>(false);
+    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [sentWhole](qint64 sent, qint64 total) {
+        // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays sent.
+        *sentWhole = *sentWhole || (total > 0 && sent == total);
+    });
 
-    // The body is taken as it arrives, and the reply dropped once it passes the limit (an endless one
-    // would otherwise grow until the deadline).
     const qint64 limit = m_settings.maxReplyBytes();
-    QByteArray bytes;
-    bool tooLarge = false;
-    QNetworkReply *raw = reply.get();
-    const auto take = [raw, limit, &bytes, &tooLarge] {
-        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > limit)
-            tooLarge = true;
-        else if (announced.isValid() && bytes.capacity() < announced.toLongLong())
-            bytes.reserve(announced.toLongLong()); // no regrowth (and copy) of a large body
-        else if (raw->bytesAvailable() > limit - bytes.size())
-            tooLarge = true;
-        else if (const qint64 available = raw->bytesAvailable(); available > 0) {
-            // Straight into the body, one copy (readAll would first gather the chunks into one of its own).
-            const qsizetype had = bytes.size();
-            bytes.resize(had + available);
-            bytes.resize(had + qMax<qint64>(0, raw->read(bytes.data() + had, available)));
-        }
-        if (tooLarge)
-            raw->abort();
-    };
-    connect(raw, &QNetworkReply::metaDataChanged, raw, take);
-    connect(raw, &QNetworkReply::readyRead, raw, take);
-
-    const bool timedOut = co_await finishedBefore(raw, m_timeout);
-    if (!tooLarge && !timedOut)
-        take();
-    disconnect(raw, nullptr, raw, nullptr);
-    if (tooLarge) {
+    auto reading = readReply(reply.get(), m_timeout, limit);
+    ReplyRead read = co_await reading;
+    disconnect(reply.get(), &QNetworkReply::uploadProgress, nullptr, nullptr);
+    // A reply has begun (its status came) only once the request was taken whole.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool reached = *sentWhole || status.isValid();
+    if (read.tooLarge) {
         qCWarning(lcApi) << "Reply over the limit for" << url.path();
-        throw ApiException(tooLargeMessage(limit));
+        Reply refused;
+        refused.requestSent = reached;
+        refused.failure = tooLargeMessage(limit);
+        co_return refused;
     }
 
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt takes a connection closed before the announced length for the end of the body: count it here.
-    const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-    const bool shortOfLength = announced.isValid() && announced.toLongLong() != bytes.size();
-    if (timedOut || !status.isValid() || !namesOnlyTheStatus(raw->error()) || shortOfLength) {
+    if (read.timedOut || !status.isValid() || !namesOnlyTheStatus(reply->error()) || read.shortOfLength) {
         // Only the path is logged: the token and the fields stay out of logs.
-        qCInfo(lcApi) << "No reply for" << url.path() << (timedOut ? "(time-out)" : "") << raw->error();
-        if (!timedOut && status.isValid()) {
-            Reply cut;
-            cut.failure = cutShortMessage;
-            co_return cut;
-        }
-        co_return std::nullopt;
+        qCInfo(lcApi) << "No reply for" << url.path() << (read.timedOut ? "(time-out)" : "") << reply->error();
+        Reply lost;
+        lost.requestSent = reached;
+        lost.failure = !read.timedOut && status.isValid() ? cutShortMessage : noReplyMessage;
+        co_return lost;
     }
     qCDebug(lcApi) << url.path() << status.toInt();
 
@@ -368,7 +347,8 @@ QCoro::Task<std::optional<ApiService::Reply>> ApiService::exchange(QUrl url, QBy
     result.contentType = reply->rawHeader("Content-Type");
     result.encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     result.limit = limit;
-    result.bytes = std::move(bytes);
+    result.requestSent = true;
+    result.bytes = std::move(read.body);
     co_return result;
 }
 

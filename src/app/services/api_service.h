@@ -28,6 +28,8 @@ struct ApiResponse {
     QHash<QString, QString> headers;
     std::optional<QString> bodyText;
     ordered_json body; // JSON calls: the decoded body; raw calls: the body text; null for none
+    // The whole request reached the back office: when no usable reply came, it may still have acted on it.
+    bool requestSent = false;
 };
 
 using FormFields = QList<QPair<QString, QString>>;
@@ -44,6 +46,7 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(300);
     static inline const QString noReplyMessage =
         QStringLiteral("Could not reach the server. Please check your internet connection.");
+    static inline const QString cutShortMessage = QStringLiteral("The server's reply was cut short. Please try again.");
     static inline const QString expiredMessage = QStringLiteral("Your session has expired. Please sign in again.");
 
     ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent = nullptr);
@@ -63,7 +66,7 @@ public:
     // Shorter limits for tests; the application always waits 300 s.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
-    static ApiResponse noReply(const QString &message = noReplyMessage);
+    static ApiResponse noReply(const QString &message = noReplyMessage, bool requestSent = false);
     // The standard application/x-www-form-urlencoded body, in UTF-8, fields in the given order.
     static QByteArray formBody(const FormFields &fields);
 
@@ -77,7 +80,8 @@ public:
         QByteArray encoding; // Content-Encoding, lower case
         QByteArray bytes;    // as they came, still compressed when encoding says so
         qint64 limit = 0;    // the most the body may be, decompressed too
-        QString failure; // set when the reply came but is not whole: no usable reply
+        QString failure; // set when there is no usable reply (none came, it was cut, or too large)
+        bool requestSent = false; // the whole request reached the server
     };
 
     // The body as it was before compression; false when the stream is damaged or cut short.
@@ -95,9 +99,10 @@ private:
     // Posts and reads the reply (JSON or raw) into the call's record.
     QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json,
                                   std::shared_ptr<QIODevice> upload = {});
-    // Posts; nothing when there was no usable reply (time-out, connection or client failure).
-    // The body is upload when one is given (read as the request goes out), else body.
-    QCoro::Task<std::optional<Reply>> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
+    // Posts; a reply with its failure set when there is no usable reply (time-out, connection or client
+    // failure, cut short, over the size limit). The body is upload when one is given (read as the
+    // request goes out), else body.
+    QCoro::Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
                                                std::shared_ptr<QIODevice> upload);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.

@@ -295,7 +295,10 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
 
     const TallyImportResult &result = sent.result;
     if (!result.isClean()) {
-        QString detail = result.summary();
+        // Unread, the import may still have happened: say what to do before the next run.
+        QString detail = result.understood ? result.summary()
+                                           : QStringLiteral("Tally sent an unexpected reply, so the result could not "
+                                                            "be confirmed. Check Tally before sending again.");
         if (!result.lineErrors.isEmpty())
             detail += QStringLiteral(" \u2013 ") + result.lineErrors.first();
         setRow(index, SyncState::failed, detail);

@@ -112,6 +112,7 @@ void JsonStore::load()
                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         if (QFile::rename(m_path, m_setAside)) {
             qCWarning(lcStore) << "The store could not be read and was moved to" << m_setAside;
+            removeOldSetAside();
         } else {
             qCWarning(lcStore) << "Cannot move the unreadable store aside:" << m_path;
             m_setAside.clear();
@@ -121,6 +122,17 @@ void JsonStore::load()
         adopt(std::move(*backup));
         scheduleSave();
     }
+}
+
+void JsonStore::removeOldSetAside() const
+{
+    // Only the newest few are kept: a file that keeps breaking must not fill the folder.
+    const QFileInfo main(m_path);
+    QDir folder = main.absoluteDir();
+    const QStringList names = folder.entryList({main.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files,
+                                               QDir::Name | QDir::Reversed); // the time stamp sorts by name
+    for (qsizetype i = keptSetAside; i < names.size(); ++i)
+        folder.remove(names.at(i));
 }
 
 void JsonStore::adopt(ordered_json document)

@@ -45,6 +45,8 @@ public:
     QString backupPath() const { return m_path + QStringLiteral(".bak"); }
     // Where an unreadable store file was moved at opening; empty when none was.
     QString setAsidePath() const { return m_setAside; }
+    // How many unreadable files set aside are kept, the newest.
+    static constexpr qsizetype keptSetAside = 3;
 
 private:
     using Value = std::shared_ptr<const ordered_json>;
@@ -52,6 +54,7 @@ private:
     using Members = std::vector<std::pair<std::string, Value>>;
 
     void load();
+    void removeOldSetAside() const;
     void adopt(ordered_json document);
     void scheduleSave();
     void saveNow();

@@ -1,7 +1,7 @@
 #include "tally_client.h"
 
 #include "app/utils/formatters.h"
-#include "reply_deadline.h"
+#include "reply_reader.h"
 #include "tally_reply.h"
 #include "xml_reader.h"
 
@@ -19,6 +19,7 @@
 
 #include <QSet>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -70,11 +71,31 @@ QNetworkAccessManager *applicationManager()
     return manager;
 }
 
+// The reply decoded and sanitised; refused when it breaks off before its end (a connection closed early
+// without a length to tell): half an export must never pass for a whole one.
+QByteArray wholeText(QByteArray raw, bool writes = false)
+{
+    QByteArray text = tallyreply::decodeAndSanitize(std::move(raw));
+    if (!tallyreply::endsWhole(text))
+        throw TallyClient::cutShort(writes);
+    return text;
+}
+
+} // namespace
+
+namespace {
+std::atomic<qint64> defaultReplyLimit{2048LL * 1024 * 1024};
 } // namespace
 
 TallyClient::TallyClient(int port)
     : m_port(port)
+    , m_maxReplyBytes(defaultReplyLimit.load())
 {
+}
+
+void TallyClient::setDefaultMaxReplyBytes(qint64 bytes)
+{
+    defaultReplyLimit.store(bytes);
 }
 
 QUrl TallyClient::uri() const
@@ -140,50 +161,76 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     request.setRawHeader("Accept-Encoding", "identity");
     // The reply belongs to the manager too: it is gone if the manager went first (at exit).
     const QPointer<QNetworkReply> reply(manager->post(request, body));
-    const auto release = qScopeGuard([reply] { delete reply.data(); });
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater(); // the coroutine may be running inside one of its signals
+    });
     // Whether the whole request reached Tally: after that, a time-out does not mean it was not carried out.
-    bool sentWhole = false;
-    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), [&sentWhole](qint64 sent, qint64 total) {
+    auto sentWhole = std::make_shared<bool>(false);
+    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), [sentWhole](qint64 sent, qint64 total) {
         // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays sent.
-        sentWhole = sentWhole || (total > 0 && sent == total);
+        *sentWhole = *sentWhole || (total > 0 && sent == total);
     });
 
-    const bool timedOut = co_await finishedBefore(reply.data(), timeout);
+    const qint64 limit = m_maxReplyBytes;
+    auto reading = readReply(reply.data(), timeout, limit);
+    ReplyRead read = co_await reading;
     if (!reply) // its manager went with the application
         throw unreachable;
     QObject::disconnect(reply.data(), &QNetworkReply::uploadProgress, nullptr, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (read.tooLarge) {
+        qCWarning(lcTally) << "Tally's reply is over the limit of" << limit << "bytes";
+        throw TallyException(
+            QStringLiteral("Tally's reply is larger than %1 MB, the most this application accepts (port %2).")
+                .arg(limit / (1024 * 1024))
+                .arg(port),
+            false, effect == Effect::writes);
+    }
     if (status.isValid() && status.toInt() != 200)
         throw TallyException(QStringLiteral("Tally replied with HTTP %1.").arg(status.toInt()), false);
-    if (timedOut && sentWhole && effect == Effect::writes) {
+    if (read.timedOut && *sentWhole && effect == Effect::writes) {
         throw TallyException(QStringLiteral("Tally did not answer in time. It may still be importing: check Tally "
                                             "before sending again."),
                              true, true);
     }
-    if (timedOut) {
+    if (read.timedOut) {
         throw TallyException(
             QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.").arg(port),
-            true, sentWhole);
+            true, *sentWhole);
     }
+    // Qt takes a connection closed before the announced length for the end of the body.
+    if (read.shortOfLength && reply->error() == QNetworkReply::NoError)
+        throw cutShort(effect == Effect::writes);
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcTally) << "Tally request failed:" << reply->error() << reply->errorString();
+        // An import that reached Tally whole and lost its answer may have been carried out.
+        if (effect == Effect::writes && (*sentWhole || status.isValid()))
+            throw cutShort(true);
         if (isConnectionFailure(reply->error()))
             throw unreachable;
         throw unexpected(reply->errorString());
     }
-    try {
-        QByteArray body = reply->readAll();
-        co_return body;
-    } catch (const std::exception &e) { // a reply larger than the memory left
-        throw unexpected(QString::fromLocal8Bit(e.what()));
+    co_return std::move(read.body);
+}
+
+TallyException TallyClient::cutShort(bool writes)
+{
+    if (writes) {
+        return TallyException(QStringLiteral("Tally's reply was cut short. It may have imported the vouchers: check "
+                                             "Tally before sending again."),
+                              false, true);
     }
+    return TallyException(QStringLiteral("Tally's reply was cut short. Check that Tally is open and not busy, then "
+                                         "try again."),
+                          false);
 }
 
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
     QByteArray raw = co_await post(std::move(body), timeout);
-    auto decoded = offThread([raw = std::move(raw)]() mutable { return tallyreply::decodeAndSanitize(std::move(raw)); });
+    auto decoded = offThread([raw = std::move(raw)]() mutable { return wholeText(std::move(raw)); });
     co_return co_await decoded;
 }
 
@@ -335,7 +382,7 @@ QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate
     QByteArray request = voucherRegisterRequest(from, to, voucherType);
     QByteArray raw = co_await post(std::move(request), exportTimeout);
     auto reading = offThread([raw = std::move(raw)]() mutable {
-        VoucherExport exported{tallyreply::decodeAndSanitize(std::move(raw)), 0};
+        VoucherExport exported{wholeText(std::move(raw)), 0};
         exported.count = tallyreply::countVouchers(exported.text);
         // A reply without vouchers may be Tally refusing the export (no company open): not "none there".
         if (exported.count == 0) {
@@ -426,7 +473,7 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
     QByteArray request = narrationCheckRequest(date, narrationKey);
     QByteArray raw = co_await post(std::move(request), lookupTimeout);
     auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
-        return readLookup(tallyreply::decodeAndSanitize(std::move(raw)), readReferences);
+        return readLookup(wholeText(std::move(raw)), readReferences);
     });
     co_return co_await reading;
 }
@@ -436,7 +483,7 @@ QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to
     QByteArray request = periodVouchersRequest(from, to);
     QByteArray raw = co_await post(std::move(request), exportTimeout);
     auto reading = offThread([raw = std::move(raw)]() mutable {
-        return NarrationIndex::read(tallyreply::decodeAndSanitize(std::move(raw)));
+        return NarrationIndex::read(wholeText(std::move(raw)));
     });
     co_return co_await reading;
 }
@@ -587,7 +634,7 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
     QByteArray request = voucherTypesRequest();
     QByteArray raw = co_await post(std::move(request), lookupTimeout);
     auto reading = offThread([raw = std::move(raw)]() mutable {
-        return readVoucherTypeNames(tallyreply::decodeAndSanitize(std::move(raw)));
+        return readVoucherTypeNames(wholeText(std::move(raw)));
     });
     co_return co_await reading;
 }
@@ -670,7 +717,7 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
     QByteArray request = listOfAccountsRequest(kind);
     QByteArray raw = co_await post(std::move(request), exportTimeout);
     auto reading = offThread([raw = std::move(raw), kind]() mutable {
-        return readMasters(tallyreply::decodeAndSanitize(std::move(raw)), kind);
+        return readMasters(wholeText(std::move(raw)), kind);
     });
     co_return co_await reading;
 }
@@ -692,7 +739,7 @@ QCoro::Task<TallyImportResult> TallyClient::import(QString xml, Timeout timeout)
     QByteArray request = co_await preparing;
     QByteArray raw = co_await post(std::move(request), timeout, Effect::writes);
     auto reading = offThread([raw = std::move(raw)]() mutable {
-        return TallyImportResult::fromXml(tallyreply::decodeAndSanitize(std::move(raw)));
+        return TallyImportResult::fromXml(wholeText(std::move(raw), true));
     });
     co_return co_await reading;
 }

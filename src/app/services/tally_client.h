@@ -75,6 +75,12 @@ public:
 
     explicit TallyClient(int port);
 
+    // The largest reply accepted from Tally ([tally] maxReplyMiB, 2 GiB unless set): a larger or endless
+    // one fails instead of filling the memory. The default is the process's, set once at start-up.
+    static void setDefaultMaxReplyBytes(qint64 bytes);
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
+
     int port() const { return m_port; }
     QUrl uri() const;
 
@@ -119,6 +125,8 @@ public:
     static TallyException refused(const QString &words);
     // "Unexpected problem while talking to Tally: …" for a failure that is none of Tally's own.
     static TallyException unexpected(const QString &error);
+    // A reply that broke off before its end. For an import, Tally may have carried it out.
+    static TallyException cutShort(bool writes);
 
     // Runs a piece of work on a reply on a worker thread. Whatever it throws arrives as a
     // TallyException: its own unchanged, anything else as the unexpected problem.
@@ -134,6 +142,7 @@ private:
     QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
 
     int m_port;
+    qint64 m_maxReplyBytes;
 };
 
 template <typename Work>

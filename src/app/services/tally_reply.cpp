@@ -454,4 +454,66 @@ qsizetype countVouchers(QByteArrayView text)
     return count;
 }
 
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameEnd(char c)
+{
+    return isSpace(c) || c == '>' || c == '/';
+}
+
+} // namespace
+
+bool endsWhole(QByteArrayView text)
+{
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    // The prolog: declaration, processing instructions, comments, a document type.
+    for (;;) {
+        while (at < size && isSpace(text[at]))
+            ++at;
+        if (at == size || text[at] != '<')
+            return true; // nothing, or not XML: the readers say what it is
+        const QByteArrayView rest = text.sliced(at);
+        qsizetype close = -1;
+        if (rest.startsWith("<?"))
+            close = rest.indexOf("?>") + 1;
+        else if (rest.startsWith("<!--"))
+            close = rest.indexOf("-->") + 2;
+        else if (rest.startsWith("<!"))
+            close = rest.indexOf('>');
+        else
+            break;
+        if (close <= 0)
+            return false; // the prolog itself breaks off
+        at += close + 1;
+    }
+    qsizetype nameEnd = at + 1;
+    while (nameEnd < size && !isNameEnd(text[nameEnd]))
+        ++nameEnd;
+    const QByteArrayView root = text.sliced(at + 1, nameEnd - at - 1);
+    if (root.isEmpty() || nameEnd == size)
+        return false;
+
+    qsizetype end = size;
+    while (end > nameEnd && (isSpace(text[end - 1]) || text[end - 1] == '\0'))
+        --end;
+    if (end == nameEnd || text[end - 1] != '>')
+        return false;
+    // A root that is empty: <ROOT/> or <ROOT a="b"/> and nothing after it.
+    if (text[end - 2] == '/' && text.sliced(nameEnd, end - nameEnd).indexOf('>') == end - nameEnd - 1)
+        return true;
+    // Otherwise the text ends with the root's end tag: </ROOT>, white space allowed before the '>'.
+    qsizetype close = end - 1;
+    while (close > nameEnd && isSpace(text[close - 1]))
+        --close;
+    const qsizetype nameStart = close - root.size();
+    return nameStart - 2 >= nameEnd && text.sliced(nameStart, root.size()) == root && text[nameStart - 1] == '/'
+           && text[nameStart - 2] == '<';
+}
+
 } // namespace tallyreply

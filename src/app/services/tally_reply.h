@@ -26,4 +26,9 @@ char *putUtf8(char32_t u, char *w);
 // Opening VOUCHER tags: "<VOUCHER" followed by white space or ">".
 qsizetype countVouchers(QByteArrayView text);
 
+// Whether an XML text is whole: its root element is closed at the end (white space aside). A reply cut off
+// when the connection closed early (without a length to tell) fails this. Text that does not open as
+// XML, and empty text, pass: the readers judge those. Looks only at the two ends.
+bool endsWhole(QByteArrayView text);
+
 } // namespace tallyreply

@@ -1,5 +1,7 @@
 #include "token_vault.h"
 
+#include "app/utils/later_ptr.h"
+
 #include <QLoggingCategory>
 #include <QCoro/QCoroSignal>
 
@@ -13,10 +15,11 @@ namespace {
 
 const QString tokenKey = QStringLiteral("token");
 
+// The job is let go with deleteLater: the coroutine that awaits it resumes inside its finished signal.
 template <typename Job>
-std::unique_ptr<Job> makeJob(const QString &service)
+LaterPtr<Job> makeJob(const QString &service)
 {
-    auto job = std::make_unique<Job>(service);
+    LaterPtr<Job> job(new Job(service));
     job->setAutoDelete(false);
     job->setKey(tokenKey);
     return job;

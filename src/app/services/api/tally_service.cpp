@@ -52,15 +52,18 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
     const ordered_json *body = &reply.body;
     ordered_json parsed;
     if (!body->is_object()) {
-        // Raw replies arrive as text; only one that opens as a JSON object can say it failed (a voucher
-        // XML of hundreds of MB is never parsed here).
+        // Raw replies arrive as text; only one that opens as JSON can say it failed (a voucher XML of
+        // hundreds of MB is never parsed here).
         const QString text = reply.bodyText.value_or(QString());
         qsizetype start = 0;
         while (start < text.size() && text.at(start).isSpace())
             ++start;
-        if (start == text.size() || text.at(start) != QLatin1Char('{'))
+        if (start == text.size() || (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
             return std::nullopt;
         parsed = parseJson(text.toStdString());
+        // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never success.
+        if (parsed.is_discarded())
+            return unexpectedReplyMessage;
         body = &parsed;
     }
     if (!body->is_object())
@@ -70,6 +73,25 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
         return std::nullopt;
     const std::optional<QString> message = asString(member(*body, "message"));
     return message && !message->trimmed().isEmpty() ? *message : fallback;
+}
+
+QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusCode == 1 && reply.requestSent) {
+        // The request went out whole and no usable answer came: the back office may have stored it.
+        QString what = reply.statusText.value_or(QString());
+        if (what == cutShortMessage)
+            what = QStringLiteral("The server's reply was cut short.");
+        else if (what == noReplyMessage || what.trimmed().isEmpty())
+            what = QStringLiteral("The server did not answer.");
+        return what + QLatin1Char(' ') + maySavedMessage;
+    }
+    if (reply.statusCode != 200)
+        return rawMessage(reply, fallback);
+    const std::optional<QString> refusal = refused(reply, fallback);
+    if (refusal && *refusal == unexpectedReplyMessage)
+        return *refusal + QLatin1Char(' ') + maySavedMessage;
+    return refusal.value_or(QString());
 }
 
 QString TallyService::bodyOf(ApiResponse reply)
@@ -211,15 +233,15 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
     QString path = QStringLiteral("importVouchers");
     const ApiResponse reply = co_await postFormStreamed(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Import into ZELVO failed.");
-    if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, fallback));
-    if (const std::optional<QString> refusal = refused(reply, fallback))
-        throw ApiException(*refusal, reply.statusCode);
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        throw ApiException(failed, reply.statusCode);
 }
 
 QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
 {
     const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
+    if (reply.statusCode == 1 && reply.requestSent)
+        throw ApiException(writeFailure(reply, fallback));
     if (reply.statusCode != 200)
         throw ApiException(failure(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
@@ -291,9 +313,9 @@ QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey
     QString path = QStringLiteral("storeLedgers");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Could not send ledger.");
-    if (reply.statusCode != 200)
-        co_return rawMessage(reply, fallback);
-    co_return refused(reply, fallback);
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        co_return failed;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
@@ -302,15 +324,19 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
     QString path = QStringLiteral("storeItems");
     const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Could not send item.");
-    if (reply.statusCode != 200)
-        co_return rawMessage(reply, fallback);
-    co_return refused(reply, fallback);
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        co_return failed;
+    co_return std::nullopt;
 }
 
 std::optional<QString> TallyService::listingRefused(const ordered_json &reply, const QString &fallback)
 {
+    // A listing is read whenever its data is a list; only one that says it failed, or holds no list and
+    // does not say it succeeded, is a refusal.
     const ordered_json &status = member(reply, "status");
-    if (status.is_boolean() && status.get<bool>())
+    const bool saysFailed = status.is_boolean() && !status.get<bool>();
+    const bool saysDone = status.is_boolean() && status.get<bool>();
+    if (!saysFailed && (saysDone || member(reply, "data").is_array()))
         return std::nullopt;
     return asString(member(reply, "message")).value_or(fallback);
 }

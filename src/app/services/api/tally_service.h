@@ -42,15 +42,24 @@ public:
     QCoro::Task<std::optional<QString>> sendLedger(QString businessKey, QString xml);
     QCoro::Task<std::optional<QString>> sendItem(QString businessKey, QString xml);
 
+    static inline const QString maySavedMessage =
+        QStringLiteral("ZELVO may have saved this already: check before sending again.");
+    static inline const QString unexpectedReplyMessage = QStringLiteral("The server sent an unexpected reply.");
+
     // The reply's message when it has one, else the fallback.
     static QString failure(const ApiResponse &reply, const QString &fallback);
     // The "message" of a form reply's JSON body, else the fallback.
     static QString rawMessage(const ApiResponse &reply, const QString &fallback);
     // A 200 reply that says it failed: a JSON object whose "status" is the boolean false. Its message
-    // (the fallback when it has none); nothing for any other reply, XML included.
+    // (the fallback when it has none); the unexpected-reply message for a raw reply that opens as a JSON
+    // object and cannot be read; nothing for any other reply, XML included.
     static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
-    // A getVouchers reply that does not say "status": true: its message (the fallback when it has none);
-    // nothing for a good one.
+    // Why a write (a form call) failed, empty when it did not: as refused() and rawMessage() say, except
+    // that a request that reached the back office whole without a usable answer, or with one that cannot
+    // be read, says the back office may have saved it already.
+    static QString writeFailure(const ApiResponse &reply, const QString &fallback);
+    // A getVouchers reply that says "status": false, or that has no "data" list without saying "status":
+    // true: its message (the fallback when it has none); nothing for a good one.
     static std::optional<QString> listingRefused(const ordered_json &reply, const QString &fallback);
 
 private:

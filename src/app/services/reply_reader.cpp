@@ -1,0 +1,100 @@
+#include "reply_reader.h"
+
+#include "app/utils/later_ptr.h"
+
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace {
+
+// Qt hands the body over in pieces of at most this (its own buffer stays this small), so taking one never
+// holds the window up and an endless body never piles up inside Qt.
+constexpr qint64 pieceBytes = 2 * 1024 * 1024;
+
+// What the signal handlers share with the waiting coroutine. Held by both, so a late signal never
+// touches a coroutine frame that has ended.
+struct Reading {
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool stopping = false;
+};
+
+void stop(QNetworkReply *reply, Reading &state)
+{
+    if (state.stopping)
+        return;
+    state.stopping = true;
+    state.body = QByteArray(); // the memory goes back now, not when the caller gives up
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
+{
+    if (state.stopping)
+        return;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() > maxBytes) {
+        state.tooLarge = true;
+        stop(reply, state);
+        return;
+    }
+    if (announced.isValid() && state.body.capacity() < announced.toLongLong())
+        state.body.reserve(announced.toLongLong()); // no regrowth (and copy) of a large body
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    if (available > maxBytes - state.body.size()) {
+        state.tooLarge = true;
+        stop(reply, state);
+        return;
+    }
+    // Straight into the body, one copy (readAll would first gather Qt's pieces into one of its own).
+    const qsizetype had = state.body.size();
+    state.body.resize(had + available);
+    state.body.resize(had + qMax<qint64>(0, reply->read(state.body.data() + had, available)));
+}
+
+} // namespace
+
+QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)
+{
+    auto state = std::make_shared<Reading>();
+    reply->setReadBufferSize(pieceBytes);
+
+    const QMetaObject::Connection metaData =
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, maxBytes] { take(reply, *state, maxBytes); });
+    const QMetaObject::Connection ready =
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes] { take(reply, *state, maxBytes); });
+
+    LaterPtr<QTimer> timer(new QTimer);
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, reply, [reply, state] {
+        if (state->stopping)
+            return;
+        state->timedOut = true;
+        stop(reply, *state);
+    });
+    timer->start(deadline);
+
+    if (!reply->isFinished())
+        co_await reply;
+    timer->stop();
+    take(reply, *state, maxBytes); // what came with the end
+    QObject::disconnect(metaData);
+    QObject::disconnect(ready);
+
+    ReplyRead read;
+    read.timedOut = state->timedOut;
+    read.tooLarge = state->tooLarge && !state->timedOut;
+    if (!state->stopping) {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        read.shortOfLength = announced.isValid() && announced.toLongLong() != state->body.size();
+        read.body = std::move(state->body);
+    }
+    co_return read;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+// How a reply ended, with its body as it came off the wire.
+struct ReplyRead {
+    QByteArray body;
+    bool timedOut = false; // the deadline passed first: the reply was aborted
+    bool tooLarge = false; // the body (announced or received) passed the limit: the reply was aborted
+    // Bytes received beyond what Content-Length announced, or fewer: Qt takes a connection closed early
+    // for the end of the body.
+    bool shortOfLength = false;
+};
+
+// Waits for a whole reply for at most the deadline (Qt's own transfer time-out only limits idle time),
+// taking its body as it arrives: Qt never buffers more than one piece, the body never holds more than
+// maxBytes, and the transfer stops the moment the limit is passed, so an endless reply costs at most the
+// limit. The reply is aborted on a later turn of the event loop, never from inside one of its own signals
+// or the timer's: the awaiting coroutine resumes on the reply's finished() and may let the reply go.
+// The caller owns the reply and must release it with deleteLater() (LaterPtr).
+QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes);
