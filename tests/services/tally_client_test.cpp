@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_tally->setFaults(faults);
         TallyClient client(m_port);
         client.setMaxReplyBytes(8 * 1024 * 1024);
-        const QDate from(2024, 6, 1), to(2024, 6, 30);
+        const QDate from(2024, 1, 1), to(2024, 12, 31);
         for (int round = 0; round < 2; ++round) {
             std::optional<TallyException> error;
             if (fault == 2)

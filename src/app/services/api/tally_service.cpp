@@ -234,7 +234,7 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
     const ApiResponse reply = co_await postFormStreamed(std::move(path), std::move(fields));
     const QString fallback = QStringLiteral("Import into ZELVO failed.");
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
-        throw ApiException(failed, reply.statusCode);
+        throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
 }
 
 QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
