@@ -36,7 +36,8 @@ int serve()
     sandbox::BackOfficeStandIn office;
     const int tallyPort = tally.start(0);
     const int officePort = office.start(0);
-    sandbox::BackOfficeStandIn::Fault endless{200, std::string(256 * 1024, 'x'), "application/xml"};
+    // A type the stand-in does not compress: the limit is on the bytes as they come.
+    sandbox::BackOfficeStandIn::Fault endless{200, std::string(256 * 1024, 'x'), "application/octet-stream"};
     endless.chunkedBytes = 1LL << 50;
     office.setFault("getVouchersXml", endless);
     std::cout << tallyPort << ' ' << officePort << ' ' << office.issueToken(sandbox::BackOfficeStandIn::demoEmail)

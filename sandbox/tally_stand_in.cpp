@@ -476,8 +476,11 @@ int TallyStandIn::start(int port)
             m_lastPath = request.path;
             ++m_requests;
             faults = m_faults;
-            if (faults.delayMs > 0)
-                m_stopping.wait_for(lock, std::chrono::milliseconds(faults.delayMs), [this] { return m_stopped; });
+            int delay = faults.delayMs;
+            if (faults.importDelayMs > 0 && request.body.find("<TALLYREQUEST>Import") != std::string::npos)
+                delay += faults.importDelayMs;
+            if (delay > 0)
+                m_stopping.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_stopped; });
         }
         if (faults.httpStatus != 0) {
             response.status = faults.httpStatus;
@@ -499,6 +502,8 @@ int TallyStandIn::start(int port)
         bool wide = faults.utf16;
         if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany && !refusedPeriod)
             body = answer(request.body, &wide);
+        if (faults.unrecognisedImportReply && request.body.find("<TALLYREQUEST>Import") != std::string::npos)
+            body = "<ENVELOPE><BODY><DATA><NOTE>Busy</NOTE></DATA></BODY></ENVELOPE>";
         if (wide)
             body = toUtf16le(body);
         if (faults.endless) {

@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -26,20 +27,80 @@
 #include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 enum Exit { ok = 0, failed = 1, usage = 2, busy = 3 };
+
+#ifdef Q_OS_UNIX
+// The terminal's settings while a password is typed without echo, so a stop can give them back.
+termios savedTerminal{};
+volatile std::sig_atomic_t terminalChanged = 0;
+
+void onStopWhilePrompting(int signal)
+{
+    if (terminalChanged)
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+// The password: one line of standard input. On a terminal it is asked for and typed without echo; a
+// stop (Ctrl+C) while typing ends the program with the terminal as it was.
+std::optional<QString> readPassword()
+{
+    QByteArray line;
+#ifdef Q_OS_UNIX
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+        const auto previousInt = std::signal(SIGINT, onStopWhilePrompting);
+        const auto previousTerm = std::signal(SIGTERM, onStopWhilePrompting);
+        termios quiet = savedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        terminalChanged = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+        char buffer[1024];
+        const bool read = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+        if (terminalChanged)
+            tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        terminalChanged = 0;
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+        if (!read)
+            return std::nullopt;
+        line = buffer;
+    } else
+#endif
+    {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return std::nullopt;
+        line = input.readLine();
+    }
+    QString secret = QString::fromUtf8(line);
+    while (secret.endsWith(QLatin1Char('\n')) || secret.endsWith(QLatin1Char('\r')))
+        secret.chop(1);
+    return secret;
+}
 
 const char *const helpText =
     "Usage:\n"
     "  corvane-sync-cli sign-in --email E        (the password is read from standard input)\n"
     "  corvane-sync-cli companies\n"
-    "  corvane-sync-cli to-tally --company KEY [--from yyyy-MM-dd] [--to yyyy-MM-dd]\n"
-    "  corvane-sync-cli from-tally --company KEY [--from yyyy-MM-dd] [--to yyyy-MM-dd]\n"
+    "  corvane-sync-cli to-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
+    "  corvane-sync-cli from-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
     "\n"
-    "to-tally sends the company's back-office voucher types chosen in Settings to Tally; from-tally imports\n"
-    "its chosen Tally voucher types into the back office. The period defaults to today. One line per\n"
-    "voucher type as it ends: state, TAB, voucher type, TAB, detail.\n"
+    "to-tally sends the company's back-office voucher types chosen in Settings to Tally, leaving out what\n"
+    "Tally already holds; from-tally imports its chosen Tally voucher types into the back office. The period\n"
+    "is the N days up to and including today with --days, else --from to --to (each defaults to today).\n"
+    "A run begins with a line naming the company, the direction and the period, then one line per voucher\n"
+    "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail.\n"
     "\n"
     "Options:\n"
     "  --json   one JSON object per line instead\n"
@@ -56,7 +117,8 @@ void onStopSignal(int signal)
     stopSignal = signal;
 }
 
-// Speaks in text lines or JSON lines.
+// Speaks in text lines or JSON lines. Every text line starts with the local time, every JSON object
+// carries it (with the offset from UTC), and once a run is named its lines carry its company and period.
 class Output {
 public:
     explicit Output(bool json)
@@ -64,27 +126,44 @@ public:
     {
     }
 
+    void setRun(const QString &company, QDate from, QDate to)
+    {
+        m_run = ordered_json{{"company", company.toStdString()},
+                             {"from", from.toString(Qt::ISODate).toStdString()},
+                             {"to", to.toString(Qt::ISODate).toStdString()}};
+    }
+
     void record(const ordered_json &object, const QStringList &fields) const
     {
         if (m_json)
-            write(stdout, QString::fromStdString(object.dump()));
+            write(stdout, QString::fromStdString(stamped(object).dump()));
         else
-            write(stdout, fields.join(QLatin1Char('\t')));
+            write(stdout, stamp() + QLatin1Char('\t') + fields.join(QLatin1Char('\t')));
     }
     void error(const QString &message) const
     {
         if (m_json)
-            write(stdout, QString::fromStdString(ordered_json{{"error", message.toStdString()}}.dump()));
+            write(stdout, QString::fromStdString(stamped(ordered_json{{"error", message.toStdString()}}).dump()));
         else
-            write(stderr, message);
+            write(stderr, stamp() + QLatin1Char('\t') + message);
     }
     void note(const QString &message) const
     {
         if (!m_json)
-            write(stderr, message);
+            write(stderr, stamp() + QLatin1Char('\t') + message);
     }
 
 private:
+    static QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    ordered_json stamped(const ordered_json &object) const
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        ordered_json line{{"time", now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString()}};
+        if (m_run.is_object())
+            line.update(m_run);
+        line.update(object);
+        return line;
+    }
     static void write(FILE *stream, const QString &line)
     {
         const QByteArray bytes = line.toUtf8() + '\n';
@@ -93,6 +172,7 @@ private:
     }
 
     bool m_json;
+    ordered_json m_run;
 };
 
 QString stateName(SyncState state)
@@ -116,12 +196,14 @@ std::optional<QDate> dateOption(const QString &text)
 
 class Cli {
 public:
-    Cli(const AppSettings &settings, LocalStorageService &storage, const Output &out)
+    Cli(const AppSettings &settings, LocalStorageService &storage, Output &out)
         : m_storage(storage)
         , m_auth(settings, storage)
         , m_tally(settings, storage)
         , m_out(out)
     {
+        QObject::connect(&storage, &LocalStorageService::saveFailed, &storage,
+                         [this](const QString &message) { m_saveFailure = message; });
         for (ApiService *service : {static_cast<ApiService *>(&m_auth), static_cast<ApiService *>(&m_tally)}) {
             QObject::connect(service, &ApiService::sessionExpired, service, [this] {
                 if (m_expired)
@@ -136,12 +218,16 @@ public:
 
     QCoro::Task<int> signIn(QString email)
     {
-        QFile input;
-        if (!input.open(stdin, QIODevice::ReadOnly)) {
+        if (email.trimmed().isEmpty()) {
+            m_out.error(QStringLiteral("Give --email and the password on standard input."));
+            co_return usage;
+        }
+        std::optional<QString> typed = readPassword();
+        if (!typed) {
             m_out.error(QStringLiteral("The password could not be read from standard input."));
             co_return usage;
         }
-        QString secret = QString::fromUtf8(input.readLine());
+        QString secret = std::move(*typed);
         while (secret.endsWith(QLatin1Char('\n')) || secret.endsWith(QLatin1Char('\r')))
             secret.chop(1);
         if (email.trimmed().isEmpty() || secret.isEmpty()) {
@@ -161,6 +247,20 @@ public:
         }
         auto settling = m_storage.tokenSettled();
         co_await settling;
+        m_storage.box().waitForSaved();
+        // Kept only in memory, the sign-in would be gone for the next run: that is a failure, said here.
+        if (!m_storage.protectedStorageAvailable()) {
+            m_out.error(QStringLiteral("Signed in, but the sign-in could not be kept: protected storage (the desktop "
+                                       "keyring) cannot be reached. Run this in the desktop session with the keyring "
+                                       "unlocked, then sign in again."));
+            co_return failed;
+        }
+        if (m_saveFailure) {
+            m_out.error(QStringLiteral("Signed in, but the settings could not be saved (%1). Free some disk space, "
+                                       "then sign in again.")
+                            .arg(*m_saveFailure));
+            co_return failed;
+        }
         const QString name = m_storage.user() ? m_storage.user()->name.value_or(QString()) : QString();
         m_out.record(ordered_json{{"signed_in", name.toStdString()}}, {QStringLiteral("Signed in as %1").arg(name)});
         co_return ok;
@@ -168,8 +268,8 @@ public:
 
     QCoro::Task<int> companies()
     {
-        if (!signedIn())
-            co_return usage;
+        if (const std::optional<int> status = notSignedIn())
+            co_return *status;
         try {
             auto listing = m_tally.getCompanies();
             const QList<Companies> list = co_await listing;
@@ -186,8 +286,13 @@ public:
 
     QCoro::Task<int> sync(bool toTally, QString businessKey, QDate from, QDate to)
     {
-        if (!signedIn())
-            co_return usage;
+        m_out.setRun(businessKey, from, to);
+        const QString direction = toTally ? QStringLiteral("to Tally") : QStringLiteral("from Tally");
+        m_out.record(ordered_json{{"state", "started"}, {"direction", toTally ? "to-tally" : "from-tally"}},
+                     {QStringLiteral("started"), businessKey,
+                      QStringLiteral("%1, %2 to %3").arg(direction, from.toString(Qt::ISODate), to.toString(Qt::ISODate))});
+        if (const std::optional<int> status = notSignedIn())
+            co_return *status;
         std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), businessKey);
         if (!lock) {
             m_out.error(synclock::busyMessage(businessKey));
@@ -229,6 +334,11 @@ public:
                                       {"detail", row.detail.toStdString()}},
                          {stateName(row.state), row.label, row.detail});
         });
+        if (stopSignal != 0) {
+            // Stopped before anything was sent: nothing is.
+            m_out.note(QStringLiteral("Stopped before the sync began: nothing was sent."));
+            co_return failed;
+        }
         QTimer watch;
         bool stopped = false;
         QObject::connect(&watch, &QTimer::timeout, run.get(), [&] {
@@ -246,16 +356,23 @@ public:
 
         if (m_expired)
             co_return failure(QString());
-        co_return stopped || run->failedCount() > 0 ? failed : ok;
+        co_return stopped || run->failedCount() > 0 || run->refusedCount() > 0 ? failed : ok;
     }
 
 private:
-    bool signedIn()
+    // Nothing when someone is signed in; else the exit status, said.
+    std::optional<int> notSignedIn()
     {
         if (m_storage.isLoggedIn())
-            return true;
+            return std::nullopt;
+        if (!m_storage.protectedStorageAvailable()) {
+            m_out.error(QStringLiteral("The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
+                                       "reached. Run this in the desktop session with the keyring unlocked (a cron job "
+                                       "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
+            return failed;
+        }
         m_out.error(QStringLiteral("Not signed in: run corvane-sync-cli sign-in"));
-        return false;
+        return usage;
     }
     int failure(const QString &message)
     {
@@ -275,12 +392,13 @@ private:
     LocalStorageService &m_storage;
     AuthService m_auth;
     TallyService m_tally;
-    const Output &m_out;
+    Output &m_out;
     SyncRun *m_run = nullptr;
     bool m_expired = false;
+    std::optional<QString> m_saveFailure;
 };
 
-QCoro::Task<int> runCommand(const QCommandLineParser &parser, const Output &out)
+QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
 {
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
@@ -295,6 +413,19 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, const Output &out)
         if (parser.value(QStringLiteral("company")).trimmed().isEmpty()) {
             out.error(QStringLiteral("Name the company: --company KEY (see the companies command)."));
             co_return usage;
+        }
+        if (parser.isSet(QStringLiteral("days"))) {
+            if (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to"))) {
+                out.error(QStringLiteral("Give either --days or --from and --to."));
+                co_return usage;
+            }
+            bool number = false;
+            const int days = parser.value(QStringLiteral("days")).toInt(&number);
+            if (!number || days < 1 || days > 3660) {
+                out.error(QStringLiteral("--days takes a number of days from 1 to 3660."));
+                co_return usage;
+            }
+            from = QDate::currentDate().addDays(1 - days);
         }
         if (parser.isSet(QStringLiteral("from")))
             from = dateOption(parser.value(QStringLiteral("from")));
@@ -335,7 +466,7 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, const Output &out)
     co_return status;
 }
 
-QCoro::Task<int> runGuarded(const QCommandLineParser &parser, const Output &out)
+QCoro::Task<int> runGuarded(const QCommandLineParser &parser, Output &out)
 {
     try {
         auto running = runCommand(parser, out);
@@ -350,6 +481,8 @@ QCoro::Task<int> runGuarded(const QCommandLineParser &parser, const Output &out)
 
 int main(int argc, char *argv[])
 {
+    // The library's own log lines (a keyring that cannot be reached) begin with the time like the rest.
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss}\t%{if-category}%{category}: %{endif}%{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));
@@ -361,9 +494,10 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
     parser.addOption({QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
+    parser.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
     parser.addOption({QStringLiteral("help"), QStringLiteral("This text.")});
-    const Output out(app.arguments().contains(QStringLiteral("--json")));
+    Output out(app.arguments().contains(QStringLiteral("--json")));
     if (!parser.parse(app.arguments())) {
         out.error(parser.errorText() + QStringLiteral("; see --help."));
         return usage;

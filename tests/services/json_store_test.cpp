@@ -239,6 +239,37 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}).size(), 1);
     }
 
+    // Two processes with the file open at once (the window and the command-line program): each save
+    // writes only its own changes into what is on disk, so neither erases the other's.
+    void twoWritersKeepEachOthersChanges()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        {
+            JsonStore first(path);
+            first.write("TALLY_PORT_A", 9000);
+            first.write("GONE", true);
+            first.waitForSaved();
+        }
+        JsonStore window(path); // opened before the other process writes
+        for (int round = 1; round <= 2; ++round) {
+            QProcess writer;
+            writer.start(QStringLiteral(CORVANE_STORE_WRITER), {path, QString::number(round)});
+            QVERIFY(writer.waitForFinished(20000));
+            QCOMPARE(writer.exitCode(), 0);
+            window.write("TALLY_PORT_B", 9100 + round);
+            window.remove("GONE");
+            window.waitForSaved();
+            for (const QString &file : {path, path + u".bak"_qs}) {
+                JsonStore reopened(file);
+                QCOMPARE(reopened.read("ROUND").get<int>(), round); // the other process's
+                QCOMPARE(reopened.read("TALLY_PORT_B").get<int>(), 9100 + round);
+                QCOMPARE(reopened.read("TALLY_PORT_A").get<int>(), 9000); // untouched by either
+                QVERIFY(!reopened.contains("GONE"));
+            }
+        }
+    }
+
     void onlyTheNewestUnreadableFilesAreKept()
     {
         QTemporaryDir dir;

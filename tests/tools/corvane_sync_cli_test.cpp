@@ -4,11 +4,13 @@
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +30,29 @@ struct Run {
     int exitCode = -1;
     QString out;
     QString err;
-    QStringList lines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
+    // Every text line starts with the local time; JSON lines carry it as a member.
+    static QString unstamped(const QString &line)
+    {
+        static const QRegularExpression stamp(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\t"_qs);
+        if (line.startsWith(u'{'))
+            return line;
+        const QRegularExpressionMatch found = stamp.match(line);
+        return found.hasMatch() ? line.mid(found.capturedLength()) : u"(no time stamp) "_qs + line;
+    }
+    static QStringList unstamped(const QString &text, bool keepHeader)
+    {
+        QStringList lines;
+        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString bare = unstamped(line);
+            if (keepHeader || !(bare.startsWith(u"started\t"_qs) || bare.contains(u"\"state\":\"started\""_qs)))
+                lines.append(bare);
+        }
+        return lines;
+    }
+    // The lines of standard output without their times, the run's opening line left out.
+    QStringList lines() const { return unstamped(out, false); }
+    QStringList allLines() const { return unstamped(out, true); }
+    QString error() const { return unstamped(err, true).join(u'\n'); }
 };
 
 } // namespace
@@ -89,6 +113,43 @@ private:
         storage.setZelvoVoucherTypes(demoKey, zelvoTypes);
         storage.setTallyVoucherTypes(demoKey, tallyTypes);
     }
+    bool importPosted() const { return m_tally->lastRequest().find("<TALLYREQUEST>Import") != std::string::npos; }
+    // The back office restarted with other data (the INI names its new port).
+    void restartOffice(sandbox::BackOffice data)
+    {
+        m_office = std::make_unique<sandbox::BackOfficeStandIn>(std::move(data));
+        QVERIFY(m_office->start() > 0);
+        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs), QSettings::IniFormat);
+        ini.setValue(u"backoffice/syncBaseUrl"_qs, QString::fromStdString(m_office->syncBaseUrl()));
+        ini.setValue(u"backoffice/erpBaseUrl"_qs, QString::fromStdString(m_office->erpBaseUrl()));
+    }
+    // How many vouchers Tally holds with this narration.
+    int inTally(const std::string &narration) const
+    {
+        int count = 0;
+        const TallyCompany company = m_tally->company();
+        for (const sandbox::TallyVoucher &voucher : company.vouchers)
+            count += voucher.narration == narration ? 1 : 0;
+        return count;
+    }
+    std::string storedGuid(int id) const
+    {
+        const sandbox::BackOffice office = m_office->data();
+        for (const auto &voucher : office.companies.front().vouchers) {
+            if (voucher.value("id", 0) == id)
+                return voucher.value("tally_guid", ordered_json()).is_string() ? voucher["tally_guid"].get<std::string>() : std::string();
+        }
+        return {};
+    }
+    std::string tallyGuid(const std::string &narration) const
+    {
+        const TallyCompany company = m_tally->company();
+        for (const sandbox::TallyVoucher &voucher : company.vouchers) {
+            if (voucher.narration == narration)
+                return voucher.guid;
+        }
+        return {};
+    }
     QStringList juneToTally() const
     {
         return {u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-06-01"_qs, u"--to"_qs, u"2024-06-30"_qs};
@@ -128,11 +189,11 @@ private Q_SLOTS:
         }
         const Run nobody = cli(juneToTally());
         QCOMPARE(nobody.exitCode, 2);
-        QCOMPARE(nobody.err.trimmed(), u"Not signed in: run corvane-sync-cli sign-in"_qs);
+        QCOMPARE(nobody.error(), u"Not signed in: run corvane-sync-cli sign-in"_qs);
 
         const Run wrong = cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)}, "not it\n");
         QCOMPARE(wrong.exitCode, 1);
-        QVERIFY(wrong.err.startsWith(u"Sign-in failed:"_qs));
+        QVERIFY(wrong.error().startsWith(u"Sign-in failed:"_qs));
         signIn();
         const Run companies = cli({u"companies"_qs});
         QCOMPARE(companies.exitCode, 0);
@@ -209,13 +270,16 @@ private Q_SLOTS:
         QVERIFY2(endless.out.contains(u"Tally's reply is larger than 4 MB"_qs), qPrintable(endless.out));
 
         faults = {};
-        faults.unreadableXml = true;
+        faults.unrecognisedImportReply = true;
         m_tally->setFaults(faults);
-        for (int round = 0; round < 2; ++round) {
-            const Run run = cli(juneToTally());
-            QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.lines(), QStringList{u"failed\tSales\tTally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."_qs});
-        }
+        const Run unread = cli(juneToTally());
+        QCOMPARE(unread.exitCode, 1);
+        QCOMPARE(unread.lines(), QStringList{u"failed\tSales\tTally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."_qs});
+        // Tally did import them: the next run finds them there, sends nothing and stores their references.
+        const Run healed = cli(juneToTally());
+        QCOMPARE(healed.exitCode, 0);
+        QCOMPARE(healed.lines(), QStringList{u"done\tSales\tAll 2 already in Tally"_qs});
+        QCOMPARE(m_office->count("storeGuid"), 1);
     }
 
     // The back office's session refusal: signed out, exit 2.
@@ -226,7 +290,7 @@ private Q_SLOTS:
         m_office->expireTokens();
         const Run run = cli(juneToTally());
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err.trimmed(), u"Signed out by the back office: sign in again"_qs);
+        QCOMPARE(run.error(), u"Signed out by the back office: sign in again"_qs);
         QCOMPARE(cli(juneToTally()).exitCode, 2); // nobody is signed in now
     }
 
@@ -243,7 +307,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_tally->requestCount() > 0, 10000);
         const Run second = cli(juneToTally());
         QCOMPARE(second.exitCode, 3);
-        QVERIFY(second.err.contains(u"already running"_qs));
+        QVERIFY(second.error().contains(u"already running"_qs));
         QCOMPARE(finish(first).exitCode, 0);
 
         // A lock left by a process that has ended.
@@ -260,17 +324,176 @@ private Q_SLOTS:
         QCOMPARE(cli(juneToTally()).exitCode, 0);
     }
 
+    // Run after run over one period, with one voucher Tally refuses: each voucher is created once, every
+    // voucher Tally created has its reference (the partly refused import's too), and a run with nothing
+    // new posts no import.
+    void runningTwiceCreatesNothingTwice()
+    {
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        auto &company = data.companies.front();
+        company.ledgers.push_back({{"id", 9}, {"name", "Unknown Party"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        company.vouchers.push_back({{"id", 105}, {"voucher_type_id", 1}, {"voucher_number", "20"}, {"voucher_date", "2024-06-13"},
+                                    {"debit_ledger_id", 9}, {"credit_ledger_id", 2}, {"amount", "10.00"}, {"user_id", 1},
+                                    {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        restartOffice(std::move(data));
+        signIn();
+        choose({u"1"_qs}, {});
+        const Run first = cli(juneToTally());
+        QCOMPARE(first.exitCode, 1);
+        QCOMPARE(first.lines(), QStringList{u"failed\tSales\tCreated 2 · Altered 0 · Errors 1 – Ledger 'Unknown Party' does not exist!"_qs});
+        QCOMPARE(inTally("Sales-17"), 1);
+        QCOMPARE(inTally("Sales-20"), 0);
+        QCOMPARE(storedGuid(101), tallyGuid("Sales-17"));
+        QCOMPARE(storedGuid(102), tallyGuid("Sales-18"));
+
+        for (int round = 0; round < 2; ++round) {
+            const int imports = m_office->count("storeGuid");
+            const Run again = cli(juneToTally());
+            QCOMPARE(again.exitCode, 1);
+            QCOMPARE(again.lines(), QStringList{u"failed\tSales\tCreated 0 · Altered 0 · Errors 1 · 2 already in Tally – Ledger 'Unknown Party' does not exist!"_qs});
+            QCOMPARE(inTally("Sales-17"), 1);
+            QCOMPARE(inTally("Sales-18"), 1);
+            QCOMPARE(m_office->count("storeGuid"), imports); // nothing new to store
+        }
+
+        // With the refused voucher gone, nothing is left to send: no import is posted at all.
+        sandbox::BackOffice fixed = m_office->data();
+        auto &vouchers = fixed.companies.front().vouchers;
+        vouchers.erase(std::remove_if(vouchers.begin(), vouchers.end(), [](const auto &v) { return v.value("id", 0) == 105; }),
+                       vouchers.end());
+        restartOffice(std::move(fixed));
+        signIn(); // a new back office knows no token of the old one
+        const Run clean = cli(juneToTally());
+        QCOMPARE(clean.exitCode, 0);
+        QCOMPARE(clean.lines(), QStringList{u"done\tSales\tAll 2 already in Tally"_qs});
+        QVERIFY(!importPosted());
+        QCOMPARE(m_office->count("getVouchersXml"), 0);
+    }
+
+    // Killed while Tally imports (it carries the import out all the same): the next run leaves the
+    // vouchers out and stores the references the killed run never did. Twice.
+    void aRetryAfterAKillCreatesNoDuplicate()
+    {
+        signIn();
+        choose({u"1"_qs}, {});
+        TallyStandIn::Faults slow;
+        slow.importDelayMs = 1500;
+        m_tally->setFaults(slow);
+        QProcess run;
+        start(run, juneToTally());
+        QTRY_VERIFY_WITH_TIMEOUT(importPosted(), 10000);
+        ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+        run.waitForFinished(10000);
+        m_tally->setFaults({});
+        QTRY_COMPARE_WITH_TIMEOUT(inTally("Sales-17"), 1, 5000); // Tally finished the import
+        QCOMPARE(m_office->count("storeGuid"), 0);
+
+        for (int round = 0; round < 2; ++round) {
+            const Run retry = cli(juneToTally());
+            QCOMPARE(retry.exitCode, 0);
+            QCOMPARE(retry.lines(), QStringList{u"done\tSales\tAll 2 already in Tally"_qs});
+            QCOMPARE(inTally("Sales-17"), 1);
+            QCOMPARE(inTally("Sales-18"), 1);
+            QCOMPARE(storedGuid(101), tallyGuid("Sales-17"));
+            QCOMPARE(storedGuid(102), tallyGuid("Sales-18"));
+        }
+        QCOMPARE(m_office->count("storeGuid"), 1); // stored once, by the first retry
+    }
+
+    // A nightly run names what it does and when: the opening line, times on every line, --days.
+    void aRunSaysWhenWhatAndWhich()
+    {
+        signIn();
+        choose({u"1"_qs}, {});
+        const QDate today = QDate::currentDate();
+        const Run week = cli({u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"7"_qs});
+        QCOMPARE(week.exitCode, 0);
+        QCOMPARE(week.allLines().value(0), u"started\tBK-DEMO-1\tto Tally, %1 to %2"_qs.arg(today.addDays(-6).toString(Qt::ISODate),
+                                                                                         today.toString(Qt::ISODate)));
+        const Run json = cli({u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-06-01"_qs, u"--to"_qs, u"2024-06-30"_qs, u"--json"_qs});
+        const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            QVERIFY2(QDateTime::fromString(object.value(u"time"_qs).toString(), Qt::ISODate).isValid(), qPrintable(line));
+            QCOMPARE(object.value(u"company"_qs).toString(), demoKey);
+            QCOMPARE(object.value(u"from"_qs).toString(), u"2024-06-01"_qs);
+            QCOMPARE(object.value(u"to"_qs).toString(), u"2024-06-30"_qs);
+        }
+        QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object().value(u"direction"_qs).toString(), u"to-tally"_qs);
+        for (const QStringList &args : {QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"0"_qs},
+                                        QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"7"_qs, u"--from"_qs, u"2024-06-01"_qs}})
+            QCOMPARE(cli(args).exitCode, 2);
+    }
+
+    // Faults of the command line: a refused sign-in keeps the session; protected storage out of reach
+    // is said as such; refusals by the back office end with exit 1 in its words; a stop before the
+    // first write sends nothing.
+    void commandLineFaults()
+    {
+        signIn();
+        choose({u"1"_qs}, {});
+        const Run wrong = cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)}, "not it\n");
+        QCOMPARE(wrong.exitCode, 1);
+        QCOMPARE(cli({u"companies"_qs}).exitCode, 0); // still signed in
+
+        m_office->setFault("getVouchers", sandbox::BackOfficeStandIn::Fault{200, R"({"status":false,"message":"Sales is locked."})"});
+        const Run refused = cli(juneToTally());
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.lines(), QStringList{u"empty\tSales\tSales is locked."_qs});
+        m_office->setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{200, R"({"status":false,"message":"The company is suspended."})"});
+        const Run noTypes = cli(juneToTally());
+        QCOMPARE(noTypes.exitCode, 1);
+        QCOMPARE(noTypes.error(), u"Could not load the voucher types: The company is suspended."_qs);
+        m_office->clearFaults();
+
+        // A stop while Tally is asked what it holds: nothing is sent.
+        TallyStandIn::Faults slow;
+        slow.delayMs = 1500;
+        m_tally->setFaults(slow);
+        const std::size_t before = m_tally->company().vouchers.size();
+        QProcess run;
+        start(run, juneToTally());
+        QTRY_VERIFY_WITH_TIMEOUT(m_tally->requestCount() > 0, 10000);
+        ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+        const Run stopped = finish(run);
+        QCOMPARE(stopped.exitCode, 1);
+        QCOMPARE(stopped.lines(), QStringList{u"failed\tSales\tNot synced – the sync was stopped"_qs});
+        QVERIFY(!importPosted());
+        QCOMPARE(m_tally->company().vouchers.size(), before);
+        m_tally->setFaults({});
+
+        // Without a session bus the keyring is out of reach: said, not "Not signed in".
+        QProcessEnvironment noBus = environment();
+        noBus.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path=/nonexistent/corvane-no-bus"_qs);
+        QProcess blind;
+        blind.setProcessEnvironment(noBus);
+        blind.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), juneToTally());
+        const Run unreadable = finish(blind);
+        QCOMPARE(unreadable.exitCode, 1);
+        QVERIFY2(unreadable.error().contains(u"The sign-in cannot be read: protected storage"_qs), qPrintable(unreadable.err));
+        QVERIFY2(!unreadable.error().contains(u"(no time stamp)"_qs), qPrintable(unreadable.err));
+        QProcess blindSignIn;
+        blindSignIn.setProcessEnvironment(noBus);
+        blindSignIn.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), {u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)});
+        blindSignIn.write(QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
+        blindSignIn.closeWriteChannel();
+        const Run notKept = finish(blindSignIn);
+        QCOMPARE(notKept.exitCode, 1);
+        QVERIFY2(notKept.error().contains(u"Signed in, but the sign-in could not be kept"_qs), qPrintable(notKept.err));
+    }
+
     // SIGTERM while Tally imports: the import completes with its references, the rest is said as not done.
     void stoppedDuringAnImport()
     {
         signIn();
         choose({u"1"_qs, u"2"_qs}, {});
         TallyStandIn::Faults slow;
-        slow.delayMs = 800;
+        slow.importDelayMs = 800;
         m_tally->setFaults(slow);
         QProcess run;
         start(run, juneToTally());
-        QTRY_VERIFY_WITH_TIMEOUT(m_tally->requestCount() > 0, 10000); // the import is posted
+        QTRY_VERIFY_WITH_TIMEOUT(importPosted(), 10000);
         ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
         const Run ended = finish(run);
         QCOMPARE(ended.exitCode, 1);

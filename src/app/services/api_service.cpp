@@ -230,7 +230,10 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
     const QUrl url(base.toString() + path);
     QByteArray body = QByteArray::fromStdString(fields.dump());
     QByteArray contentType = QByteArrayLiteral("application/json; charset=UTF-8");
-    co_return co_await send(url, std::move(contentType), std::move(body), true);
+    // A refused sign-in is an answer to the sign-in, not the end of a session (someone may be signed in).
+    const bool signingIn = path == QLatin1String("login");
+    auto sending = send(url, std::move(contentType), std::move(body), true, nullptr, signingIn);
+    co_return co_await sending;
 }
 
 QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
@@ -259,7 +262,7 @@ QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fi
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,
-                                          std::shared_ptr<QIODevice> upload)
+                                          std::shared_ptr<QIODevice> upload, bool signingIn)
 {
     QPointer<ApiService> guard(this);
     auto exchanging = exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
@@ -269,7 +272,7 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
         co_return noReply(noReplyMessage, requestSent);
     if (!reply.failure.isEmpty())
         co_return noReply(reply.failure, requestSent);
-    if (reply.status == 401)
+    if (reply.status == 401 && !signingIn)
         handleUnauthorized();
     // Decoding (and parsing) a reply of hundreds of MB would freeze the window: a worker does it.
     auto reading = Worker::run([whole = std::move(reply), json]() mutable {

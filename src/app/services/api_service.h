@@ -98,7 +98,7 @@ private:
     QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
     // Posts and reads the reply (JSON or raw) into the call's record.
     QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json,
-                                  std::shared_ptr<QIODevice> upload = {});
+                                  std::shared_ptr<QIODevice> upload = {}, bool signingIn = false);
     // Posts; a reply with its failure set when there is no usable reply (time-out, connection or client
     // failure, cut short, over the size limit). The body is upload when one is given (read as the
     // request goes out), else body.

@@ -9,6 +9,7 @@
 #include "api_exception.h"
 #include "tally_client.h"
 #include "voucher_checker.h"
+#include "presence.h"
 #include "voucher_references.h"
 
 #include <QHash>
@@ -35,57 +36,40 @@ QString dateText(const QDate &date, QString (*format)(const QDateTime &))
     return format(date.startOfDay());
 }
 
-// What a period's listing of one back-office type came to.
-struct Listing {
-    bool inventory = false;
-    QList<qint64> ids;
-    QList<std::shared_ptr<Voucher>> vouchers; // accounting vouchers with an id; none for an inventory type
-};
-
-Listing readListing(ordered_json data, bool inventory)
-{
-    Listing listing;
-    listing.inventory = inventory;
-    if (inventory) {
-        for (const InventoryVoucher &voucher : InventoryVoucher::fromListJson(data)) {
-            if (voucher.id)
-                listing.ids.append(*voucher.id);
-        }
-        return listing;
-    }
-    for (Voucher &voucher : Voucher::fromListJson(data)) {
-        if (!voucher.id)
-            continue;
-        listing.ids.append(*voucher.id);
-        listing.vouchers.append(std::make_shared<Voucher>(std::move(voucher)));
-    }
-    return listing;
-}
-
-// The import of one type and, when wanted and clean, the reference write-back after it: one step that a
-// stop request does not cut in two.
+// The import of one type and the reference write-back after it: one step that a stop request does not
+// cut in two. After any import Tally understood that created or altered something (clean or not), the
+// sent vouchers are looked up and those found once get their references; the references of vouchers Tally
+// already held (healed) go in the same write.
 struct Sent {
     TallyImportResult result;
-    std::optional<StoredReferences> references;
+    StoredReferences references;
     std::optional<QString> referencesFailure;
     bool referencesOffline = false;
 };
 
 QCoro::Task<Sent> importAndStore(TallyClient client, QString xml, QString typeName,
                                  std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                 QPointer<TallyService> service, QString businessKey, QPointer<TaskProgress> progress)
+                                 QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
+                                 QString businessKey, QPointer<TaskProgress> progress)
 {
     Sent sent;
     auto importing = client.import(std::move(xml));
     TallyImportResult result = co_await importing;
     sent.result = std::move(result);
-    if (!references || !sent.result.isClean())
-        co_return sent;
+    const bool someApplied = sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
     try {
-        auto storing = storeVoucherReferences(VoucherTallyChecker(client, typeName), service, std::move(businessKey),
-                                              std::move(*references), progress);
-        StoredReferences stored = co_await storing;
-        sent.references = stored;
+        QList<std::shared_ptr<Voucher>> toStore = std::move(healed);
+        if (references && someApplied) {
+            auto looking = VoucherTallyChecker(client, typeName).checkAll(*references, true, progress);
+            const QList<VoucherLookup> answers = co_await looking;
+            toStore += pickReferences(*references, answers, sent.references);
+        }
+        if (!toStore.isEmpty() && service) { // (no service: the application is closing)
+            const int count = static_cast<int>(toStore.size());
+            auto storing = service->sendGuidToZelvo(std::move(businessKey), std::move(toStore));
+            co_await storing;
+            sent.references.stored = count;
+        }
     } catch (const TallyException &e) {
         sent.referencesFailure = e.message();
         sent.referencesOffline = e.offline();
@@ -93,6 +77,17 @@ QCoro::Task<Sent> importAndStore(TallyClient client, QString xml, QString typeNa
         sent.referencesFailure = QString::fromUtf8(e.what());
     }
     co_return sent;
+}
+
+// Joins the pieces of a line's detail that are there with " · ".
+QString joined(std::initializer_list<QString> pieces)
+{
+    QStringList present;
+    for (const QString &piece : pieces) {
+        if (!piece.isEmpty())
+            present.append(piece);
+    }
+    return present.join(QStringLiteral(" \u00B7 "));
 }
 
 } // namespace
@@ -164,6 +159,7 @@ QCoro::Task<> SyncRun::execute()
     if (m_running)
         co_return;
     m_rows.clear();
+    m_refused = 0;
     for (const QString &label : labels())
         m_rows.append(SyncRow{label, SyncState::waiting, QString()});
     Q_EMIT rowsReset();
@@ -254,6 +250,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     auto fetching = service().getVouchers(typeId, from, to, m_businessKey);
     ordered_json reply = co_await fetching;
     if (const std::optional<QString> refusal = TallyService::listingRefused(reply, QStringLiteral("No vouchers in this period"))) {
+        noteRefused();
         setRow(index, SyncState::empty, *refusal);
         co_return;
     }
@@ -261,8 +258,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
     ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
     Worker::dispose(std::move(reply));
-    auto reading = Worker::run([data = std::move(data), inventory]() mutable { return readListing(std::move(data), inventory); });
-    Listing listing = co_await reading;
+    auto reading = Worker::run([data = std::move(data), inventory]() mutable { return PeriodListing::read(std::move(data), inventory); });
+    PeriodListing listing = co_await reading;
     if (listing.ids.isEmpty()) {
         setRow(index, SyncState::empty, QStringLiteral("No vouchers in this period"));
         co_return;
@@ -270,8 +267,45 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     if (stopRequested())
         throw RunStopped{};
 
-    setRow(index, SyncState::running, QStringLiteral("Preparing %1 vouchers\u2026").arg(listing.ids.size()));
-    auto preparing = service().getVoucherXml(typeId, from, to, m_businessKey, listing.ids, QString());
+    // What Tally already holds is left out: a second run, a retry after a crash or a lost answer never
+    // creates a voucher twice. Tally out of reach fails the line before anything is sent.
+    setRow(index, SyncState::running, QStringLiteral("Checking Tally\u2026"));
+    TaskProgress checking;
+    connect(&checking, &TaskProgress::progressed, this, [this, index](int done, int total) {
+        setProgress(index, QStringLiteral("Checking Tally\u2026"), done, total);
+    });
+    const int total = static_cast<int>(listing.ids.size());
+    auto asking = checkPresence(client, typeName, listing, QPointer<TaskProgress>(&checking));
+    Presence presence = co_await asking;
+    StoredReferences leftOut;
+    QList<std::shared_ptr<Voucher>> healed;
+    if (m_saveReferences)
+        healed = pickReferences(listing.vouchers, presence.answers, leftOut, presence.unreferenced);
+    if (stopRequested())
+        throw RunStopped{};
+
+    if (presence.missingIds.isEmpty()) {
+        // Nothing to post; the references Tally's vouchers still lack in the back office are stored.
+        const QString all = QStringLiteral("All %1 already in Tally").arg(total);
+        if (!healed.isEmpty()) {
+            setRow(index, SyncState::running, QStringLiteral("Saving Tally references\u2026"));
+            try {
+                const int count = static_cast<int>(healed.size());
+                auto storing = service().sendGuidToZelvo(m_businessKey, std::move(healed));
+                co_await storing;
+                leftOut.stored = count;
+            } catch (const std::exception &e) {
+                setRow(index, SyncState::failed,
+                       QStringLiteral("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
+                co_return;
+            }
+        }
+        setRow(index, SyncState::done, joined({all, leftOut.leftOutText()}));
+        co_return;
+    }
+
+    setRow(index, SyncState::running, QStringLiteral("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
+    auto preparing = service().getVoucherXml(typeId, from, to, m_businessKey, presence.missingIds, QString());
     QString xml = co_await preparing;
     if (isBlank(xml)) {
         setRow(index, SyncState::failed, QStringLiteral("ZELVO returned an empty file"));
@@ -283,44 +317,52 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     setRow(index, SyncState::running, QStringLiteral("Sending to Tally\u2026"));
     std::optional<QList<std::shared_ptr<Voucher>>> references;
     if (!inventory && m_saveReferences)
-        references = std::move(listing.vouchers);
-    // Said only if the import is clean and the references are wanted: then the look-up reports here.
+        references = presence.missing;
+    // Said only while the references are read back: then the look-up reports here.
     TaskProgress progress;
     connect(&progress, &TaskProgress::progressed, this, [this, index](int done, int total) {
         setProgress(index, QStringLiteral("Saving Tally references\u2026"), done, total);
     });
-    auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), m_service, m_businessKey,
-                                  QPointer<TaskProgress>(&progress));
-    const Sent sent = co_await sending;
+    auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed), m_service,
+                                  m_businessKey, QPointer<TaskProgress>(&progress));
+    Sent sent = co_await sending;
+    sent.references.heldTwice += leftOut.heldTwice;
+    sent.references.sharedGuid += leftOut.sharedGuid;
+    if (sent.references.heldTwiceNumber.isEmpty()) {
+        sent.references.heldTwiceNumber = leftOut.heldTwiceNumber;
+        sent.references.heldTwiceCount = leftOut.heldTwiceCount;
+    }
 
     const TallyImportResult &result = sent.result;
+    const QString held = presence.heldText();
     if (!result.isClean()) {
         // Unread, the import may still have happened: say what to do before the next run.
-        QString detail = result.understood ? result.summary()
+        QString detail = result.understood ? joined({result.summary(), held})
                                            : QStringLiteral("Tally sent an unexpected reply, so the result could not "
                                                             "be confirmed. Check Tally before sending again.");
         if (!result.lineErrors.isEmpty())
             detail += QStringLiteral(" \u2013 ") + result.lineErrors.first();
+        if (sent.referencesFailure)
+            detail += QStringLiteral(" \u2013 references not saved: ") + *sent.referencesFailure;
+        else if (!sent.references.leftOutText().isEmpty())
+            detail += QStringLiteral(" \u2013 ") + sent.references.leftOutText();
         setRow(index, SyncState::failed, detail);
-        co_return;
-    }
-    if (sent.referencesFailure) {
-        // The vouchers are in Tally: the line must not read like a failed import (a second run would
-        // create them twice).
-        setRow(index, SyncState::failed,
-               QStringLiteral("Sent to Tally (%1), but references not saved: %2").arg(result.summary(), *sent.referencesFailure));
         if (sent.referencesOffline)
             throw TallyGone{};
         co_return;
     }
-    QString detail = result.summary();
-    if (sent.references && sent.references->sharedGuid > 0) {
-        const int left = sent.references->sharedGuid;
-        detail += QStringLiteral(" \u2013 %1 %2 not saved: Tally gave the same GUID to another voucher (the same number "
-                                 "on the same day)")
-                      .arg(left)
-                      .arg(left == 1 ? QStringLiteral("reference") : QStringLiteral("references"));
+    if (sent.referencesFailure) {
+        // The vouchers are in Tally: the line must not read like a failed import (the next run leaves them
+        // out and stores their references then).
+        setRow(index, SyncState::failed,
+               QStringLiteral("Sent to Tally (%1), but references not saved: %2").arg(joined({result.summary(), held}), *sent.referencesFailure));
+        if (sent.referencesOffline)
+            throw TallyGone{};
+        co_return;
     }
+    QString detail = joined({result.summary(), held});
+    if (const QString notSaved = sent.references.leftOutText(); !notSaved.isEmpty())
+        detail += QStringLiteral(" \u2013 ") + notSaved;
     setRow(index, SyncState::done, detail);
 }
 

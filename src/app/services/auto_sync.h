@@ -34,6 +34,9 @@ public:
 
     const QList<SyncRow> &rows() const { return m_rows; }
     int failedCount() const;
+    // Lines that ended without syncing because the back office refused their listing: shown as the
+    // back office worded it, they still leave something unsynced.
+    int refusedCount() const { return m_refused; }
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stop.stop_requested(); }
     void stop() { m_stop.request_stop(); }
@@ -61,6 +64,7 @@ protected:
     virtual QCoro::Task<> syncType(int index) = 0;
 
     void setRow(int index, SyncState state, const QString &detail);
+    void noteRefused() { ++m_refused; }
     // A detail that changes often (a count within a type): said at most every 100 ms, and always at the end.
     void setProgress(int index, const QString &what, int done, int total);
     // A back office that has gone (the application is closing) ends the run like a failure.
@@ -79,6 +83,7 @@ private:
     QList<SyncRow> m_rows;
     std::unique_ptr<QLockFile> m_lock;
     bool m_running = false;
+    int m_refused = 0;
     std::stop_source m_stop;
     QElapsedTimer m_lastProgress;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -120,7 +121,7 @@ void JsonStore::load()
     }
     if (backup) {
         adopt(std::move(*backup));
-        scheduleSave();
+        scheduleSave(nullptr, true);
     }
 }
 
@@ -175,7 +176,7 @@ void JsonStore::write(const std::string &key, ordered_json value)
     }
     if (!replaced)
         m_members.emplace_back(key, std::move(shared));
-    scheduleSave();
+    scheduleSave(&key);
 }
 
 void JsonStore::remove(const std::string &key)
@@ -184,10 +185,10 @@ void JsonStore::remove(const std::string &key)
     if (it == m_members.end())
         return;
     m_members.erase(it);
-    scheduleSave();
+    scheduleSave(&key);
 }
 
-void JsonStore::scheduleSave()
+void JsonStore::scheduleSave(const std::string *changed, bool whole)
 {
     // Only the list of members is copied here (values are shared); the text is made on the writer.
     Members snapshot = m_members;
@@ -195,7 +196,14 @@ void JsonStore::scheduleSave()
     {
         std::lock_guard lock(m_mutex);
         start = !m_pending.has_value();
-        m_pending = std::move(snapshot);
+        if (!m_pending)
+            m_pending.emplace();
+        m_pending->members = std::move(snapshot);
+        if (changed)
+            m_pending->changed.insert(*changed);
+        m_pending->changed.merge(m_unsaved);
+        m_unsaved.clear();
+        m_pending->whole = m_pending->whole || whole;
     }
     // A save already queued will pick up the newest document, so only one is started per burst.
     if (start)
@@ -204,20 +212,46 @@ void JsonStore::scheduleSave()
 
 void JsonStore::saveNow()
 {
-    Members members;
+    Pending pending;
     {
         std::lock_guard lock(m_mutex);
         if (!m_pending)
             return;
-        members = std::move(*m_pending);
+        pending = std::move(*m_pending);
         m_pending.reset();
     }
+    // One writer at a time across processes; a lock left by a killed process is taken over.
+    QLockFile fileLock(m_path + QStringLiteral(".lock"));
+    fileLock.setStaleLockTime(10000);
+    if (!fileLock.tryLock(10000))
+        qCWarning(lcStore) << "Saving without the lock of" << m_path << fileLock.error();
+
+    // The document on disk (the backup when the file is gone or unreadable), with this process's changes.
+    std::optional<ordered_json> onDisk;
+    if (!pending.whole) {
+        onDisk = readDocument(m_path);
+        if (!onDisk)
+            onDisk = readDocument(backupPath());
+    }
     ordered_json document = ordered_json::object();
-    for (const auto &[key, value] : members)
-        document[key] = *value;
+    if (onDisk) {
+        document = std::move(*onDisk);
+        for (const std::string &key : pending.changed) {
+            const auto member = std::find_if(pending.members.cbegin(), pending.members.cend(),
+                                             [&key](const auto &m) { return m.first == key; });
+            if (member != pending.members.cend())
+                document[key] = *member->second;
+            else
+                document.erase(key);
+        }
+    } else {
+        for (const auto &[key, value] : pending.members)
+            document[key] = *value;
+    }
     const std::string text = document.dump(2);
     document = ordered_json();
-    members.clear();
+    std::set<std::string> changed = std::move(pending.changed);
+    pending = Pending();
 
     // The main file first: until it is written, the backup still holds the last saved settings.
     QString failure = writeAtomically(m_path, text);
@@ -225,6 +259,11 @@ void JsonStore::saveNow()
         failure = writeAtomically(backupPath(), text);
     if (!failure.isEmpty()) {
         qCWarning(lcStore) << "Cannot save" << m_path << failure;
+        {
+            // The next save writes these keys too.
+            std::lock_guard lock(m_mutex);
+            m_unsaved.insert(changed.begin(), changed.end());
+        }
         if (m_onSaveFailed)
             m_onSaveFailed(failure);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@
 // work on the copy in memory; every change is saved in the background, on the writer thread (the
 // document is turned into text there, never on the caller's), atomically (written aside, synced, then
 // renamed over the old file), then copied to a backup the same way.
+//
+// Two processes may share the file: a save writes only the keys its process changed into the document
+// on disk, re-read under a lock file, so neither erases the other's changes.
 //
 // Nothing saved is ever lost, whenever the process is killed: the main file is written before the
 // backup, so one of them always holds the last saved settings, and a main file that is missing or cannot
@@ -56,7 +60,7 @@ private:
     void load();
     void removeOldSetAside() const;
     void adopt(ordered_json document);
-    void scheduleSave();
+    void scheduleSave(const std::string *changed, bool whole = false);
     void saveNow();
 
     QString m_path;
@@ -64,7 +68,16 @@ private:
     SaveFailed m_onSaveFailed;
     Members m_members;
 
+    // What a save writes: the newest document, and the keys this process changed since the last save.
+    // Another process (the window and the command-line program share the file) may have written other
+    // keys meanwhile: a save re-reads the file under a lock and writes only these keys into it.
+    struct Pending {
+        Members members;
+        std::set<std::string> changed;
+        bool whole = false; // the file could not be read at opening: the document is written as it is
+    };
     std::mutex m_mutex;
-    std::optional<Members> m_pending; // the newest document still to be written
+    std::optional<Pending> m_pending;
+    std::set<std::string> m_unsaved; // keys of a save that failed
     QThreadPool m_writer;
 };

@@ -18,9 +18,10 @@ struct ReplyRead {
 };
 
 // Waits for a whole reply for at most the deadline (Qt's own transfer time-out only limits idle time),
-// taking its body as it arrives: Qt never buffers more than one piece, the body never holds more than
-// maxBytes, and the transfer stops the moment the limit is passed, so an endless reply costs at most the
-// limit. The reply is aborted on a later turn of the event loop, never from inside one of its own signals
-// or the timer's: the awaiting coroutine resumes on the reply's finished() and may let the reply go.
+// taking its body as it arrives in pieces: the body never holds more than maxBytes, and the transfer stops
+// the moment the limit is passed (an announced length over it stops it before any body is read). A body
+// without a length ends where the connection closes: the caller judges whether it is whole. The reply
+// is aborted on a later turn of the event loop, never from inside one of its own signals or the timer's:
+// the awaiting coroutine resumes on the reply's finished() and may let the reply go.
 // The caller owns the reply and must release it with deleteLater() (LaterPtr).
 QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes);

@@ -19,8 +19,10 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -464,6 +466,7 @@ VoucherLookup TallyClient::readLookup(QByteArrayView text, bool readReferences)
             lookup.guid = QString::fromUtf8(guid.text());
         if (alterIds == 1)
             lookup.alterId = QString::fromUtf8(alterId.text());
+        lookup.held = static_cast<int>(std::min<qsizetype>(vouchers - 1, std::numeric_limits<int>::max()));
     }
     return lookup;
 }
@@ -504,6 +507,7 @@ VoucherLookup NarrationIndex::find(QDate date, const QString &narrationKey, bool
             lookup.guid = found->guid;
         if (found->alterIds == 1)
             lookup.alterId = found->alterId;
+        lookup.held = found->vouchers;
     }
     return lookup;
 }

@@ -24,9 +24,15 @@ struct VoucherLookup {
     bool found = false;
     std::optional<QString> guid;
     std::optional<QString> alterId;
+    // How many vouchers of that day Tally holds with the narration, when references were read (0 otherwise).
+    // More than one gives no references: they could be any one's.
+    int held = 0;
 
     static VoucherLookup notFound() { return {}; }
-    bool operator==(const VoucherLookup &) const = default;
+    bool operator==(const VoucherLookup &other) const
+    {
+        return found == other.found && guid == other.guid && alterId == other.alterId;
+    }
 };
 
 // What Tally holds over a stretch of days, gathered from one reply and answered the way the narration

@@ -4,22 +4,49 @@
 
 #include <QHash>
 
-QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
-                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
-                                                     QPointer<TaskProgress> onProgress)
+QString StoredReferences::leftOutText() const
 {
-    auto looking = checker.checkAll(sent, true, onProgress);
-    const QList<VoucherLookup> answers = co_await looking;
-
-    QHash<QString, int> timesGiven;
-    for (const VoucherLookup &answer : answers) {
-        if (answer.guid && !answer.guid->isEmpty())
-            ++timesGiven[*answer.guid];
+    QStringList parts;
+    if (heldTwice > 0) {
+        QString text = QStringLiteral("%1 %2 not saved: Tally holds %3 vouchers numbered %4")
+                           .arg(heldTwice)
+                           .arg(heldTwice == 1 ? QStringLiteral("reference") : QStringLiteral("references"))
+                           .arg(heldTwiceCount)
+                           .arg(heldTwiceNumber);
+        parts.append(text);
     }
-    StoredReferences outcome;
-    QList<std::shared_ptr<Voucher>> references;
+    if (sharedGuid > 0) {
+        parts.append(QStringLiteral("%1 %2 not saved: Tally gave the same GUID to another voucher (the same number on "
+                                    "the same day)")
+                         .arg(sharedGuid)
+                         .arg(sharedGuid == 1 ? QStringLiteral("reference") : QStringLiteral("references")));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Voucher>> &vouchers,
+                                               const QList<VoucherLookup> &answers, StoredReferences &outcome,
+                                               const QList<bool> &wanted)
+{
+    const auto isWanted = [&wanted](qsizetype i) { return wanted.isEmpty() || wanted.value(i); };
+    QHash<QString, int> timesGiven;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         const VoucherLookup &answer = answers.at(i);
+        if (isWanted(i) && answer.guid && !answer.guid->isEmpty())
+            ++timesGiven[*answer.guid];
+    }
+    QList<std::shared_ptr<Voucher>> references;
+    for (qsizetype i = 0; i < answers.size() && i < vouchers.size(); ++i) {
+        if (!isWanted(i))
+            continue;
+        const VoucherLookup &answer = answers.at(i);
+        if (answer.found && answer.held > 1) {
+            if (outcome.heldTwice++ == 0) {
+                outcome.heldTwiceNumber = vouchers.at(i)->voucherNumber.value_or(QString());
+                outcome.heldTwiceCount = answer.held;
+            }
+            continue;
+        }
         if (!answer.guid && !answer.alterId)
             continue;
         if (answer.guid && !answer.guid->isEmpty() && timesGiven.value(*answer.guid) > 1) {
@@ -28,11 +55,22 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
         }
         // A record of its own: the values read now, whatever the shared one carried before.
         auto reference = std::make_shared<Voucher>();
-        reference->id = sent.at(i)->id;
+        reference->id = vouchers.at(i)->id;
         reference->tallyGuid = answer.guid;
         reference->tallyAlterId = answer.alterId;
         references.append(std::move(reference));
     }
+    return references;
+}
+
+QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
+                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+                                                     QPointer<TaskProgress> onProgress)
+{
+    auto looking = checker.checkAll(sent, true, onProgress);
+    const QList<VoucherLookup> answers = co_await looking;
+    StoredReferences outcome;
+    QList<std::shared_ptr<Voucher>> references = pickReferences(sent, answers, outcome);
     if (references.isEmpty() || !service) // (no service: the application is closing)
         co_return outcome;
     const int count = static_cast<int>(references.size());

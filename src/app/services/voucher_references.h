@@ -10,14 +10,28 @@ class TallyService;
 struct StoredReferences {
     int stored = 0;     // vouchers whose GUID or alter ID went to the back office
     int sharedGuid = 0; // vouchers left out because Tally gave another of them the same GUID
+    int heldTwice = 0;  // vouchers left out because Tally holds more than one voucher of their number that day
+    QString heldTwiceNumber; // the first such number, and how many Tally holds of it
+    int heldTwiceCount = 0;
+
+    // What the numbers above say to the user, empty when nothing was left out: "2 references not saved:
+    // Tally holds 2 vouchers numbered Z001".
+    QString leftOutText() const;
 };
 
+// The references a look-up of vouchers read (answers in the order of vouchers), as records of their own
+// to store: only vouchers Tally answered with a GUID or an alter ID now, with those values, never ones a
+// record carried before; never one GUID for two vouchers (two of one day with the same number are one
+// narration to Tally); never for a narration Tally holds more than once. Only positions with wanted set
+// (all when it is empty). What was left out is counted in the outcome.
+QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Voucher>> &vouchers,
+                                               const QList<VoucherLookup> &answers, StoredReferences &outcome,
+                                               const QList<bool> &wanted = {});
+
 // Looks sent vouchers up in Tally again (which writes their status, GUID and alter ID into the shared
-// records) and stores in the back office the references this look-up read: only vouchers Tally answered
-// with a GUID or an alter ID now, with those values, never ones a record carried before; and never one
-// GUID for two vouchers (two of one day with the same number are one narration to Tally), so those are
-// left out and counted. The look-up reports on onProgress after each voucher. Fails with the look-up's
-// TallyException or the back office's ApiException.
+// records) and stores in the back office the references pickReferences takes from this look-up. The
+// look-up reports on onProgress after each voucher. Fails with the look-up's TallyException or the back
+// office's ApiException.
 QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
                                                      QString businessKey, QList<std::shared_ptr<Voucher>> sent,
                                                      QPointer<TaskProgress> onProgress = {});

@@ -109,6 +109,13 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
         throw ApiException(failure(reply, QStringLiteral("Could not load %1.").arg(what)), reply.statusCode);
     if (reply.body.is_array())
         return reply.body;
+    // A listing that says it failed is the back office's refusal, not an empty list.
+    const ordered_json &status = member(reply.body, "status");
+    if (status.is_boolean() && !status.get<bool>()) {
+        const std::optional<QString> message = asString(member(reply.body, "message"));
+        throw ApiException(message && !message->trimmed().isEmpty() ? *message : QStringLiteral("Could not load %1.").arg(what),
+                           reply.statusCode);
+    }
     const ordered_json &data = member(reply.body, "data");
     return data.is_array() ? data : ordered_json::array();
 }

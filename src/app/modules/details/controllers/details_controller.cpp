@@ -1,5 +1,7 @@
 #include "details_controller.h"
 
+#include "app/services/presence.h"
+
 #include "app/model/inventory_vouchers.h"
 #include "app/model/voucher.h"
 #include "app/routes/app_routes.h"
@@ -302,35 +304,51 @@ QCoro::Task<> DetailsController::sendAllToTally()
     const Selection chosen = selection();
     setFetching(true);
     QString xml;
-    bool nothing = false;
+    Presence presence;
+    qsizetype listed = 0;
+    // A client for this send: the port is the one last saved in Settings.
+    const TallyClient client(m_storage.getTallyPort(m_businessKey));
     try {
-        // With a stock group chosen, only its vouchers go: their ids are asked for first and named in the
-        // request (the whole-period XML itself knows no stock groups).
-        QList<qint64> ids;
-        if (!chosen.stockGroupId.isEmpty()) {
-            auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                                       m_businessKey, chosen.stockGroupId));
-            const ordered_json reply = co_await listing;
-            if (const std::optional<QString> failure = listingFailure(reply))
-                throw ApiException(*failure);
-            for (const ordered_json &voucher : member(reply, "data").is_array() ? member(reply, "data") : ordered_json::array()) {
-                if (const std::optional<qint64> id = asInt(member(voucher, "id")))
-                    ids.append(*id);
-            }
-            nothing = ids.isEmpty();
+        // The period's vouchers (of the stock group when one is chosen) first, then which of them Tally
+        // already holds: only the others are asked for and sent, so a second press creates nothing twice.
+        auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                                   m_businessKey, chosen.stockGroupId));
+        ordered_json reply = co_await listing;
+        if (const std::optional<QString> failure = listingFailure(reply))
+            throw ApiException(*failure);
+        const ordered_json &inventoryFlag = member(reply, "is_inventory");
+        const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
+        ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
+        auto reading = scope()(Worker::run([data = std::move(data), inventory]() mutable {
+            return PeriodListing::read(std::move(data), inventory);
+        }));
+        PeriodListing period = co_await reading;
+        listed = period.ids.size();
+        if (listed > 0) {
+            auto checking = scope()(checkPresence(client, chosen.voucherTypeText, std::move(period)));
+            Presence found = co_await checking;
+            presence = std::move(found);
         }
-        if (!nothing) {
+        if (!presence.missingIds.isEmpty()) {
             auto fetching = scope()(m_tally.getVoucherXml(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                                          m_businessKey, ids));
+                                                          m_businessKey, presence.missingIds));
             xml = co_await fetching;
         }
+    } catch (const TallyException &e) {
+        snack.error(e.message(), QStringLiteral("Tally"));
+        setFetching(false);
+        co_return;
     } catch (const std::exception &e) {
         snack.error(errorText(e), QStringLiteral("Could not fetch vouchers"));
         setFetching(false);
         co_return;
     }
     setFetching(false);
-    if (nothing || xml.trimmed().isEmpty()) {
+    if (listed > 0 && presence.missingIds.isEmpty()) {
+        snack.info(QStringLiteral("All %1 already in Tally.").arg(listed), QStringLiteral("Nothing to send"));
+        co_return;
+    }
+    if (listed == 0 || xml.trimmed().isEmpty()) {
         snack.info(QStringLiteral("ZELVO returned no vouchers for this selection."), QStringLiteral("Nothing to send"));
         co_return;
     }
@@ -345,6 +363,11 @@ QCoro::Task<> DetailsController::sendAllToTally()
                                     Fmt::date(chosen.to.startOfDay()));
         }
     }
+    if (presence.held > 0) {
+        question += QStringLiteral(" %1 of the %2 are already in Tally and are left out.")
+                        .arg(presence.held)
+                        .arg(listed);
+    }
     auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question, QStringLiteral("Send"),
                                         QStringLiteral("upload")));
     const bool confirmed = co_await asking;
@@ -354,15 +377,16 @@ QCoro::Task<> DetailsController::sendAllToTally()
     setLastResult(std::nullopt);
     setSending(true);
     try {
-        // A client for this send: the port is the one last saved in Settings.
-        const TallyClient client(m_storage.getTallyPort(m_businessKey));
         auto importing = scope()(client.import(std::move(xml)));
         TallyImportResult result = co_await importing;
         setLastResult(result);
+        QString summary = result.summary();
+        if (presence.held > 0)
+            summary += QStringLiteral(" \u00B7 ") + presence.heldText();
         if (result.isClean())
-            snack.success(result.summary(), QStringLiteral("Sent to Tally"));
+            snack.success(summary, QStringLiteral("Sent to Tally"));
         else
-            snack.error(result.summary(), QStringLiteral("Tally reported problems"));
+            snack.error(summary, QStringLiteral("Tally reported problems"));
     } catch (const TallyException &e) {
         snack.error(e.message(), QStringLiteral("Tally"));
     } catch (const std::exception &) {

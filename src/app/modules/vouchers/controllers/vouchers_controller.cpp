@@ -314,6 +314,20 @@ void VouchersController::send()
     sendToTally();
 }
 
+int VouchersController::heldInTally(const QList<qint64> &ids) const
+{
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+    int held = 0;
+    for (const std::shared_ptr<Voucher> &voucher : m_rows.all()) {
+        if (!voucher->id || !wanted.contains(*voucher->id))
+            continue;
+        const bool referenced = voucher->tallyGuid && !voucher->tallyGuid->trimmed().isEmpty();
+        if (referenced || voucher->inTally.value_or(false))
+            ++held;
+    }
+    return held;
+}
+
 QCoro::Task<> VouchersController::sendToTally()
 {
     const CustomSnackBar snack(m_feedback);
@@ -341,9 +355,17 @@ QCoro::Task<> VouchersController::sendToTally()
         co_return;
     }
     const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"),
-                                        QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun),
-                                        QStringLiteral("Send"), QStringLiteral("upload")));
+    QString question = QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+    // The user may mean to send again what Tally holds; then it is said, so nobody does it unknowingly.
+    const int held = heldInTally(ids);
+    if (held > 0) {
+        question += QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
+                                   "reference) and will be created again.")
+                        .arg(held)
+                        .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    }
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question, QStringLiteral("Send"),
+                                        QStringLiteral("upload"), held > 0));
     const bool confirmed = co_await asking;
     if (!confirmed || m_isSending || m_isChecking)
         co_return;
@@ -386,6 +408,9 @@ QCoro::Task<> VouchersController::sendToTally()
                                    "(the same number on the same day), so %2 not saved. Check them in Tally.")
                         .arg(left)
                         .arg(left == 1 ? QStringLiteral("its reference was") : QStringLiteral("their references were")),
+                    QStringLiteral("Some references not saved"));
+    } else if (outcome.references.heldTwice > 0) {
+        snack.error(outcome.references.leftOutText() + QStringLiteral(". Check them in Tally."),
                     QStringLiteral("Some references not saved"));
     }
     // Ticks made while the send ran stay.

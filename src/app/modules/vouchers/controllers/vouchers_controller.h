@@ -91,6 +91,8 @@ public:
     QCoro::Task<> recheck();
     Q_INVOKABLE void check();
     QCoro::Task<> sendToTally();
+    // How many of these vouchers the last check found in Tally or carry a Tally reference.
+    int heldInTally(const QList<qint64> &ids) const;
     Q_INVOKABLE void send();
 
 Q_SIGNALS:
