@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "support/form_field.h"
@@ -95,6 +96,18 @@ private:
     }
     SyncRow line(int index) const { return sync()->rows().at(index); }
 
+    // A line's details without the counts said along the way ("Checking Tally… 1 / 2").
+    static QStringList steps(const QStringList &seen)
+    {
+        static const QRegularExpression count(u" \\d+ / \\d+$"_qs);
+        QStringList steps;
+        for (const QString &detail : seen) {
+            if (!count.match(detail).hasMatch())
+                steps.append(detail);
+        }
+        return steps;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -160,8 +173,9 @@ private Q_SLOTS:
         QCOMPARE(line(0).label, u"Sales"_qs);
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(line(0).detail, u"Created 2 · Altered 0"_qs);
-        QCOMPARE(m_seen.at(0).mid(1, 4), (QStringList{u"Fetching from ZELVO…"_qs, u"Preparing 2 vouchers…"_qs,
-                                                     u"Sending to Tally…"_qs, u"Saving Tally references… 1 / 2"_qs}));
+        QCOMPARE(steps(m_seen.at(0)).mid(1, 4), (QStringList{u"Fetching from ZELVO…"_qs, u"Checking Tally…"_qs,
+                                                            u"Preparing 2 vouchers…"_qs, u"Sending to Tally…"_qs}));
+        QVERIFY(m_seen.at(0).contains(u"Checking Tally… 2 / 2"_qs));
         QVERIFY(m_seen.at(0).contains(u"Saving Tally references… 2 / 2"_qs));
         const sandbox::BackOffice office = m_app->office->data();
         QVERIFY(!officeGuid(office, 101).empty());
@@ -186,13 +200,15 @@ private Q_SLOTS:
         open(Routes::autoSyncToTally);
         QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"1 voucher type will be sent"_qs);
         runAndWait();
-        QCOMPARE(m_seen.at(0), (QStringList{QString(), u"Fetching from ZELVO…"_qs, u"Preparing 1 vouchers…"_qs,
-                                            u"Sending to Tally…"_qs, u"Created 1 · Altered 0"_qs}));
+        QCOMPARE(steps(m_seen.at(0)), (QStringList{QString(), u"Fetching from ZELVO…"_qs, u"Checking Tally…"_qs,
+                                                   u"Preparing 1 vouchers…"_qs, u"Sending to Tally…"_qs,
+                                                   u"Created 1 · Altered 0"_qs}));
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(m_app->office->count("storeGuid"), 0);
     }
 
-    // Tally closed: the first type fails once the back office has been asked, the rest are skipped.
+    // Tally closed: the first type fails once the back office has been asked for its listing (what Tally
+    // holds cannot be known, so nothing is prepared or sent), the rest are skipped.
     void toTallyWithTallyClosed()
     {
         storage()->setTallyPort(demoKey, closedPort());
@@ -200,7 +216,7 @@ private Q_SLOTS:
         open(Routes::autoSyncToTally);
         runAndWait();
         QCOMPARE(m_app->office->count("getVouchers"), 1);
-        QCOMPARE(m_app->office->count("getVouchersXml"), 1);
+        QCOMPARE(m_app->office->count("getVouchersXml"), 0);
         QCOMPARE(line(0).state, SyncState::failed);
         QVERIFY2(line(0).detail.startsWith(u"Cannot reach Tally on port"_qs), qPrintable(line(0).detail));
         for (int i : {1, 2}) {

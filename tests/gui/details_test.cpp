@@ -171,9 +171,10 @@ private Q_SLOTS:
         const int port = m_tally->port();
         m_tally->stop();
         m_app->click(item(u"sendAll"_qs));
-        QTRY_VERIFY(openConfirmation());
-        m_app->click(openConfirmation());
+        // What Tally holds cannot be asked: nothing is prepared, nothing asked, nothing sent.
         QTRY_COMPARE(snackTitle(), u"Tally"_qs);
+        QVERIFY(!openConfirmation());
+        QCOMPARE(m_app->office->count("getVouchersXml"), 0);
         QVERIFY(snackMessage().startsWith(u"Cannot reach Tally on port %1."_qs.arg(port)));
         QVERIFY(!form()->lastResult());
         QVERIFY(!item(u"detailsResult"_qs));

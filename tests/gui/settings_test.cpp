@@ -166,7 +166,7 @@ private Q_SLOTS:
             m_app->office->setFault("getVoucherTypes", Fault(status, body));
         open();
         QCOMPARE(settings()->selectedZelvoTypes(), kept);
-        QCOMPARE(bool(item(u"zelvoErrorBanner"_qs)), status == 500);
+        QCOMPARE(bool(item(u"zelvoErrorBanner"_qs)), status != 0); // a listing that says it failed is a failure
         m_app->click(item(u"saveSettings"_qs));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QCOMPARE(m_app->textOf(u"snackTitle"_qs), u"Saved"_qs);

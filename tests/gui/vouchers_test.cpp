@@ -231,7 +231,9 @@ private Q_SLOTS:
         unreadable->tallyGuid = u"guid-from-an-older-send"_qs;
         openReview({found, unreadable});
         review()->toggleAll();
-        sendAndConfirm(u"2 vouchers will be created in Tally."_qs);
+        // The one that carries a reference from an older send is said to be created again.
+        sendAndConfirm(u"2 vouchers will be created in Tally. 1 of them is already in Tally (found by the last "
+                       "check, or carrying a Tally reference) and will be created again."_qs);
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_app->office->count("storeGuid"), 1);
         const sandbox::BackOffice office = m_app->office->data();
