@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "proc_status.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -48,20 +50,6 @@ int serve()
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
     return 0;
-}
-
-double statusKilobytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    double kilobytes = 0;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0)
-            kilobytes = std::atof(line + std::strlen(field));
-    }
-    if (status)
-        std::fclose(status);
-    return kilobytes;
 }
 
 void BM_BackOfficeReply200MB(benchmark::State &state)

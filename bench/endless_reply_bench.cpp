@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "proc_status.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -32,6 +34,7 @@ int serve()
     sandbox::TallyStandIn tally;
     sandbox::TallyStandIn::Faults faults;
     faults.endless = true;
+    faults.endlessBytes = 1LL << 50;
     tally.setFaults(faults);
     sandbox::BackOfficeStandIn office;
     const int tallyPort = tally.start(0);
@@ -49,16 +52,7 @@ int serve()
 
 double statusMiB(const char *field)
 {
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    double kilobytes = 0;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0)
-            kilobytes = std::atof(line + std::strlen(field));
-    }
-    if (status)
-        std::fclose(status);
-    return kilobytes / 1024;
+    return statusKilobytes(field) / 1024;
 }
 
 void resetPeak()

@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "proc_status.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -64,20 +66,6 @@ int serve()
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
     return 0;
-}
-
-double statusKilobytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    double kilobytes = 0;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, std::strlen(field)) == 0)
-            kilobytes = std::atof(line + std::strlen(field));
-    }
-    if (status)
-        std::fclose(status);
-    return kilobytes;
 }
 
 // The longest gap between two ticks of a 1 ms timer while `during` runs, and when it ended (ms from the

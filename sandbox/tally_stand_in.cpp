@@ -510,8 +510,13 @@ int TallyStandIn::start(int port)
             auto piece = std::make_shared<std::string>(std::move(body));
             if (piece->empty())
                 piece->assign(64 * 1024, ' ');
-            response.set_content_provider("text/xml", [piece](size_t, httplib::DataSink &sink) {
-                return sink.write(piece->data(), piece->size()); // until the client hangs up
+            const long long total = faults.endlessBytes;
+            response.set_content_provider("text/xml", [piece, total](size_t offset, httplib::DataSink &sink) {
+                if (static_cast<long long>(offset) >= total) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(piece->data(), piece->size()); // until then, or the client hangs up
             });
             return;
         }

@@ -36,6 +36,9 @@ public:
         // a Content-Length of this many bytes with a little sent, then nothing until the client leaves.
         double closeAfterShare = 1.0;
         bool endless = false;
+        // How far "endless" goes before it ends after all: Qt keeps reading an aborted reply without a
+        // length to its end, so a truly endless one would keep the client's HTTP thread busy for good.
+        long long endlessBytes = 256LL * 1024 * 1024;
         long long announcedBytes = 0;
     };
 

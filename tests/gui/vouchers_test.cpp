@@ -4,6 +4,7 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/session.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
@@ -359,6 +360,28 @@ private Q_SLOTS:
         m_app->navigator().back();
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 8000);
+        QVERIFY(!officeVoucher(m_app->office->data(), 101).value("tally_guid", std::string()).empty());
+        QTest::qWait(200);
+        QVERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
+    }
+
+    // Signing out while Tally imports: the sign-out waits for the import and its references, then goes.
+    void signingOutDuringTheImportStillStoresTheReferences()
+    {
+        startTally();
+        openReview({sale17()});
+        review()->toggle(101);
+        TallyStandIn::Faults slow;
+        slow.importDelayMs = 800;
+        m_tally->setFaults(slow);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(m_tally->lastRequest().find("<TALLYREQUEST>Import") != std::string::npos);
+        auto signingOut = m_app->shell->session().signOut();
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(signingOut.isReady(), 8000);
+        QCOMPARE(m_app->navigator().currentRoute(), Routes::login);
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
         QVERIFY(!officeVoucher(m_app->office->data(), 101).value("tally_guid", std::string()).empty());
         QTest::qWait(200);
         QVERIFY(!m_app->shownPopupItem(u"closeResult"_qs));

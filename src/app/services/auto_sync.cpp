@@ -10,6 +10,7 @@
 #include "tally_client.h"
 #include "voucher_checker.h"
 #include "presence.h"
+#include "writes_in_flight.h"
 #include "voucher_references.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ QCoro::Task<Sent> importAndStore(TallyClient client, QString xml, QString typeNa
                                  QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
                                  QString businessKey, QPointer<TaskProgress> progress)
 {
+    const WritesInFlight::Guard writing; // a sign-out waits for the references
     Sent sent;
     auto importing = client.import(std::move(xml));
     TallyImportResult result = co_await importing;

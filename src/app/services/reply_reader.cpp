@@ -11,10 +11,8 @@
 
 namespace {
 
-// Qt hands the body over in pieces of at most this. Each piece costs a round trip to Qt's HTTP thread, which
-// meanwhile keeps taking a chunked body off the socket without bound (Qt 6.4): measured on loopback, 2 MiB
-// pieces let 189 times a 64 MiB limit pile up before the refusal, 32 MiB pieces 16 times, 128 MiB more.
-constexpr qint64 pieceBytes = 32 * 1024 * 1024;
+// Qt hands the body over in pieces of at most this, so taking one never holds the window up.
+constexpr qint64 pieceBytes = 2 * 1024 * 1024;
 
 // What the signal handlers share with the waiting coroutine. Held by both, so a late signal never
 // touches a coroutine frame that has ended.
@@ -54,17 +52,10 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
         stop(reply, state);
         return;
     }
-    // Straight into the body, one copy (readAll would first gather Qt's pieces into one of its own). One
-    // byte more is asked for than Qt holds: only a read that finds its buffer empty tells Qt's HTTP thread
-    // the room is free again (readBufferFreed). Without it the transfer stalls here while Qt's socket
-    // keeps taking a chunked body in, without bound.
+    // Straight into the body, one copy (readAll would first gather Qt's pieces into one of its own).
     const qsizetype had = state.body.size();
-    state.body.resize(had + available + 1);
-    state.body.resize(had + qMax<qint64>(0, reply->read(state.body.data() + had, available + 1)));
-    if (state.body.size() > maxBytes) {
-        state.tooLarge = true;
-        stop(reply, state);
-    }
+    state.body.resize(had + available);
+    state.body.resize(had + qMax<qint64>(0, reply->read(state.body.data() + had, available)));
 }
 
 } // namespace
@@ -82,8 +73,10 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
     LaterPtr<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &QTimer::timeout, reply, [reply, state] {
-        if (state->stopping)
+        if (state->stopping) { // refused already: the deadline still ends a reply that did not finish
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
+        }
         state->timedOut = true;
         stop(reply, *state);
     });

@@ -5,6 +5,7 @@
 #include "app/utils/snack_bar.h"
 #include "api_service.h"
 #include "local_storage_service.h"
+#include "writes_in_flight.h"
 
 #include <QDir>
 #include <QPointer>
@@ -38,6 +39,16 @@ QCoro::Task<bool> Session::signOut()
                                                   QStringLiteral("Sign out"), QStringLiteral("logout"), true);
     if (!confirmed || !self)
         co_return false;
+    // An import posted to Tally still has its references to store, and that needs the token.
+    if (WritesInFlight::instance().count() > 0) {
+        m_feedback.notify(Notification{Notification::Kind::info, QStringLiteral("Signing out"),
+                                       QStringLiteral("Finishing the send to Tally and its references first…"),
+                                       4000});
+        auto finishing = WritesInFlight::instance().drained();
+        co_await finishing;
+        if (!self)
+            co_return false;
+    }
     removeTemporaryFolder();
     end();
     co_return true;

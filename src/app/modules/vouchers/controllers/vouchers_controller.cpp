@@ -1,5 +1,7 @@
 #include "vouchers_controller.h"
 
+#include "app/services/writes_in_flight.h"
+
 #include "app/model/tally_import_result.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
@@ -40,6 +42,7 @@ struct SendOutcome {
 QCoro::Task<SendOutcome> importAndStoreReferences(TallyClient client, QString xml, QList<std::shared_ptr<Voucher>> sent,
                                                   std::optional<ReferenceTarget> target)
 {
+    const WritesInFlight::Guard writing; // a sign-out waits for the references
     SendOutcome outcome;
     const auto clearStatuses = [&sent, &outcome] {
         for (const std::shared_ptr<Voucher> &voucher : std::as_const(sent))

@@ -1,0 +1,21 @@
+#include "writes_in_flight.h"
+
+#include <QCoro/QCoroSignal>
+
+WritesInFlight &WritesInFlight::instance()
+{
+    static WritesInFlight writes;
+    return writes;
+}
+
+void WritesInFlight::release()
+{
+    if (--m_count == 0)
+        Q_EMIT allEnded();
+}
+
+QCoro::Task<> WritesInFlight::drained()
+{
+    while (m_count > 0)
+        co_await qCoro(this, &WritesInFlight::allEnded);
+}
