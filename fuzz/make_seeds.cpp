@@ -90,7 +90,7 @@ int main(int argc, char **argv)
             if (auto reply = toTally.Post("/", body.toStdString(), "text/xml")) {
                 save(out / "tally", name + variant.name, reply->body);
                 // The same reply as a connection closed early leaves it.
-                if (variant.name.empty())
+                if (*variant.name == '\0')
                     save(out / "tally", name + "-cut", reply->body.substr(0, reply->body.size() * 55 / 100));
             }
         }
