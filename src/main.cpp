@@ -1,6 +1,8 @@
 #include "app/app_shell.h"
+#include "app/services/single_instance.h"
 #include "app/utils/formatters.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickStyle>
@@ -34,7 +36,16 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    AppShell shell(ShellOptions::standard());
+    ShellOptions options = ShellOptions::standard();
+    // One window per settings folder: a second start brings the first one forward and ends.
+    SingleInstance instance(QFileInfo(options.storePath).absolutePath());
+    if (instance.claim() == SingleInstance::Role::forward) {
+        std::printf("Corvane Sync is already running: its window was brought forward.\n");
+        return 0;
+    }
+
+    AppShell shell(std::move(options));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &AppShell::bringForward);
     QCoro::waitFor(shell.openStore());
     if (!shell.start())
         return 1;

@@ -112,6 +112,18 @@ QQuickWindow *AppShell::window() const
     return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
 }
 
+void AppShell::bringForward()
+{
+    QQuickWindow *shown = window();
+    if (!shown)
+        return;
+    // Out of the task bar, keeping a maximised or full-screen state (show() would make it normal).
+    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    shown->setVisible(true);
+    shown->raise();
+    shown->requestActivate();
+}
+
 void AppShell::showNotice(const QString &message)
 {
     QQuickWindow *root = window();

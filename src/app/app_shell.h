@@ -48,6 +48,9 @@ public:
     Session &session() { return *m_session; }
     Chrome &chrome() { return *m_chrome; }
 
+    // Shows the window over the others (a second start of the program asks for this).
+    void bringForward();
+
 private:
     void showNotice(const QString &message);
 

@@ -7,6 +7,7 @@
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/auto_sync.h"
+#include "app/services/writes_in_flight.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
 #include "app/services/tally_client.h"
@@ -344,7 +345,10 @@ public:
         QObject::connect(&watch, &QTimer::timeout, run.get(), [&] {
             if (stopSignal != 0 && !stopped) {
                 stopped = true;
-                m_out.note(QStringLiteral("Stopping after the step in flight…"));
+                // What is only being read ends now; an import or reference write in flight runs to its end.
+                m_out.note(WritesInFlight::instance().count() > 0 ? QStringLiteral("Stopping after the write in flight…")
+                                                                  : QStringLiteral("Stopping…"));
+                WritesInFlight::instance().abandonReads();
                 run->stop();
             }
         });

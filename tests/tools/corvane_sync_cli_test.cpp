@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -447,21 +448,35 @@ private Q_SLOTS:
         QCOMPARE(noTypes.error(), u"Could not load the voucher types: The company is suspended."_qs);
         m_office->clearFaults();
 
-        // A stop while Tally is asked what it holds: nothing is sent.
-        TallyStandIn::Faults slow;
-        slow.delayMs = 1500;
-        m_tally->setFaults(slow);
+        // A stop while Tally, then the back office, is slow to answer a read: the read is given up at
+        // once and nothing is sent.
         const std::size_t before = m_tally->company().vouchers.size();
-        QProcess run;
-        start(run, juneToTally());
-        QTRY_VERIFY_WITH_TIMEOUT(m_tally->requestCount() > 0, 10000);
-        ::kill(static_cast<pid_t>(run.processId()), SIGINT);
-        const Run stopped = finish(run);
-        QCOMPARE(stopped.exitCode, 1);
-        QCOMPARE(stopped.lines(), QStringList{u"failed\tSales\tNot synced – the sync was stopped"_qs});
-        QVERIFY(!importPosted());
-        QCOMPARE(m_tally->company().vouchers.size(), before);
-        m_tally->setFaults({});
+        for (const bool tallySlow : {true, false}) {
+            TallyStandIn::Faults slow;
+            slow.delayMs = 20000;
+            if (tallySlow)
+                m_tally->setFaults(slow);
+            else
+                m_office->setFault("getVouchers", sandbox::BackOfficeStandIn::Fault{200, R"({"status":true,"data":[]})", "application/json", 20000});
+            const int tallyAsked = m_tally->requestCount();
+            const int officeAsked = m_office->count("getVouchers");
+            QProcess run;
+            start(run, juneToTally());
+            QTRY_VERIFY_WITH_TIMEOUT(tallySlow ? m_tally->requestCount() > tallyAsked : m_office->count("getVouchers") > officeAsked, 10000);
+            QTest::qWait(300);
+            QElapsedTimer stopping;
+            stopping.start();
+            ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+            const Run stopped = finish(run);
+            QVERIFY2(stopping.elapsed() < 5000, "a read in flight does not hold a stop up");
+            QCOMPARE(stopped.exitCode, 1);
+            QVERIFY2(stopped.lines() == QStringList{u"failed\tSales\tNot synced – the sync was stopped"_qs},
+                     qPrintable(stopped.out + stopped.err));
+            QVERIFY(!importPosted());
+            QCOMPARE(m_tally->company().vouchers.size(), before);
+            m_tally->setFaults({});
+            m_office->clearFaults();
+        }
 
         // Without a session bus the keyring is out of reach: said, not "Not signed in".
         QProcessEnvironment noBus = environment();

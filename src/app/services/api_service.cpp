@@ -1,5 +1,7 @@
 #include "api_service.h"
 
+#include "app/services/writes_in_flight.h"
+
 #include "app/model/error_response.h"
 #include "app/utils/formatters.h"
 #include "local_storage_service.h"
@@ -324,6 +326,8 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
     // A reply has begun (its status came) only once the request was taken whole.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool reached = *sentWhole || status.isValid();
+    if (read.abandoned)
+        throw ReadAbandoned{};
     if (read.tooLarge) {
         qCWarning(lcApi) << "Reply over the limit for" << url.path();
         Reply refused;

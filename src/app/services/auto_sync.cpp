@@ -180,6 +180,9 @@ QCoro::Task<> SyncRun::execute()
         } catch (const RunStopped &) {
             stopRemaining(i);
             break;
+        } catch (const ReadAbandoned &) { // the program is stopping and ended what this step was reading
+            stopRemaining(i);
+            break;
         } catch (const TallyGone &) {
             offline = true;
         } catch (const TallyException &e) {
@@ -402,6 +405,7 @@ QCoro::Task<> SyncFromTallyRun::syncType(int index)
     }
     const qsizetype count = exported.count;
     setRow(index, SyncState::running, QStringLiteral("Importing %1 into ZELVO\u2026").arg(count));
+    const WritesInFlight::Guard writing; // a write into the books: a stopping program waits for it
     auto importing = service().importVouchers(m_businessKey, QString(), std::move(exported.text));
     co_await importing;
     setRow(index, SyncState::done, QStringLiteral("%1 imported").arg(count));

@@ -197,7 +197,7 @@ void JsonStore::scheduleSave(const std::string *changed, bool whole)
         std::lock_guard lock(m_mutex);
         start = !m_pending.has_value();
         if (!m_pending)
-            m_pending.emplace();
+            m_pending.emplace(Pending{Members{}, {}, false});
         m_pending->members = std::move(snapshot);
         if (changed)
             m_pending->changed.insert(*changed);

@@ -74,7 +74,7 @@ private:
     struct Pending {
         Members members;
         std::set<std::string> changed;
-        bool whole = false; // the file could not be read at opening: the document is written as it is
+        bool whole; // the file could not be read at opening: the document is written as it is
     };
     std::mutex m_mutex;
     std::optional<Pending> m_pending;

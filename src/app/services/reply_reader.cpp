@@ -1,5 +1,6 @@
 #include "reply_reader.h"
 
+#include "app/services/writes_in_flight.h"
 #include "app/utils/later_ptr.h"
 
 #include <QNetworkRequest>
@@ -20,6 +21,7 @@ struct Reading {
     QByteArray body;
     bool timedOut = false;
     bool tooLarge = false;
+    bool abandoned = false;
     bool stopping = false;
 };
 
@@ -42,8 +44,8 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
         stop(reply, state);
         return;
     }
-    if (announced.isValid() && state.body.capacity() < announced.toLongLong())
-        state.body.reserve(announced.toLongLong()); // no regrowth (and copy) of a large body
+    if (announced.isValid() && state.body.capacity() <= announced.toLongLong())
+        state.body.reserve(announced.toLongLong() + 1); // no regrowth (and copy) of a large body; +1: see below
     const qint64 available = reply->bytesAvailable();
     if (available <= 0)
         return;
@@ -53,9 +55,12 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
         return;
     }
     // Straight into the body, one copy (readAll would first gather Qt's pieces into one of its own).
+    // One byte more than Qt holds: asking past its buffer is what tells Qt the buffer was emptied, so it
+    // fetches the next piece. Read exactly what it holds and a reply with a read buffer size stalls, its
+    // rest waiting in the connection until the deadline.
     const qsizetype had = state.body.size();
-    state.body.resize(had + available);
-    state.body.resize(had + qMax<qint64>(0, reply->read(state.body.data() + had, available)));
+    state.body.resize(had + available + 1);
+    state.body.resize(had + qMax<qint64>(0, reply->read(state.body.data() + had, available + 1)));
 }
 
 } // namespace
@@ -82,15 +87,29 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
     });
     timer->start(deadline);
 
+    // A stopping program ends what it reads, unless a write is under way (this may be its look-up).
+    WritesInFlight &writes = WritesInFlight::instance();
+    const auto abandon = [reply, state] {
+        if (state->stopping || WritesInFlight::instance().count() > 0)
+            return;
+        state->abandoned = true;
+        stop(reply, *state);
+    };
+    const QMetaObject::Connection abandoning = QObject::connect(&writes, &WritesInFlight::readsAbandonedNow, reply, abandon);
+    if (writes.readsAbandoned())
+        abandon();
+
     if (!reply->isFinished())
         co_await reply;
     timer->stop();
     take(reply, *state, maxBytes); // what came with the end
     QObject::disconnect(metaData);
     QObject::disconnect(ready);
+    QObject::disconnect(abandoning);
 
     ReplyRead read;
     read.timedOut = state->timedOut;
+    read.abandoned = state->abandoned;
     read.tooLarge = state->tooLarge && !state->timedOut;
     if (!state->stopping) {
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -15,6 +15,7 @@ struct ReplyRead {
     // Bytes received beyond what Content-Length announced, or fewer: Qt takes a connection closed early
     // for the end of the body.
     bool shortOfLength = false;
+    bool abandoned = false; // the program is stopping (WritesInFlight::abandonReads): the reply was aborted
 };
 
 // Waits for a whole reply for at most the deadline (Qt's own transfer time-out only limits idle time),

@@ -1,5 +1,7 @@
 #include "tally_client.h"
 
+#include "app/services/writes_in_flight.h"
+
 #include "app/utils/formatters.h"
 #include "reply_reader.h"
 #include "tally_reply.h"
@@ -182,6 +184,8 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     QObject::disconnect(reply.data(), &QNetworkReply::uploadProgress, nullptr, nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (read.abandoned)
+        throw ReadAbandoned{};
     if (read.tooLarge) {
         qCWarning(lcTally) << "Tally's reply is over the limit of" << limit << "bytes";
         throw TallyException(

@@ -14,6 +14,14 @@ void WritesInFlight::release()
         Q_EMIT allEnded();
 }
 
+void WritesInFlight::abandonReads()
+{
+    if (m_readsAbandoned)
+        return;
+    m_readsAbandoned = true;
+    Q_EMIT readsAbandonedNow();
+}
+
 QCoro::Task<> WritesInFlight::drained()
 {
     while (m_count > 0)

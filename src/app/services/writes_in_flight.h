@@ -4,6 +4,10 @@
 
 #include <QCoro/QCoroTask>
 
+// Thrown where an exchange was ended by abandonReads(). Not a std::exception: handlers written for failures
+// (which show them) let it pass to the run that is stopping.
+struct ReadAbandoned {};
+
 // Writes into the books that are under way in this process: an import posted to Tally together with the
 // reference write-back after it. A sign-out waits for them, since the write-back needs the token that
 // signing out takes away; whatever else ends a screen, they run to their end anyway.
@@ -14,6 +18,12 @@ public:
     static WritesInFlight &instance();
 
     int count() const { return m_count; }
+
+    // For a program that is stopping: every exchange in flight ends at once and every later one is ended
+    // as it begins, except while a write is under way (its own look-ups included). For good: nothing in
+    // this process reads again. Reading has no effect on the books, so nothing is lost.
+    void abandonReads();
+    bool readsAbandoned() const { return m_readsAbandoned; }
     // Completes at once when none is under way, else when the last one ends.
     QCoro::Task<> drained();
 
@@ -28,9 +38,11 @@ public:
 
 Q_SIGNALS:
     void allEnded();
+    void readsAbandonedNow();
 
 private:
     void release();
 
     int m_count = 0;
+    bool m_readsAbandoned = false;
 };
