@@ -52,6 +52,15 @@ private:
     std::size_t tallyVouchers() const { return m_tally->company().vouchers.size(); }
 
     // The form for the demo company, loaded, with a voucher type and June 2024 chosen.
+    // Back-office vouchers that carry a Tally reference.
+    int referenced() const
+    {
+        const sandbox::BackOffice office = m_app->office->data();
+        int count = 0;
+        for (const auto &voucher : office.companies.front().vouchers)
+            count += voucher.value("tally_guid", sandbox::ordered_json()).is_string() ? 1 : 0;
+        return count;
+    }
     void openForm(const QString &voucherTypeId)
     {
         m_app->navigator().push(Routes::details, demoKey);
@@ -148,6 +157,7 @@ private Q_SLOTS:
     {
         openForm(u"1"_qs);
         const std::size_t before = tallyVouchers();
+        const int referencedBefore = referenced();
         m_app->click(item(u"sendAll"_qs));
         QTRY_VERIFY(openConfirmation());
         QCOMPARE(m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
@@ -158,6 +168,16 @@ private Q_SLOTS:
         QCOMPARE(tallyVouchers(), before + 2);
         QVERIFY(form()->lastResult() && form()->lastResult()->isClean());
         QTRY_VERIFY(item(u"detailsResult"_qs));
+        // Both got their Tally references in one write.
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
+        QCOMPARE(referenced(), referencedBefore + 2);
+
+        // Pressed again: nothing is sent, nothing stored twice.
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_COMPARE(snackTitle(), u"Nothing to send"_qs);
+        QCOMPARE(snackMessage(), u"All 2 already in Tally."_qs);
+        QCOMPARE(tallyVouchers(), before + 2);
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
 
         m_app->click(item(u"resetForm"_qs));
         QTRY_VERIFY(!item(u"detailsResult"_qs));
@@ -257,6 +277,8 @@ private Q_SLOTS:
         QTest::qWait(300); // the import's reply arrives for a form that is gone
         QCOMPARE(tallyVouchers(), before + 2);
         QVERIFY(snackTitle() != u"Sent to Tally"_qs);
+        // The references of what Tally created are stored all the same.
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 10000);
     }
 };
 

@@ -107,6 +107,9 @@ private:
         m_app->click(item(u"sendVouchers"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
+        // Sending again what Tally holds is allowed, but not by a reflex: the dialog starts on Cancel.
+        const bool again = question.contains(u"created again"_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(again ? u"cancelButton"_qs : u"confirmButton"_qs)->hasActiveFocus());
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
     void closeResult()

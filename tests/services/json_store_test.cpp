@@ -50,11 +50,19 @@ class JsonStoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void valuesComeBackWithTheirKinds_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << u"nested"_qs;
+        QTest::newRow("a user named Müller, in Cyrillic and CJK") << u"Müller/Пользователь/用户"_qs;
+    }
     void valuesComeBackWithTheirKinds()
     {
+        QFETCH(QString, folder);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"nested/settings.json"_qs);
+        const QString path = dir.filePath(folder + u"/settings.json"_qs);
         writeSettings(path);
+        QVERIFY(QFileInfo::exists(path));
         JsonStore reopened(path);
         verifySettings(reopened);
         QVERIFY(reopened.read("ABSENT").is_null());

@@ -1,5 +1,6 @@
 #include "app/routes/route_controller.h"
 #include "app/services/tally_client.h"
+#include "app/utils/detached.h"
 #include "app/utils/task_scope.h"
 #include "app/utils/worker.h"
 #include "support/await_failure.h"
@@ -60,6 +61,27 @@ private:
     Record &m_record;
 };
 
+// Keeps what the user was told.
+class Told : public UserFeedback {
+public:
+    QList<Notification> notes;
+    void notify(const Notification &notification) override { notes.append(notification); }
+    void dismiss() override {}
+    QCoro::Task<bool> confirm(Confirmation) override { co_return false; }
+    QCoro::Task<> showImportResult(const TallyImportResult &) override { co_return; }
+};
+
+QCoro::Task<> failingStep(int kind)
+{
+    co_await QCoro::sleepFor(10ms);
+    if (kind == 0)
+        throw std::logic_error("the list was empty");
+    if (kind == 1)
+        throw 42; // not even an exception class
+    if (kind == 2)
+        throw ScopeEnded{};
+}
+
 } // namespace
 
 class TaskScopeTest : public QObject {
@@ -105,6 +127,35 @@ private Q_SLOTS:
         QCOMPARE(record.written, !fail);
         QVERIFY(!record.continued);
         QVERIFY(record.failure.isEmpty());
+    }
+
+    // A press in QML starts a task nobody awaits: what its own handlers did not expect is still told.
+    void aTaskNobodyAwaitsStillReportsItsFailure_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("an exception") << 0 << u"the list was empty"_qs;
+        QTest::newRow("something else") << 1 << u"an error of an unknown kind"_qs;
+        QTest::newRow("the screen was left") << 2 << QString();
+        QTest::newRow("no failure") << 3 << QString();
+    }
+    void aTaskNobodyAwaitsStillReportsItsFailure()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, told);
+        Told feedback;
+        if (!told.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(u"A task ended with a failure nobody handled: \"%1\""_qs.arg(told)));
+        detach(failingStep(kind), &feedback);
+        QTest::qWait(60);
+        if (told.isEmpty()) {
+            QVERIFY(feedback.notes.isEmpty());
+            return;
+        }
+        QCOMPARE(feedback.notes.size(), 1);
+        QCOMPARE(feedback.notes.first().title, u"Something went wrong"_qs);
+        QCOMPARE(feedback.notes.first().message, told);
+        QCOMPARE(feedback.notes.first().kind, Notification::Kind::error);
     }
 
     void theWorkerHandsOnFailuresUnchanged()

@@ -37,50 +37,6 @@ QString dateText(const QDate &date, QString (*format)(const QDateTime &))
     return format(date.startOfDay());
 }
 
-// The import of one type and the reference write-back after it: one step that a stop request does not
-// cut in two. After any import Tally understood that created or altered something (clean or not), the
-// sent vouchers are looked up and those found once get their references; the references of vouchers Tally
-// already held (healed) go in the same write.
-struct Sent {
-    TallyImportResult result;
-    StoredReferences references;
-    std::optional<QString> referencesFailure;
-    bool referencesOffline = false;
-};
-
-QCoro::Task<Sent> importAndStore(TallyClient client, QString xml, QString typeName,
-                                 std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                 QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
-                                 QString businessKey, QPointer<TaskProgress> progress)
-{
-    const WritesInFlight::Guard writing; // a sign-out waits for the references
-    Sent sent;
-    auto importing = client.import(std::move(xml));
-    TallyImportResult result = co_await importing;
-    sent.result = std::move(result);
-    const bool someApplied = sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
-    try {
-        QList<std::shared_ptr<Voucher>> toStore = std::move(healed);
-        if (references && someApplied) {
-            auto looking = VoucherTallyChecker(client, typeName).checkAll(*references, true, progress);
-            const QList<VoucherLookup> answers = co_await looking;
-            toStore += pickReferences(*references, answers, sent.references);
-        }
-        if (!toStore.isEmpty() && service) { // (no service: the application is closing)
-            const int count = static_cast<int>(toStore.size());
-            auto storing = service->sendGuidToZelvo(std::move(businessKey), std::move(toStore));
-            co_await storing;
-            sent.references.stored = count;
-        }
-    } catch (const TallyException &e) {
-        sent.referencesFailure = e.message();
-        sent.referencesOffline = e.offline();
-    } catch (const std::exception &e) {
-        sent.referencesFailure = QString::fromUtf8(e.what());
-    }
-    co_return sent;
-}
-
 // Joins the pieces of a line's detail that are there with " · ".
 QString joined(std::initializer_list<QString> pieces)
 {
@@ -295,6 +251,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         if (!healed.isEmpty()) {
             setRow(index, SyncState::running, QStringLiteral("Saving Tally references\u2026"));
             try {
+                const WritesInFlight::Guard writing; // a sign-out waits for the references
                 const int count = static_cast<int>(healed.size());
                 auto storing = service().sendGuidToZelvo(m_businessKey, std::move(healed));
                 co_await storing;
@@ -330,7 +287,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     });
     auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed), m_service,
                                   m_businessKey, QPointer<TaskProgress>(&progress));
-    Sent sent = co_await sending;
+    SentToTally sent = co_await sending;
     sent.references.heldTwice += leftOut.heldTwice;
     sent.references.sharedGuid += leftOut.sharedGuid;
     if (sent.references.heldTwiceNumber.isEmpty()) {

@@ -63,7 +63,9 @@ QString writeAtomically(const QString &path, const std::string &text)
 #endif
     file.close();
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(aside.toStdString()), std::filesystem::path(path.toStdString()),
+    // From UTF-16: a path of std::string is read in the local code page on Windows, which garbles a profile
+    // folder such as "Müller".
+    std::filesystem::rename(std::filesystem::path(aside.toStdU16String()), std::filesystem::path(path.toStdU16String()),
                             error);
     if (error) {
         QFile::remove(aside);

@@ -24,7 +24,7 @@ Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedbac
 
 void Session::removeTemporaryFolder()
 {
-    const std::filesystem::path folder = std::filesystem::path(QDir::tempPath().toStdString()) / "my_app_temp";
+    const std::filesystem::path folder = std::filesystem::path(QDir::tempPath().toStdU16String()) / "my_app_temp";
     std::error_code error;
     // remove_all never follows symbolic links: a link is removed as a link, wherever it points.
     if (std::filesystem::symlink_status(folder, error).type() != std::filesystem::file_type::not_found)

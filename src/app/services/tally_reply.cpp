@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64 processor: g++ and clang say so with __SSE2__, MSVC only names the
+// architecture (and Windows is where Tally runs).
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define CORVANE_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -16,7 +19,7 @@ namespace {
 // bytes at once skips the "&amp;" and the "</" a reply is full of, which a search for one byte stops at.
 const char *findPair(const char *p, const char *end, char a, char b)
 {
-#if defined(__SSE2__)
+#if defined(CORVANE_SSE2)
     const __m128i first = _mm_set1_epi8(a);
     const __m128i second = _mm_set1_epi8(b);
     // Sixty-four bytes a step while the pair is rare, as it is in a reply.
@@ -51,7 +54,7 @@ const char *findPair(const char *p, const char *end, char a, char b)
 qsizetype asciiRun(const unsigned char *p, qsizetype size)
 {
     qsizetype i = 0;
-#if defined(__SSE2__)
+#if defined(CORVANE_SSE2)
     while (i + 16 <= size
            && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
         i += 16;
@@ -164,7 +167,7 @@ QByteArray fromUtf16le(QByteArray bytes)
     QByteArray spill;
 
     while (p < end) {
-#if defined(__SSE2__)
+#if defined(CORVANE_SSE2)
         // Sixteen code units below 0x80 become sixteen bytes in one step; a window with others gives
         // its ASCII front in the same step. Written over the reply, w + 16 never passes p + 32, the
         // bytes just read; a spill buffer has room for three bytes a unit.
@@ -345,7 +348,7 @@ QByteArray sanitizeUtf8(QByteArray bytes)
     };
 
     while (p < end) {
-#if defined(__SSE2__)
+#if defined(CORVANE_SSE2)
         // The fast path: 64 bytes a step while at least one more byte follows them (for a "&#" across).
         const __m128i amp = _mm_set1_epi8('&');
         const __m128i hash = _mm_set1_epi8('#');

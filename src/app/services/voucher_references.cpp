@@ -1,5 +1,7 @@
 #include "voucher_references.h"
 
+#include "writes_in_flight.h"
+
 #include "api/tally_service.h"
 
 #include <QHash>
@@ -65,12 +67,16 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
 
 QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
                                                      QString businessKey, QList<std::shared_ptr<Voucher>> sent,
-                                                     QPointer<TaskProgress> onProgress)
+                                                     QPointer<TaskProgress> onProgress,
+                                                     QList<std::shared_ptr<Voucher>> alsoStore)
 {
-    auto looking = checker.checkAll(sent, true, onProgress);
-    const QList<VoucherLookup> answers = co_await looking;
     StoredReferences outcome;
-    QList<std::shared_ptr<Voucher>> references = pickReferences(sent, answers, outcome);
+    QList<std::shared_ptr<Voucher>> references = std::move(alsoStore);
+    if (!sent.isEmpty()) {
+        auto looking = checker.checkAll(sent, true, onProgress);
+        const QList<VoucherLookup> answers = co_await looking;
+        references += pickReferences(sent, answers, outcome);
+    }
     if (references.isEmpty() || !service) // (no service: the application is closing)
         co_return outcome;
     const int count = static_cast<int>(references.size());
@@ -78,4 +84,32 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
     co_await storing;
     outcome.stored = count;
     co_return outcome;
+}
+
+QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
+                                        std::optional<QList<std::shared_ptr<Voucher>>> references,
+                                        QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
+                                        QString businessKey, QPointer<TaskProgress> progress)
+{
+    const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
+    SentToTally sent;
+    auto importing = client.import(std::move(xml));
+    TallyImportResult result = co_await importing;
+    sent.result = std::move(result);
+    const bool someApplied = sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
+    QList<std::shared_ptr<Voucher>> lookUp;
+    if (references && someApplied)
+        lookUp = std::move(*references);
+    try {
+        auto storing = storeVoucherReferences(VoucherTallyChecker(client, typeName), std::move(service),
+                                              std::move(businessKey), std::move(lookUp), progress, std::move(healed));
+        const StoredReferences stored = co_await storing;
+        sent.references = stored;
+    } catch (const TallyException &e) {
+        sent.referencesFailure = e.message();
+        sent.referencesOffline = e.offline();
+    } catch (const std::exception &e) {
+        sent.referencesFailure = QString::fromUtf8(e.what());
+    }
+    co_return sent;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/model/tally_import_result.h"
 #include "voucher_checker.h"
 
 #include <QPointer>
+
+#include <optional>
 
 class TallyService;
 
@@ -29,9 +32,30 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
                                                const QList<bool> &wanted = {});
 
 // Looks sent vouchers up in Tally again (which writes their status, GUID and alter ID into the shared
-// records) and stores in the back office the references pickReferences takes from this look-up. The
-// look-up reports on onProgress after each voucher. Fails with the look-up's TallyException or the back
-// office's ApiException.
+// records) and stores in the back office the references pickReferences takes from this look-up, together
+// with alsoStore (references already picked, such as those of vouchers Tally held before) in one write.
+// An empty sent list looks nothing up. The look-up reports on onProgress after each voucher. Fails with the
+// look-up's TallyException or the back office's ApiException.
 QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
                                                      QString businessKey, QList<std::shared_ptr<Voucher>> sent,
-                                                     QPointer<TaskProgress> onProgress = {});
+                                                     QPointer<TaskProgress> onProgress = {},
+                                                     QList<std::shared_ptr<Voucher>> alsoStore = {});
+
+// What a bulk import and the reference write-back after it came to.
+struct SentToTally {
+    TallyImportResult result;
+    StoredReferences references;
+    std::optional<QString> referencesFailure;
+    bool referencesOffline = false;
+};
+
+// The import of one type's vouchers and the reference write-back after it, as one write that a sign-out
+// waits for and that a stop or a screen left does not cut in two. After any import Tally understood that
+// created or altered something (clean or not), the vouchers of `references` (accounting vouchers; none
+// for stock ones) are looked up and those found once get their references; `healed` (references of
+// vouchers Tally already held) go in the same write, import or not. Fails only with the import's own
+// TallyException; a failed reference write is said in the outcome.
+QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
+                                        std::optional<QList<std::shared_ptr<Voucher>>> references,
+                                        QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
+                                        QString businessKey, QPointer<TaskProgress> progress = {});

@@ -36,6 +36,9 @@ Button {
     hoverEnabled: true
 
     onClicked: if (enabled && !busy && pressAction) pressAction()
+    // Enter presses a focused button, as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     // Icon and label stay together, centred as one in a wide button.
     contentItem: Item {

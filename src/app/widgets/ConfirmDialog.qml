@@ -27,6 +27,8 @@ Dialog {
     header: null // the title is drawn in the content, under the badge
 
     onAboutToShow: confirmed = false
+    // A question with consequences (danger) starts on Cancel, so Enter or Space alone never confirms it.
+    onOpened: (danger ? cancelButton : confirmButton).forceActiveFocus(Qt.TabFocusReason)
     onClosed: answered(requestId, confirmed)
 
     contentItem: ColumnLayout {
@@ -64,6 +66,7 @@ Dialog {
             Layout.fillWidth: true
             spacing: 12
             AppButton {
+                id: cancelButton
                 objectName: "cancelButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -72,6 +75,7 @@ Dialog {
                 pressAction: () => dialog.close()
             }
             AppButton {
+                id: confirmButton
                 objectName: "confirmButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

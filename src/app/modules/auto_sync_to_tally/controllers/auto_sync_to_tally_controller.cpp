@@ -1,5 +1,7 @@
 #include "auto_sync_to_tally_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
@@ -9,7 +11,7 @@ void AutoSyncToTallyController::onInit()
 {
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
     AutoSyncController::onInit();
-    load();
+    detach(load(), nullptr);
 }
 
 QCoro::Task<> AutoSyncToTallyController::load()
@@ -32,7 +34,7 @@ QCoro::Task<> AutoSyncToTallyController::load()
 void AutoSyncToTallyController::retry()
 {
     if (!m_isLoading)
-        load();
+        detach(load(), nullptr);
 }
 
 std::shared_ptr<SyncRun> AutoSyncToTallyController::makeRun(int port, QDate from, QDate to)

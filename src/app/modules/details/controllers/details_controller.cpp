@@ -1,5 +1,9 @@
 #include "details_controller.h"
 
+#include "app/utils/detached.h"
+
+#include "app/services/voucher_references.h"
+
 #include "app/services/presence.h"
 
 #include "app/model/inventory_vouchers.h"
@@ -66,7 +70,7 @@ void DetailsController::onInit()
     m_fromDate = firstOfThisMonth();
     m_toDate = QDate::currentDate();
     Q_EMIT formChanged();
-    load();
+    detach(load(), &m_feedback);
 }
 
 QCoro::Task<> DetailsController::load()
@@ -109,7 +113,7 @@ QCoro::Task<> DetailsController::load()
 void DetailsController::reload()
 {
     if (!m_isLoading)
-        load();
+        detach(load(), &m_feedback);
 }
 
 void DetailsController::reset()
@@ -237,12 +241,12 @@ void DetailsController::setLastResult(std::optional<TallyImportResult> result)
 
 void DetailsController::view()
 {
-    viewVouchers();
+    detach(viewVouchers(), &m_feedback);
 }
 
 void DetailsController::sendAll()
 {
-    sendAllToTally();
+    detach(sendAllToTally(), &m_feedback);
 }
 
 QCoro::Task<> DetailsController::viewVouchers()
@@ -306,6 +310,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
     QString xml;
     Presence presence;
     qsizetype listed = 0;
+    bool inventory = false;
+    QList<std::shared_ptr<Voucher>> listedVouchers;
     // A client for this send: the port is the one last saved in Settings.
     const TallyClient client(m_storage.getTallyPort(m_businessKey));
     try {
@@ -317,13 +323,14 @@ QCoro::Task<> DetailsController::sendAllToTally()
         if (const std::optional<QString> failure = listingFailure(reply))
             throw ApiException(*failure);
         const ordered_json &inventoryFlag = member(reply, "is_inventory");
-        const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
+        inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
         ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
         auto reading = scope()(Worker::run([data = std::move(data), inventory]() mutable {
             return PeriodListing::read(std::move(data), inventory);
         }));
         PeriodListing period = co_await reading;
         listed = period.ids.size();
+        listedVouchers = period.vouchers;
         if (listed > 0) {
             auto checking = scope()(checkPresence(client, chosen.voucherTypeText, std::move(period)));
             Presence found = co_await checking;
@@ -377,20 +384,44 @@ QCoro::Task<> DetailsController::sendAllToTally()
     setLastResult(std::nullopt);
     setSending(true);
     try {
-        auto importing = scope()(client.import(std::move(xml)));
-        TallyImportResult result = co_await importing;
+        // The references of what Tally creates, and of what it held without one, are stored with the
+        // import (accounting vouchers: stock vouchers keep none); leaving the screen does not cut them off.
+        std::optional<QList<std::shared_ptr<Voucher>>> references;
+        QList<std::shared_ptr<Voucher>> healed;
+        StoredReferences leftOut;
+        if (!inventory && m_storage.getRequireDataFromTally()) {
+            references = presence.missing;
+            healed = pickReferences(listedVouchers, presence.answers, leftOut, presence.unreferenced);
+        }
+        auto sending = scope()(importAndStore(client, std::move(xml), chosen.voucherTypeText, std::move(references),
+                                              std::move(healed), QPointer<TallyService>(&m_tally), m_businessKey));
+        SentToTally sent = co_await sending;
+        const TallyImportResult &result = sent.result;
         setLastResult(result);
         QString summary = result.summary();
         if (presence.held > 0)
             summary += QStringLiteral(" \u00B7 ") + presence.heldText();
-        if (result.isClean())
+        sent.references.heldTwice += leftOut.heldTwice;
+        sent.references.sharedGuid += leftOut.sharedGuid;
+        if (sent.references.heldTwiceNumber.isEmpty()) {
+            sent.references.heldTwiceNumber = leftOut.heldTwiceNumber;
+            sent.references.heldTwiceCount = leftOut.heldTwiceCount;
+        }
+        if (sent.referencesFailure)
+            summary += QStringLiteral(" \u2013 references not saved: ") + *sent.referencesFailure;
+        else if (const QString notSaved = sent.references.leftOutText(); !notSaved.isEmpty())
+            summary += QStringLiteral(" \u2013 ") + notSaved;
+        if (result.isClean() && !sent.referencesFailure)
             snack.success(summary, QStringLiteral("Sent to Tally"));
+        else if (result.isClean())
+            snack.error(summary, QStringLiteral("Sent to Tally, references not saved"));
         else
             snack.error(summary, QStringLiteral("Tally reported problems"));
     } catch (const TallyException &e) {
         snack.error(e.message(), QStringLiteral("Tally"));
     } catch (const std::exception &) {
-        // Nothing to say beyond ending the operation.
+        setSending(false);
+        throw; // unexpected: said by the task's runner
     }
     setSending(false);
 }

@@ -1,5 +1,7 @@
 #include "get_from_tally_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
@@ -37,7 +39,7 @@ void GetFromTallyController::onInit()
     m_fromDate = QDate(today.year(), today.month(), 1);
     m_toDate = today;
     Q_EMIT formChanged();
-    load();
+    detach(load(), &m_feedback);
 }
 
 QCoro::Task<> GetFromTallyController::load()
@@ -75,6 +77,8 @@ QCoro::Task<> GetFromTallyController::loadTally(TallyClient client)
         Q_EMIT errorsChanged();
         Q_EMIT formChanged();
     } catch (const std::exception &) {
+        Q_EMIT listsChanged();
+        throw; // unexpected: said by the task's runner
     }
     Q_EMIT listsChanged();
 }
@@ -95,7 +99,7 @@ QCoro::Task<> GetFromTallyController::loadZelvo()
 void GetFromTallyController::retry()
 {
     if (!m_isLoading)
-        load();
+        detach(load(), &m_feedback);
 }
 
 Choices GetFromTallyController::tallyOptions() const
@@ -143,7 +147,7 @@ void GetFromTallyController::setBusy(bool busy, const QString &status)
 
 void GetFromTallyController::start()
 {
-    getFromTally();
+    detach(getFromTally(), &m_feedback);
 }
 
 QCoro::Task<> GetFromTallyController::getFromTally()

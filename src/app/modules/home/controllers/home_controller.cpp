@@ -1,5 +1,7 @@
 #include "home_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
@@ -19,14 +21,14 @@ HomeController::HomeController(LocalStorageService &storage, TallyService &tally
 
 void HomeController::onInit()
 {
-    load();
+    detach(load(), nullptr);
 }
 
 void HomeController::refresh()
 {
     // One load at a time: the button is disabled meanwhile, and this guards the keyboard too.
     if (!m_isLoading)
-        load();
+        detach(load(), nullptr);
 }
 
 QCoro::Task<> HomeController::load()

@@ -1,5 +1,7 @@
 #include "inventory_vouchers_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/model/tally_import_result.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
@@ -100,7 +102,7 @@ void InventoryVouchersController::onInit()
     m_arguments.clear();
     m_rows.setShown(m_allVouchers);
     Q_EMIT shownChanged();
-    loadTallyTypes();
+    detach(loadTallyTypes(), &m_feedback);
 }
 
 QString InventoryVouchersController::title() const
@@ -254,7 +256,7 @@ void InventoryVouchersController::setSending(bool sending)
 
 void InventoryVouchersController::send()
 {
-    sendToTally();
+    detach(sendToTally(), &m_feedback);
 }
 
 QCoro::Task<> InventoryVouchersController::sendToTally()
@@ -301,6 +303,8 @@ QCoro::Task<> InventoryVouchersController::sendToTally()
     } catch (const TallyException &e) {
         snack.error(e.message(), QStringLiteral("Tally"));
     } catch (const std::exception &) {
+        setSending(false);
+        throw; // unexpected: said by the task's runner
     }
     setSending(false);
     if (!result)

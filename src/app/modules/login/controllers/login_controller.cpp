@@ -1,5 +1,7 @@
 #include "login_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/auth_service.h"
@@ -69,7 +71,7 @@ void LoginController::setError(const QString &error)
 
 void LoginController::login()
 {
-    signIn();
+    detach(signIn(), m_feedback);
 }
 
 QCoro::Task<> LoginController::signIn()

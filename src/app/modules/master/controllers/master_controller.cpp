@@ -1,5 +1,7 @@
 #include "master_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
@@ -81,7 +83,7 @@ void MasterController::setSending(std::optional<QString> key, const QString &sta
 void MasterController::sendKind(const QString &key)
 {
     if (const std::optional<MasterKind> kind = MasterKind::byKey(key))
-        send(*kind);
+        detach(send(*kind), &m_feedback);
 }
 
 QCoro::Task<> MasterController::send(MasterKind kind)

@@ -1,5 +1,7 @@
 #include "master_sync_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
@@ -58,7 +60,7 @@ MasterSyncController::MasterSyncController(TallyMasterKind kind, QString busines
 
 void MasterSyncController::onInit()
 {
-    load();
+    detach(load(), &m_feedback);
 }
 
 QString MasterSyncController::plural() const
@@ -142,7 +144,7 @@ QCoro::Task<> MasterSyncController::load()
 void MasterSyncController::reload()
 {
     if (!m_isLoading && !m_isSending)
-        load();
+        detach(load(), &m_feedback);
 }
 
 void MasterSyncController::applyFilter()
@@ -184,7 +186,7 @@ void MasterSyncController::toggleAll()
 
 void MasterSyncController::send()
 {
-    sendSelected();
+    detach(sendSelected(), &m_feedback);
 }
 
 QCoro::Task<> MasterSyncController::sendSelected()

@@ -1,5 +1,7 @@
 #include "settings_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
@@ -47,7 +49,7 @@ void SettingsController::onInit()
     Q_EMIT portFieldChanged();
     Q_EMIT selectionChanged();
     Q_EMIT optionChanged();
-    load();
+    detach(load(), &m_feedback);
 }
 
 std::optional<int> SettingsController::portOf(const QString &text)
@@ -170,7 +172,7 @@ QCoro::Task<> SettingsController::savePortAndReconnect()
 
 void SettingsController::reconnect()
 {
-    savePortAndReconnect();
+    detach(savePortAndReconnect(), &m_feedback);
 }
 
 void SettingsController::saveSettings()

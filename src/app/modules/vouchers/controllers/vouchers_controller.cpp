@@ -1,5 +1,7 @@
 #include "vouchers_controller.h"
 
+#include "app/utils/detached.h"
+
 #include "app/services/writes_in_flight.h"
 
 #include "app/model/tally_import_result.h"
@@ -109,7 +111,7 @@ void VouchersController::onInit()
         m_rows.setVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>()); // the records are shared, not copied
     m_arguments.clear();
     applyBasicFilters();
-    loadLookups();
+    detach(loadLookups(), &m_feedback);
 }
 
 QString VouchersController::title() const
@@ -198,7 +200,7 @@ void VouchersController::chooseStaff(const QVariant &id)
 {
     m_staffFilter = choiceText(id);
     Q_EMIT filtersChanged();
-    applyFilters();
+    detach(applyFilters(), &m_feedback);
 }
 
 void VouchersController::chooseInTally(const QVariant &status)
@@ -206,7 +208,7 @@ void VouchersController::chooseInTally(const QVariant &status)
     const QString text = choiceText(status);
     m_inTallyFilter = text == QLatin1String("yes") || text == QLatin1String("no") ? text : QString();
     Q_EMIT filtersChanged();
-    applyFilters();
+    detach(applyFilters(), &m_feedback);
 }
 
 QCoro::Task<> VouchersController::applyFilters()
@@ -309,12 +311,12 @@ QCoro::Task<> VouchersController::recheck()
 
 void VouchersController::check()
 {
-    recheck();
+    detach(recheck(), &m_feedback);
 }
 
 void VouchersController::send()
 {
-    sendToTally();
+    detach(sendToTally(), &m_feedback);
 }
 
 int VouchersController::heldInTally(const QList<qint64> &ids) const

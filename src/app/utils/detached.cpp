@@ -1,0 +1,37 @@
+#include "detached.h"
+
+#include "app/utils/task_scope.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTasks, "corvane.tasks", QtWarningMsg)
+
+namespace {
+
+QCoro::Task<> reporting(QCoro::Task<> task, UserFeedback *feedback)
+{
+    QString failure;
+    try {
+        co_await task;
+        co_return;
+    } catch (const ScopeEnded &) {
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("an error of an unknown kind");
+    }
+    qCWarning(lcTasks) << "A task ended with a failure nobody handled:" << failure;
+    if (feedback)
+        feedback->notify(Notification{Notification::Kind::error, QStringLiteral("Something went wrong"), failure, 6000});
+}
+
+} // namespace
+
+void detach(QCoro::Task<> task, UserFeedback *feedback)
+{
+    // Not awaited: the coroutine frees itself when it ends.
+    reporting(std::move(task), feedback);
+}
