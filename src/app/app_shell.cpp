@@ -59,7 +59,8 @@ QCoro::Task<> AppShell::openStore()
     });
     LocalStorageService *opened = storage.get();
     m_registry.put(std::move(storage));
-    co_await opened->init();
+    auto awaited = opened->init();
+    co_await awaited;
 }
 
 bool AppShell::start()

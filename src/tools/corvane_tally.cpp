@@ -84,24 +84,29 @@ QCoro::Task<int> run(Options options)
         const TallyClient client(options.port.value_or(9000));
         const bool live = options.port.has_value();
         if (options.command == u"ping" && live) {
-            co_await client.voucherTypeNames();
+            auto awaited = client.voucherTypeNames();
+            co_await awaited;
             out << "Tally answers on port " << client.port() << "\n";
         } else if (options.command == u"voucher-types") {
             // No co_await inside ?: here: g++ 12 miscompiles temporaries in that form.
             QStringList names;
-            if (live)
-                names = co_await client.voucherTypeNames();
-            else
+            if (live) {
+                auto awaited = client.voucherTypeNames();
+                names = co_await awaited;
+            } else {
                 names = TallyClient::readVoucherTypeNames(readReply(options.file));
+            }
             for (const QString &name : names)
                 out << name << "\n";
         } else if (options.command == u"masters" && (options.argument == u"ledgers" || options.argument == u"items")) {
             const TallyMasterKind kind = options.argument == u"ledgers" ? TallyMasterKind::ledger : TallyMasterKind::stockItem;
             QList<TallyMasterEntry> masters;
-            if (live)
-                masters = co_await client.exportMasters(kind);
-            else
+            if (live) {
+                auto awaited = client.exportMasters(kind);
+                masters = co_await awaited;
+            } else {
                 masters = TallyClient::readMasters(readReply(options.file), kind);
+            }
             for (const TallyMasterEntry &master : masters)
                 out << master.name << "\t" << master.guid << "\t" << master.alterId << "\n";
         } else if (options.command == u"count") {
@@ -111,10 +116,12 @@ QCoro::Task<int> run(Options options)
                 co_return 2;
             }
             QByteArray text;
-            if (live)
-                text = co_await client.exportVouchers(options.from, options.to, options.type);
-            else
+            if (live) {
+                auto awaited = client.exportVouchers(options.from, options.to, options.type);
+                text = co_await awaited;
+            } else {
                 text = readReply(options.file);
+            }
             out << TallyClient::countVouchers(text) << "\n";
         } else if (options.command == u"import-result" && !live) {
             const TallyImportResult result = TallyImportResult::fromXml(readReply(options.file));

@@ -14,10 +14,12 @@ namespace {
 QCoro::Task<int> run(QString store, QString command, QString token)
 {
     LocalStorageService storage(u"1.0.9"_qs, store, u"Corvane Sync demo probe"_qs);
-    co_await storage.init();
+    auto awaited = storage.init();
+    co_await awaited;
     if (command == u"keep") {
         storage.setUser(User{u"Asha Verma"_qs, token});
-        co_await storage.tokenSettled();
+        auto awaited = storage.tokenSettled();
+        co_await awaited;
     }
     if (!storage.protectedStorageAvailable()) {
         std::puts("unavailable");

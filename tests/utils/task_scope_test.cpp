@@ -26,7 +26,8 @@ struct Record {
 // A write that must complete whatever happens to the screen that started it.
 QCoro::Task<int> write(Record &record, bool fail)
 {
-    co_await QCoro::sleepFor(30ms);
+    auto waiting = QCoro::sleepFor(30ms);
+    co_await waiting;
     if (fail)
         throw std::runtime_error("write refused");
     record.written = true;
@@ -73,7 +74,8 @@ public:
 
 QCoro::Task<> failingStep(int kind)
 {
-    co_await QCoro::sleepFor(10ms);
+    auto waiting = QCoro::sleepFor(10ms);
+    co_await waiting;
     if (kind == 0)
         throw std::logic_error("the list was empty");
     if (kind == 1)

@@ -206,12 +206,14 @@ QByteArray ApiService::formBody(const FormFields &fields)
 
 QCoro::Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
 {
-    co_return co_await sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields));
+    auto awaited = sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields));
+    co_return co_await awaited;
 }
 
 QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields)
 {
-    co_return co_await sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields));
+    auto awaited = sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields));
+    co_return co_await awaited;
 }
 
 std::optional<ApiResponse> ApiService::signedOut(const QString &path) const
@@ -245,7 +247,8 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
     const QUrl url(m_settings.erpBaseUrl.toString() + path);
     QByteArray body = formBody(fields);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    co_return co_await send(url, std::move(contentType), std::move(body), false);
+    auto awaited = send(url, std::move(contentType), std::move(body), false);
+    co_return co_await awaited;
 }
 
 QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fields fields)
@@ -260,7 +263,8 @@ QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fi
     auto device = std::make_shared<FormBodyDevice>(std::move(body), size);
     device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    co_return co_await send(url, std::move(contentType), {}, false, std::move(device));
+    auto awaited = send(url, std::move(contentType), {}, false, std::move(device));
+    co_return co_await awaited;
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,

@@ -46,7 +46,8 @@ QCoro::Task<> LocalStorageService::init()
 {
     box();
     QPointer<LocalStorageService> guard(this);
-    const TokenVault::ReadResult result = co_await m_vault.read();
+    auto awaited = m_vault.read();
+    const TokenVault::ReadResult result = co_await awaited;
     if (!guard)
         co_return;
     if (result.outcome == TokenVault::Outcome::Unavailable) {
@@ -152,7 +153,8 @@ QCoro::Task<> LocalStorageService::drainVaultQueue()
     while (!m_vaultQueue.empty()) {
         VaultOperation operation = std::move(m_vaultQueue.front());
         m_vaultQueue.pop_front();
-        const TokenVault::Outcome outcome = co_await operation();
+        auto awaited = operation();
+        const TokenVault::Outcome outcome = co_await awaited;
         if (!guard)
             co_return;
         noteVaultOutcome(outcome);
@@ -176,8 +178,10 @@ void LocalStorageService::noteVaultOutcome(TokenVault::Outcome outcome)
 
 QCoro::Task<> LocalStorageService::tokenSettled()
 {
-    if (m_draining)
-        co_await qCoro(this, &LocalStorageService::tokenWorkFinished);
+    if (m_draining) {
+        auto awaited = qCoro(this, &LocalStorageService::tokenWorkFinished);
+        co_await awaited;
+    }
 }
 
 int LocalStorageService::getTallyPort(const QString &businessKey)

@@ -34,9 +34,10 @@ void Session::removeTemporaryFolder()
 QCoro::Task<bool> Session::signOut()
 {
     QPointer<Session> self(this);
-    const bool confirmed = co_await confirmDialog(m_feedback, QStringLiteral("Sign out?"),
-                                                  QStringLiteral("You will need to sign in again to use the app."),
-                                                  QStringLiteral("Sign out"), QStringLiteral("logout"), true);
+    auto asking = confirmDialog(m_feedback, QStringLiteral("Sign out?"),
+                                QStringLiteral("You will need to sign in again to use the app."),
+                                QStringLiteral("Sign out"), QStringLiteral("logout"), true);
+    const bool confirmed = co_await asking;
     if (!confirmed || !self)
         co_return false;
     // An import posted to Tally still has its references to store, and that needs the token.

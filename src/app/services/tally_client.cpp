@@ -48,9 +48,6 @@ QString formulaKey(const QString &key)
     return pieces.join(QStringLiteral("\" + $$StrByCharCode:34 + $$Lower:\""));
 }
 
-// Callers keep each task in a named variable before awaiting it: g++ 12 destroys temporaries that live
-// across a co_await (such as a lambda's captures) twice.
-
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
     // Connection and transport failures (1-99), proxy failures (101-199) and the HTTP client's own
@@ -235,7 +232,8 @@ TallyException TallyClient::cutShort(bool writes)
 
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
-    QByteArray raw = co_await post(std::move(body), timeout);
+    auto awaited = post(std::move(body), timeout);
+    QByteArray raw = co_await awaited;
     auto decoded = offThread([raw = std::move(raw)]() mutable { return wholeText(std::move(raw)); });
     co_return co_await decoded;
 }
@@ -386,7 +384,8 @@ QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate
                                                                           QString voucherType) const
 {
     QByteArray request = voucherRegisterRequest(from, to, voucherType);
-    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto awaited = post(std::move(request), exportTimeout);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         VoucherExport exported{wholeText(std::move(raw)), 0};
         exported.count = tallyreply::countVouchers(exported.text);
@@ -478,7 +477,8 @@ VoucherLookup TallyClient::readLookup(QByteArrayView text, bool readReferences)
 QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
 {
     QByteArray request = narrationCheckRequest(date, narrationKey);
-    QByteArray raw = co_await post(std::move(request), lookupTimeout);
+    auto awaited = post(std::move(request), lookupTimeout);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
         return readLookup(wholeText(std::move(raw)), readReferences);
     });
@@ -488,7 +488,8 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
 QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to) const
 {
     QByteArray request = periodVouchersRequest(from, to);
-    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto awaited = post(std::move(request), exportTimeout);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return NarrationIndex::read(wholeText(std::move(raw)));
     });
@@ -640,7 +641,8 @@ QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
 QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 {
     QByteArray request = voucherTypesRequest();
-    QByteArray raw = co_await post(std::move(request), lookupTimeout);
+    auto awaited = post(std::move(request), lookupTimeout);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return readVoucherTypeNames(wholeText(std::move(raw)));
     });
@@ -723,7 +725,8 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMaste
 QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
 {
     QByteArray request = listOfAccountsRequest(kind);
-    QByteArray raw = co_await post(std::move(request), exportTimeout);
+    auto awaited = post(std::move(request), exportTimeout);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw), kind]() mutable {
         return readMasters(wholeText(std::move(raw)), kind);
     });
@@ -745,7 +748,8 @@ QCoro::Task<TallyImportResult> TallyClient::import(QString xml, Timeout timeout)
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
     auto preparing = offThread([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
     QByteArray request = co_await preparing;
-    QByteArray raw = co_await post(std::move(request), timeout, Effect::writes);
+    auto awaited = post(std::move(request), timeout, Effect::writes);
+    QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(wholeText(std::move(raw), true));
     });

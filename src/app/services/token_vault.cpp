@@ -29,7 +29,8 @@ LaterPtr<Job> makeJob(const QString &service)
 QCoro::Task<TokenVault::Outcome> run(QKeychain::Job *job)
 {
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    auto awaited = qCoro(job, &QKeychain::Job::finished);
+    co_await awaited;
     switch (job->error()) {
     case QKeychain::NoError:
         co_return TokenVault::Outcome::Done;
@@ -52,7 +53,8 @@ TokenVault::TokenVault(QString serviceName)
 QCoro::Task<TokenVault::ReadResult> TokenVault::read() const
 {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service);
-    const Outcome outcome = co_await run(job.get());
+    auto awaited = run(job.get());
+    const Outcome outcome = co_await awaited;
     co_return ReadResult{outcome, outcome == Outcome::Done ? job->textData() : QString()};
 }
 
@@ -60,13 +62,15 @@ QCoro::Task<TokenVault::Outcome> TokenVault::write(QString token) const
 {
     const auto job = makeJob<QKeychain::WritePasswordJob>(m_service);
     job->setTextData(token);
-    co_return co_await run(job.get());
+    auto awaited = run(job.get());
+    co_return co_await awaited;
 }
 
 QCoro::Task<TokenVault::Outcome> TokenVault::remove() const
 {
     const auto job = makeJob<QKeychain::DeletePasswordJob>(m_service);
-    const Outcome outcome = co_await run(job.get());
+    auto awaited = run(job.get());
+    const Outcome outcome = co_await awaited;
     // Nothing to delete is as good as deleted.
     co_return outcome == Outcome::NotFound ? Outcome::Done : outcome;
 }

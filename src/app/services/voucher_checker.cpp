@@ -43,7 +43,8 @@ QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> 
     // Copies: the checker may be gone by the time Tally answers; the voucher is shared.
     const TallyClient client = m_client;
     const QString key = narrationKey(*voucher);
-    VoucherLookup lookup = co_await client.lookupVoucher(readReferences, *date, key);
+    auto awaited = client.lookupVoucher(readReferences, *date, key);
+    VoucherLookup lookup = co_await awaited;
     voucher->inTally = lookup.found;
     if (lookup.guid)
         voucher->tallyGuid = lookup.guid;

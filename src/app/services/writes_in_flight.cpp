@@ -24,6 +24,8 @@ void WritesInFlight::abandonReads()
 
 QCoro::Task<> WritesInFlight::drained()
 {
-    while (m_count > 0)
-        co_await qCoro(this, &WritesInFlight::allEnded);
+    while (m_count > 0) {
+        auto awaited = qCoro(this, &WritesInFlight::allEnded);
+        co_await awaited;
+    }
 }

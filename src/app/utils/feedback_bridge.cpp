@@ -47,7 +47,8 @@ QCoro::Task<bool> FeedbackBridge::ask(std::function<void(int id)> show)
             m_answers.erase(answered);
             co_return confirmed;
         }
-        co_await qCoro(this, &FeedbackBridge::answered);
+        auto awaited = qCoro(this, &FeedbackBridge::answered);
+        co_await awaited;
     }
     co_return false;
 }

@@ -41,7 +41,8 @@ inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QS
                                        QString icon, bool danger = false)
 {
     Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon), danger};
-    co_return co_await feedback.confirm(std::move(confirmation));
+    auto awaited = feedback.confirm(std::move(confirmation));
+    co_return co_await awaited;
 }
 
 // A failure's text for a notification (the program's own exceptions carry the message for the user).

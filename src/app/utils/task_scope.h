@@ -30,6 +30,15 @@ struct ScopeEnded {};
 //
 // g++ 12 reads the owner while resuming `m_member = co_await step;`, before the step's ScopeEnded is
 // thrown (a use after free under ASan once the owner is gone): always await into a local.
+//
+// The rule for every co_await in this code base (g++ 12 destroys temporaries that live across a
+// suspension twice, and miscompiles co_await inside ?:):
+//   - the operand of co_await is a named local: `auto step = f(a, b); T t = co_await step;`, never
+//     `co_await f(a, b)` (the task is itself a temporary, and so is every QString, lambda or
+//     initializer-list argument made on that line);
+//   - `co_await std::move(task)` of a named task is the same thing and is fine;
+//   - no co_await inside ?:, && or ||: branch with if;
+//   - the result goes into a local (above), then into a member.
 class TaskScope {
 public:
     TaskScope()

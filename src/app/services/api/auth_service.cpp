@@ -11,7 +11,8 @@ QCoro::Task<ApiResponse> AuthService::login(QString email, QString password)
     fields["email"] = email.toStdString();
     fields["password"] = password.toStdString();
     QString path = QStringLiteral("login");
-    co_return co_await postData(std::move(path), std::move(fields));
+    auto awaited = postData(std::move(path), std::move(fields));
+    co_return co_await awaited;
 }
 
 std::optional<QString> AuthService::takeSignIn(const ApiResponse &reply, LocalStorageService &storage)

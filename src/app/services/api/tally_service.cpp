@@ -124,7 +124,8 @@ QCoro::Task<ordered_json> TallyService::listing(const char *path, QString busine
 {
     QString operation = QString::fromLatin1(path);
     ordered_json fields = keyOnly(businessKey);
-    const ApiResponse reply = co_await postDataXml(std::move(operation), std::move(fields));
+    auto awaited = postDataXml(std::move(operation), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     co_return list(reply, QString::fromLatin1(what));
 }
 
@@ -132,7 +133,8 @@ QCoro::Task<QList<Companies>> TallyService::getCompanies()
 {
     QString path = QStringLiteral("companies");
     ordered_json fields = ordered_json::object();
-    const ApiResponse reply = co_await postData(std::move(path), std::move(fields));
+    auto awaited = postData(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     if (reply.statusCode != 200 || !reply.body.is_object())
         throw ApiException(failure(reply, QStringLiteral("Could not load companies.")), reply.statusCode);
     const ordered_json &status = member(reply.body, "status");
@@ -144,31 +146,36 @@ QCoro::Task<QList<Companies>> TallyService::getCompanies()
 
 QCoro::Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
 {
-    const ordered_json items = co_await listing("getVoucherTypes", std::move(businessKey), "voucher types");
+    auto awaited = listing("getVoucherTypes", std::move(businessKey), "voucher types");
+    const ordered_json items = co_await awaited;
     co_return VoucherTypes::fromListJson(items);
 }
 
 QCoro::Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
 {
-    const ordered_json items = co_await listing("getStockGroups", std::move(businessKey), "stock groups");
+    auto awaited = listing("getStockGroups", std::move(businessKey), "stock groups");
+    const ordered_json items = co_await awaited;
     co_return StockGroup::fromListJson(items);
 }
 
 QCoro::Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
 {
-    const ordered_json items = co_await listing("getUsers", std::move(businessKey), "users");
+    auto awaited = listing("getUsers", std::move(businessKey), "users");
+    const ordered_json items = co_await awaited;
     co_return ZelvoUser::fromListJson(items);
 }
 
 QCoro::Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
 {
-    const ordered_json items = co_await listing("getLedgers", std::move(businessKey), "ledgers");
+    auto awaited = listing("getLedgers", std::move(businessKey), "ledgers");
+    const ordered_json items = co_await awaited;
     co_return Ledger::fromListJson(items);
 }
 
 QCoro::Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
 {
-    const ordered_json items = co_await listing("getItems", std::move(businessKey), "items");
+    auto awaited = listing("getItems", std::move(businessKey), "items");
+    const ordered_json items = co_await awaited;
     co_return Item::fromListJson(items);
 }
 
@@ -181,7 +188,8 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
                       {QStringLiteral("business_key"), businessKey},
                       {QStringLiteral("stock_group"), selectedStockGroup}};
     QString path = QStringLiteral("getVouchers");
-    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch vouchers.")));
     // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
@@ -210,7 +218,8 @@ QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString 
                       {QStringLiteral("voucher_ids"), ids.join(QLatin1Char(','))},
                       {QStringLiteral("selectedVoucherType"), selectedVoucherType}};
     QString path = QStringLiteral("getVouchersXml");
-    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
     const QString fallback = QStringLiteral("Failed to fetch the voucher XML.");
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
@@ -223,7 +232,8 @@ QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString typ
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
     QString path = QStringLiteral("getMastersXml");
-    ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
     const QString fallback = QStringLiteral("Could not fetch the master data.");
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
@@ -238,7 +248,8 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
                             {QByteArrayLiteral("business_key"), businessKey.toUtf8()},
                             {QByteArrayLiteral("selectedVoucherType"), voucherTypeText.toUtf8()}};
     QString path = QStringLiteral("importVouchers");
-    const ApiResponse reply = co_await postFormStreamed(std::move(path), std::move(fields));
+    auto awaited = postFormStreamed(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     const QString fallback = QStringLiteral("Import into ZELVO failed.");
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
@@ -246,7 +257,8 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
 
 QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
 {
-    const ApiResponse reply = co_await postDataXml(std::move(path), std::move(fields));
+    auto awaited = postDataXml(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     if (reply.statusCode == 1 && reply.requestSent)
         throw ApiException(writeFailure(reply, fallback));
     if (reply.statusCode != 200)
@@ -271,7 +283,8 @@ QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shar
     fields["alter_id"] = std::move(alterIds);
     QString path = QStringLiteral("storeGuid");
     QString fallback = QStringLiteral("Could not save Tally references in ZELVO.");
-    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
 }
 
 namespace {
@@ -301,7 +314,8 @@ QCoro::Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Led
     ordered_json fields = masterReferences(businessKey, "ledger_name", ledgers);
     QString path = QStringLiteral("updateLedgerGuid");
     QString fallback = QStringLiteral("Could not update ledger references.");
-    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
 }
 
 QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item> items)
@@ -311,14 +325,16 @@ QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item>
     ordered_json fields = masterReferences(businessKey, "item_name", items);
     QString path = QStringLiteral("updateItemGuid");
     QString fallback = QStringLiteral("Could not update item references.");
-    co_await storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
 }
 
 QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey, QString xml)
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeLedgers");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     const QString fallback = QStringLiteral("Could not send ledger.");
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         co_return failed;
@@ -329,7 +345,8 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeItems");
-    const ApiResponse reply = co_await postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
     const QString fallback = QStringLiteral("Could not send item.");
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         co_return failed;

@@ -13,8 +13,7 @@
 
 // Every back-office operation but signing in (it talks to the back office, never to Tally). Failures
 // are thrown as ApiException with the message for the user, except sendLedger and sendItem, which
-// complete with their failure text. (No temporaries inside co_await expressions: g++ 12 destroys them
-// twice; paths and fields are named first.)
+// complete with their failure text. (Every task is named before it is awaited: see task_scope.h.)
 class TallyService : public ApiService {
     Q_OBJECT
 
