@@ -348,6 +348,25 @@ private Q_SLOTS:
         QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally status updated."_qs);
     }
 
+    // The port is read at each send: one changed in Settings while the review is open is the one used.
+    void aPortChangedMeanwhileIsTheOneSentTo()
+    {
+        startTally();
+        openReview({sale17()});
+        TallyStandIn moved;
+        const int port = moved.start();
+        QVERIFY(port > 0);
+        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, port);
+        const int before = m_tally->requestCount();
+        const std::size_t held = moved.company().vouchers.size();
+        review()->toggle(101);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
+        QCOMPARE(moved.company().vouchers.size(), held + 1);
+        QCOMPARE(m_tally->requestCount(), before);
+        closeResult();
+    }
+
     // Leaving the screen while Tally imports: the references are still looked up and stored; nothing
     // is shown for the screen that has gone.
     void leavingDuringTheImportStillStoresTheReferences()

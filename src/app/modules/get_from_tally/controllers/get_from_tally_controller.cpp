@@ -46,13 +46,13 @@ QCoro::Task<> GetFromTallyController::load()
 {
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
-    // The port is read again, so one changed in Settings counts from "Retry" on.
-    m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    // The port is read at each use, so one changed in Settings counts from "Retry" on.
+    const TallyClient client(m_storage.getTallyPort(m_businessKey));
     m_tallyError.reset();
     m_zelvoError.reset();
     Q_EMIT errorsChanged();
     // Both at once; each is awaited whatever the other did.
-    auto tally = loadTally(*m_client);
+    auto tally = loadTally(client);
     auto zelvo = loadZelvo();
     co_await tally;
     co_await zelvo;
@@ -168,7 +168,7 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const QString zelvoTypeId = m_zelvoTypeId;
     const QDate from = *m_fromDate;
     const QDate to = *m_toDate;
-    const TallyClient client = *m_client;
+    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each import
 
     setBusy(true, QStringLiteral("Reading %1 vouchers from Tally\u2026").arg(type));
     TallyClient::VoucherExport exported;

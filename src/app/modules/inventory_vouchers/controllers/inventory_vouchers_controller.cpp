@@ -289,7 +289,7 @@ QCoro::Task<> InventoryVouchersController::sendToTally()
                                         QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun),
                                         QStringLiteral("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
-    if (!confirmed)
+    if (!confirmed || m_isSending) // (a second press while the question was open sends once)
         co_return;
 
     setSending(true);

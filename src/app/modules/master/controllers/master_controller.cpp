@@ -116,11 +116,10 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         co_return;
 
     setSending(kind.key, QStringLiteral("Sending to Tally\u2026"));
-    if (!m_client) // made on the first send, for the port saved then
-        m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each send
     std::optional<TallyImportResult> result;
     try {
-        auto importing = scope()(m_client->import(std::move(xml)));
+        auto importing = scope()(client.import(std::move(xml)));
         TallyImportResult imported = co_await importing;
         result = std::move(imported);
     } catch (const TallyException &e) {

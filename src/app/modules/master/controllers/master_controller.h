@@ -65,7 +65,6 @@ private:
     TallyService &m_tally;
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
-    std::optional<TallyClient> m_client;
 
     std::optional<QString> m_sendingKind;
     QString m_statusText;

@@ -113,12 +113,11 @@ QCoro::Task<> MasterSyncController::load()
     m_rows.clearSelection();
     m_rows.clearResults();
     Q_EMIT selectionChanged();
-    if (!m_client) // made once: a port changed in Settings counts from the next visit
-        m_client.emplace(m_storage.getTallyPort(m_businessKey));
+    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each load
     try {
         auto fetching = fetchZelvo();
         QList<ZelvoMaster> zelvo = co_await fetching;
-        auto exporting = scope()(m_client->exportMasters(m_kind));
+        auto exporting = scope()(client.exportMasters(m_kind));
         QList<TallyMasterEntry> tally = co_await exporting;
         auto comparing = scope()(Worker::run([zelvo = std::move(zelvo), tally = std::move(tally)]() mutable {
             Comparison comparison;

@@ -84,7 +84,6 @@ private:
     TallyService &m_tally;
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
-    std::optional<TallyClient> m_client;
 
     bool m_isLoading = true;
     std::optional<QString> m_loadError;

@@ -105,7 +105,6 @@ void VouchersController::onInit()
     m_endDate = m_arguments.value(QStringLiteral("endDate")).toString();
     m_voucherTypeText = m_arguments.value(QStringLiteral("selectedVoucherTypeText")).toString();
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
-    m_client.emplace(m_storage.getTallyPort(m_businessKey));
     const QVariant vouchers = m_arguments.value(QStringLiteral("vouchers"));
     if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
         m_rows.setVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>()); // the records are shared, not copied
@@ -135,7 +134,7 @@ QCoro::Task<> VouchersController::loadLookups()
         // Only "All staff" is offered.
     }
     try {
-        auto loading = scope()(m_client->voucherTypeNames());
+        auto loading = scope()(tallyClient().voucherTypeNames());
         QStringList names = co_await loading;
         m_tallyVoucherTypes = std::move(names);
         m_tallyError.reset();
@@ -278,7 +277,7 @@ QCoro::Task<bool> VouchersController::checkAllInTally()
     const CustomSnackBar snack(m_feedback);
     bool checked = false;
     try {
-        const VoucherTallyChecker checker(*m_client, m_voucherTypeText);
+        const VoucherTallyChecker checker(tallyClient(), m_voucherTypeText);
         auto checking = scope()(checker.checkAll(m_rows.all(), false, &m_progress, scope().stopToken()));
         co_await checking;
         checked = true;
@@ -307,6 +306,11 @@ QCoro::Task<> VouchersController::recheck()
         co_return;
     applyBasicFilters();
     CustomSnackBar(m_feedback).success(QStringLiteral("Tally status updated."), QStringLiteral("Checked"));
+}
+
+TallyClient VouchersController::tallyClient() const
+{
+    return TallyClient(m_storage.getTallyPort(m_businessKey));
 }
 
 void VouchersController::check()
@@ -389,7 +393,7 @@ QCoro::Task<> VouchersController::sendToTally()
         target = ReferenceTarget{&m_tally, m_businessKey, m_voucherTypeText};
     SendOutcome outcome;
     try {
-        auto importing = scope()(importAndStoreReferences(*m_client, std::move(xml), std::move(sent), std::move(target)));
+        auto importing = scope()(importAndStoreReferences(tallyClient(), std::move(xml), std::move(sent), std::move(target)));
         SendOutcome done = co_await importing;
         outcome = std::move(done);
     } catch (const std::exception &) {

@@ -112,6 +112,8 @@ private:
     QVariantList tallyTypeOptionList() const { return choiceList(tallyTypeOptions()); }
     void setChecking(bool checking);
     void setSending(bool sending);
+    // Tally on the port saved last: read at each check and send, so a port changed in Settings counts.
+    TallyClient tallyClient() const;
 
     TallyService &m_tally;
     LocalStorageService &m_storage;
@@ -124,7 +126,6 @@ private:
     QString m_endDate;
     QString m_voucherTypeText;
     bool m_requireDataFromTally = true;
-    std::optional<TallyClient> m_client;
 
     VoucherRows m_rows;
     TaskProgress m_progress;
