@@ -45,7 +45,8 @@ int serve()
 {
     sandbox::BackOfficeStandIn office;
     const int port = office.start(0);
-    office.setFault("getVouchersXml", sandbox::BackOfficeStandIn::Fault{200, voucherXml(), "application/xml"});
+    office.setFault("getVouchersXml",
+                    sandbox::BackOfficeStandIn::Fault{200, voucherXml(), "application/xml"});
     std::cout << port << ' ' << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
@@ -64,7 +65,8 @@ void BM_BackOfficeReply200MB(benchmark::State &state)
     QCoro::waitFor(storage.init());
     storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(parts.value(1))});
     AppSettings settings = AppSettings::defaults();
-    settings.erpBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
+    settings.erpBaseUrl =
+        QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
     TallyService service(settings, storage);
 
     // The longest gap between two ticks of a 1 ms timer while `during` runs (how long the event loop was
@@ -99,8 +101,9 @@ void BM_BackOfficeReply200MB(benchmark::State &state)
         QElapsedTimer whole;
         whole.start();
         reading = measured([&] {
-            QString xml = QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-06-01"),
-                                                               QStringLiteral("2024-06-30"), QStringLiteral("BK-DEMO-1")));
+            QString xml = QCoro::waitFor(
+                service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-06-01"),
+                                      QStringLiteral("2024-06-30"), QStringLiteral("BK-DEMO-1")));
             benchmark::DoNotOptimize(xml);
         });
         totalMs = whole.nsecsElapsed() / 1e6;

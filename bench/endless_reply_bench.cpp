@@ -43,8 +43,8 @@ int serve()
     sandbox::BackOfficeStandIn::Fault endless{200, std::string(256 * 1024, 'x'), "application/octet-stream"};
     endless.chunkedBytes = 1LL << 50;
     office.setFault("getVouchersXml", endless);
-    std::cout << tallyPort << ' ' << officePort << ' ' << office.issueToken(sandbox::BackOfficeStandIn::demoEmail)
-              << std::endl;
+    std::cout << tallyPort << ' ' << officePort << ' '
+              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
     return 0;
@@ -84,8 +84,7 @@ struct Server {
     }
 };
 
-template <typename Refuse>
-void measure(benchmark::State &state, Refuse refuse)
+template <typename Refuse> void measure(benchmark::State &state, Refuse refuse)
 {
     const long long limit = state.range(0) * mebibyte;
     double peakMiB = 0, refusalMs = 0;
@@ -107,7 +106,8 @@ void measure(benchmark::State &state, Refuse refuse)
 QCoro::Task<bool> tallyRefuses(TallyClient client)
 {
     try {
-        auto exporting = client.exportVoucherRegister(QDate(2024, 4, 1), QDate(2025, 3, 31), QStringLiteral("Sales"));
+        auto exporting =
+            client.exportVoucherRegister(QDate(2024, 4, 1), QDate(2025, 3, 31), QStringLiteral("Sales"));
         co_await exporting;
     } catch (const TallyException &e) {
         co_return e.message().startsWith(QStringLiteral("Tally's reply is larger than"));
@@ -148,7 +148,8 @@ void BM_EndlessBackOfficeReply(benchmark::State &state)
     storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(server.token)});
     measure(state, [&](long long limit) {
         AppSettings settings = AppSettings::defaults();
-        settings.erpBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(server.officePort));
+        settings.erpBaseUrl =
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(server.officePort));
         settings.maxReplyMiB = limit / mebibyte;
         TallyService service(settings, storage);
         return QCoro::waitFor(officeRefuses(service));

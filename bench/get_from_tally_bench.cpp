@@ -34,18 +34,24 @@ namespace {
 
 // 200 MB unless CORVANE_BENCH_MB says otherwise.
 const qsizetype replyBytes = qEnvironmentVariableIntValue("CORVANE_BENCH_MB") > 0
-    ? qEnvironmentVariableIntValue("CORVANE_BENCH_MB") * 1024LL * 1024 : 200LL * 1024 * 1024;
+                                 ? qEnvironmentVariableIntValue("CORVANE_BENCH_MB") * 1024LL * 1024
+                                 : 200LL * 1024 * 1024;
 
 // A Voucher Register reply as Tally writes it, one voucher after another.
 QByteArray voucherRegister()
 {
     const QByteArray voucher =
-        "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n <VOUCHER REMOTEID=\"5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-00000123\" "
-        "VCHTYPE=\"Sales\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">\r\n  <DATE>20240605</DATE>\r\n"
-        "  <GUID>5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-00000123</GUID>\r\n  <NARRATION>Sales-17 Café ₹</NARRATION>\r\n"
+        "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n <VOUCHER "
+        "REMOTEID=\"5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-00000123\" "
+        "VCHTYPE=\"Sales\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">\r\n  "
+        "<DATE>20240605</DATE>\r\n"
+        "  <GUID>5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-00000123</GUID>\r\n  <NARRATION>Sales-17 Café "
+        "₹</NARRATION>\r\n"
         "  <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME>\r\n  <VOUCHERNUMBER>17</VOUCHERNUMBER>\r\n"
-        "  <ALLLEDGERENTRIES.LIST>\r\n   <LEDGERNAME>Sharma Traders</LEDGERNAME>\r\n   <AMOUNT>-1180.00</AMOUNT>\r\n"
-        "  </ALLLEDGERENTRIES.LIST>\r\n  <ALLLEDGERENTRIES.LIST>\r\n   <LEDGERNAME>Sales &amp; Services</LEDGERNAME>\r\n"
+        "  <ALLLEDGERENTRIES.LIST>\r\n   <LEDGERNAME>Sharma Traders</LEDGERNAME>\r\n   "
+        "<AMOUNT>-1180.00</AMOUNT>\r\n"
+        "  </ALLLEDGERENTRIES.LIST>\r\n  <ALLLEDGERENTRIES.LIST>\r\n   <LEDGERNAME>Sales &amp; "
+        "Services</LEDGERNAME>\r\n"
         "   <AMOUNT>1180.00</AMOUNT>\r\n  </ALLLEDGERENTRIES.LIST>\r\n </VOUCHER>\r\n</TALLYMESSAGE>\r\n";
     QByteArray xml;
     xml.reserve(replyBytes + voucher.size() + 64);
@@ -61,7 +67,8 @@ int serve()
     sandbox::BackOfficeStandIn office;
     const int port = office.start(0);
     // Taken and answered without reading the vouchers (the back office's own work is not ours to time).
-    office.setFault("importVouchers", sandbox::BackOfficeStandIn::Fault{200, R"({"status": true, "message": "ok"})"});
+    office.setFault("importVouchers",
+                    sandbox::BackOfficeStandIn::Fault{200, R"({"status": true, "message": "ok"})"});
     std::cout << port << ' ' << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
@@ -74,8 +81,7 @@ struct Stall {
     double longestMs = 0;
     double endedAtMs = 0;
 };
-template <typename During>
-Stall longestStall(const During &during)
+template <typename During> Stall longestStall(const During &during)
 {
     Stall stall;
     QElapsedTimer sinceTick, sinceStart;
@@ -106,7 +112,8 @@ void BM_ImportExport200MB(benchmark::State &state)
     QCoro::waitFor(storage.init());
     storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(parts.value(1))});
     AppSettings settings = AppSettings::defaults();
-    settings.erpBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
+    settings.erpBaseUrl =
+        QUrl(QStringLiteral("http://127.0.0.1:%1/api/sync-panel/").arg(QString::fromLatin1(parts.value(0))));
     TallyService service(settings, storage);
 
     double prepareMs = 0, sendMs = 0, peakRatio = 0;
@@ -120,7 +127,8 @@ void BM_ImportExport200MB(benchmark::State &state)
         clock.start();
         // What the screen and the connector do before the first byte goes out, each on a worker.
         vouchers = QCoro::waitFor(Worker::run([reply] { return tallyreply::countVouchers(reply); }));
-        const FormBody body({{QByteArrayLiteral("xml"), reply}, {QByteArrayLiteral("business_key"), QByteArrayLiteral("BK-DEMO-1")}});
+        const FormBody body({{QByteArrayLiteral("xml"), reply},
+                             {QByteArrayLiteral("business_key"), QByteArrayLiteral("BK-DEMO-1")}});
         benchmark::DoNotOptimize(QCoro::waitFor(Worker::run([body] { return body.size(); })));
         prepareMs = clock.nsecsElapsed() / 1e6;
         clock.restart();

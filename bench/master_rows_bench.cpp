@@ -16,8 +16,10 @@ QList<TallyMasterEntry> tallyLedgers()
     QList<TallyMasterEntry> entries;
     entries.reserve(masterCount);
     for (int i = 0; i < masterCount; ++i) {
-        const QString name = (i % 3 == 0 ? u"Sharma Traders "_qs : i % 3 == 1 ? u"राम स्टोर्स "_qs : u"Verma & Sons "_qs)
-                             + QString::number(i);
+        const QString name = (i % 3 == 0   ? u"Sharma Traders "_qs
+                              : i % 3 == 1 ? u"राम स्टोर्स "_qs
+                                           : u"Verma & Sons "_qs) +
+                             QString::number(i);
         // A ledger element of a real size (~2 KB), each its own bytes.
         QByteArray xml(2048, 'x');
         xml.prepend("<LEDGER NAME=\"" + name.toUtf8() + "\">");
@@ -76,8 +78,14 @@ void filtered(benchmark::State &state, const MasterRows::Filter &filter)
     }
 }
 
-void BM_SearchKeystroke(benchmark::State &state) { filtered(state, {u"yes"_qs, u"sharma 12"_qs}); }
-void BM_FilterChange(benchmark::State &state) { filtered(state, {u"no"_qs, QString()}); }
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    filtered(state, {u"yes"_qs, u"sharma 12"_qs});
+}
+void BM_FilterChange(benchmark::State &state)
+{
+    filtered(state, {u"no"_qs, QString()});
+}
 
 // A reload lets the previous 50,000 rows (and their XML) go.
 void BM_ReleaseRows(benchmark::State &state)
@@ -90,7 +98,8 @@ void BM_ReleaseRows(benchmark::State &state)
         QList<TallyMasterEntry> own;
         own.reserve(tally.size());
         for (const TallyMasterEntry &entry : tally)
-            own.append({entry.name, entry.guid, entry.alterId, QByteArray(entry.xml.constData(), entry.xml.size())});
+            own.append(
+                {entry.name, entry.guid, entry.alterId, QByteArray(entry.xml.constData(), entry.xml.size())});
         rows.setRows(mastercompare::compare(zelvo, std::move(own)));
         state.ResumeTiming();
         rows.setRows({});

@@ -47,8 +47,9 @@ void BM_MonthOf10000(benchmark::State &state)
     constexpr int count = 10000;
     sandbox::TallyCompany company = sandbox::TallyCompany::demo();
     for (int i = 1; i <= count; i += 2) {
-        company.addVoucher(QDate(2024, 6, 1 + i % 30).toString(u"yyyyMMdd"_qs).toStdString(), "Sales", std::to_string(i),
-                           "Sales-" + std::to_string(i), {{"Cash", "-100.00"}, {"Sales & Services", "100.00"}});
+        company.addVoucher(QDate(2024, 6, 1 + i % 30).toString(u"yyyyMMdd"_qs).toStdString(), "Sales",
+                           std::to_string(i), "Sales-" + std::to_string(i),
+                           {{"Cash", "-100.00"}, {"Sales & Services", "100.00"}});
     }
     sandbox::TallyStandIn tally(company);
     const VoucherTallyChecker checker(TallyClient(tally.start()), u"Sales"_qs);
@@ -86,12 +87,20 @@ void BM_OneByOne(benchmark::State &state)
         }());
         cpu += threadCpuSeconds() - started;
     }
-    state.counters["ms_per_voucher"] = benchmark::Counter(static_cast<double>(state.iterations()) * count / 1000.0,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["gui_cpu_ms_per_voucher"] = cpu * 1000.0 / (static_cast<double>(state.iterations()) * count);
+    state.counters["ms_per_voucher"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["gui_cpu_ms_per_voucher"] =
+        cpu * 1000.0 / (static_cast<double>(state.iterations()) * count);
 }
 
-BENCHMARK(BM_MonthOf10000)->ArgName("references")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MonthOf10000)
+    ->ArgName("references")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_OneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

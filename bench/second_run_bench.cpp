@@ -29,10 +29,16 @@ sandbox::BackOffice tenThousandSales()
     sandbox::BackOffice office = sandbox::BackOffice::demo();
     sandbox::ordered_json vouchers = sandbox::ordered_json::array();
     for (int i = 1; i <= count; ++i) {
-        vouchers.push_back({{"id", 100000 + i}, {"voucher_type_id", 1}, {"voucher_number", "B" + std::to_string(i)},
+        vouchers.push_back({{"id", 100000 + i},
+                            {"voucher_type_id", 1},
+                            {"voucher_number", "B" + std::to_string(i)},
                             {"voucher_date", QDate(2024, 6, 1 + i % 30).toString(Qt::ISODate).toStdString()},
-                            {"debit_ledger_id", 3}, {"credit_ledger_id", 2}, {"amount", "100.00"}, {"user_id", 1},
-                            {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+                            {"debit_ledger_id", 3},
+                            {"credit_ledger_id", 2},
+                            {"amount", "100.00"},
+                            {"user_id", 1},
+                            {"tally_guid", nullptr},
+                            {"tally_alter_id", nullptr}});
     }
     office.companies.front().vouchers = std::move(vouchers);
     return office;
@@ -60,13 +66,15 @@ void BM_SecondRunOf10000(benchmark::State &state)
     LocalStorageService storage(QStringLiteral("1.0.9"), profile.filePath(QStringLiteral("s.json")),
                                 QStringLiteral("Corvane Sync bench"));
     QCoro::waitFor(storage.init());
-    storage.setUser(User{QStringLiteral("Bench"), QString::fromStdString(office.issueToken(sandbox::BackOfficeStandIn::demoEmail))});
+    storage.setUser(User{QStringLiteral("Bench"),
+                         QString::fromStdString(office.issueToken(sandbox::BackOfficeStandIn::demoEmail))});
     AppSettings settings = AppSettings::defaults();
     settings.erpBaseUrl = QUrl(QString::fromStdString(office.erpBaseUrl()));
     settings.syncBaseUrl = QUrl(QString::fromStdString(office.syncBaseUrl()));
     TallyService service(settings, storage);
 
-    const QString first = QCoro::waitFor(runOnce(service, port)); // sends the 10,000 and stores their references
+    const QString first =
+        QCoro::waitFor(runOnce(service, port)); // sends the 10,000 and stores their references
     if (!first.startsWith(QStringLiteral("Created %1").arg(count)))
         state.SkipWithError(qPrintable(QStringLiteral("the first run said: ") + first));
 
@@ -75,13 +83,13 @@ void BM_SecondRunOf10000(benchmark::State &state)
     for (auto _ : state) {
         const int tallyBefore = tally.requestCount();
         const std::size_t importsBefore = tally.company().vouchers.size();
-        const int officeBefore = office.count("getVouchers") + office.count("getVoucherTypes") + office.count("getVouchersXml")
-                                 + office.count("storeGuid");
+        const int officeBefore = office.count("getVouchers") + office.count("getVoucherTypes") +
+                                 office.count("getVouchersXml") + office.count("storeGuid");
         said = QCoro::waitFor(runOnce(service, port));
         tallyRequests = tally.requestCount() - tallyBefore;
         imports = static_cast<int>(tally.company().vouchers.size() - importsBefore);
-        officeRequests = office.count("getVouchers") + office.count("getVoucherTypes") + office.count("getVouchersXml")
-                         + office.count("storeGuid") - officeBefore;
+        officeRequests = office.count("getVouchers") + office.count("getVoucherTypes") +
+                         office.count("getVouchersXml") + office.count("storeGuid") - officeBefore;
     }
     if (said != QStringLiteral("All %1 already in Tally").arg(count))
         state.SkipWithError(qPrintable(QStringLiteral("the second run said: ") + said));

@@ -36,23 +36,35 @@ QByteArray accountsExport(qsizetype size)
 {
     QByteArray out;
     out.reserve(size + 4096);
-    out.append("<ENVELOPE>\r\n <HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>\r\n <BODY><IMPORTDATA>"
-               "<REQUESTDESC><REPORTNAME>All Masters</REPORTNAME></REQUESTDESC><REQUESTDATA>\r\n");
+    out.append(
+        "<ENVELOPE>\r\n <HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>\r\n <BODY><IMPORTDATA>"
+        "<REQUESTDESC><REPORTNAME>All Masters</REPORTNAME></REQUESTDESC><REQUESTDATA>\r\n");
     for (long i = 0; out.size() < size; ++i) {
         const QByteArray n = QByteArray::number(static_cast<qlonglong>(i));
-        out.append("  <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n   <LEDGER NAME=\"\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE Traders &amp; Sons " + n +
-                   "\" RESERVEDNAME=\"\">\r\n    <GUID>5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-" + n + "</GUID>\r\n"
-                   "    <PARENT>&#4; Sundry Debtors</PARENT>\r\n    <CURRENCYNAME>\xE2\x82\xB9</CURRENCYNAME>\r\n"
-                   "    <GSTREGISTRATIONTYPE>&#4; Regular</GSTREGISTRATIONTYPE>\r\n    <ALTERID> " + n + "</ALTERID>\r\n"
-                   "    <OPENINGBALANCE>-1250.00</OPENINGBALANCE>\r\n");
+        out.append(
+            "  <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\r\n   <LEDGER "
+            "NAME=\"\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE Traders &amp; Sons " +
+            n + "\" RESERVEDNAME=\"\">\r\n    <GUID>5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-" + n +
+            "</GUID>\r\n"
+            "    <PARENT>&#4; Sundry Debtors</PARENT>\r\n    <CURRENCYNAME>\xE2\x82\xB9</CURRENCYNAME>\r\n"
+            "    <GSTREGISTRATIONTYPE>&#4; Regular</GSTREGISTRATIONTYPE>\r\n    <ALTERID> " +
+            n +
+            "</ALTERID>\r\n"
+            "    <OPENINGBALANCE>-1250.00</OPENINGBALANCE>\r\n");
         for (int list = 0; list < 6; ++list) {
-            out.append("    <ADDRESS.LIST TYPE=\"String\">\r\n     <ADDRESS>Shop No. " + QByteArray::number(list) +
+            out.append("    <ADDRESS.LIST TYPE=\"String\">\r\n     <ADDRESS>Shop No. " +
+                       QByteArray::number(list) +
                        ", Main Road &amp; Market Street</ADDRESS>\r\n     <ADDRESS>Pune 411001</ADDRESS>\r\n"
-                       "    </ADDRESS.LIST>\r\n    <UDF:PARTYCODE.LIST DESC=\"`PartyCode`\" ISLIST=\"YES\" TYPE=\"String\">"
-                       "<UDF:PARTYCODE DESC=\"`PartyCode`\">&#4; P-" + n + "</UDF:PARTYCODE></UDF:PARTYCODE.LIST>\r\n");
+                       "    </ADDRESS.LIST>\r\n    <UDF:PARTYCODE.LIST DESC=\"`PartyCode`\" ISLIST=\"YES\" "
+                       "TYPE=\"String\">"
+                       "<UDF:PARTYCODE DESC=\"`PartyCode`\">&#4; P-" +
+                       n + "</UDF:PARTYCODE></UDF:PARTYCODE.LIST>\r\n");
         }
-        out.append("    <LANGUAGENAME.LIST>\r\n     <NAME.LIST TYPE=\"String\">\r\n      <NAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE "
-                   "Traders &amp; Sons " + n + "</NAME>\r\n     </NAME.LIST>\r\n     <LANGUAGEID> 1033</LANGUAGEID>\r\n"
+        out.append("    <LANGUAGENAME.LIST>\r\n     <NAME.LIST TYPE=\"String\">\r\n      "
+                   "<NAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE "
+                   "Traders &amp; Sons " +
+                   n +
+                   "</NAME>\r\n     </NAME.LIST>\r\n     <LANGUAGEID> 1033</LANGUAGEID>\r\n"
                    "    </LANGUAGENAME.LIST>\r\n   </LEDGER>\r\n  </TALLYMESSAGE>\r\n");
     }
     out.append(" </REQUESTDATA></IMPORTDATA></BODY>\r\n</ENVELOPE>\r\n");
@@ -65,12 +77,20 @@ QByteArray voucherRegister(qsizetype size)
     out.reserve(size + 4096);
     for (long i = 0; out.size() < size; ++i) {
         const QByteArray n = QByteArray::number(static_cast<qlonglong>(i));
-        out.append("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER REMOTEID=\"g-" + n + "\" VCHTYPE=\"Sales\" ACTION=\"Create\">\r\n"
-                   " <DATE TYPE=\"Date\">20240305</DATE><NARRATION>Sales-" + n + "</NARRATION>\r\n"
-                   " <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>" + n + "</VOUCHERNUMBER>\r\n"
-                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE &amp; Co</LEDGERNAME><AMOUNT>-1180.00</AMOUNT></ALLLEDGERENTRIES.LIST>\r\n"
-                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>Sales</LEDGERNAME><AMOUNT>1180.00</AMOUNT></ALLLEDGERENTRIES.LIST>\r\n"
-                   " <UDF:VCHTAXTYPE.LIST DESC=\"`VchTaxType`\"><UDF:VCHTAXTYPE>&#4; Not Applicable</UDF:VCHTAXTYPE></UDF:VCHTAXTYPE.LIST>\r\n"
+        out.append("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER REMOTEID=\"g-" + n +
+                   "\" VCHTYPE=\"Sales\" ACTION=\"Create\">\r\n"
+                   " <DATE TYPE=\"Date\">20240305</DATE><NARRATION>Sales-" +
+                   n +
+                   "</NARRATION>\r\n"
+                   " <VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>" +
+                   n +
+                   "</VOUCHERNUMBER>\r\n"
+                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE &amp; "
+                   "Co</LEDGERNAME><AMOUNT>-1180.00</AMOUNT></ALLLEDGERENTRIES.LIST>\r\n"
+                   " <ALLLEDGERENTRIES.LIST><LEDGERNAME>Sales</LEDGERNAME><AMOUNT>1180.00</AMOUNT></"
+                   "ALLLEDGERENTRIES.LIST>\r\n"
+                   " <UDF:VCHTAXTYPE.LIST DESC=\"`VchTaxType`\"><UDF:VCHTAXTYPE>&#4; Not "
+                   "Applicable</UDF:VCHTAXTYPE></UDF:VCHTAXTYPE.LIST>\r\n"
                    "</VOUCHER></TALLYMESSAGE>\r\n");
     }
     out.append("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>\r\n");
@@ -89,16 +109,16 @@ QByteArray toUtf16(const QByteArray &utf8)
 QByteArray nestingBomb()
 {
     // 100,000 ledgers, each in the one before.
-    return "<ENVELOPE>" + QByteArray("<LEDGER><NAME>x</NAME>").repeated(100000) + QByteArray("</LEDGER>").repeated(100000)
-           + "</ENVELOPE>";
+    return "<ENVELOPE>" + QByteArray("<LEDGER><NAME>x</NAME>").repeated(100000) +
+           QByteArray("</LEDGER>").repeated(100000) + "</ENVELOPE>";
 }
 
 QByteArray manyVoucherTypes()
 {
     QByteArray out("<ENVELOPE><BODY><DATA><COLLECTION>");
     for (int i = 0; i < 100000; ++i)
-        out += "<VOUCHERTYPE NAME=\"T" + QByteArray::number(i) + "\"><NAME.LIST TYPE=\"String\"><NAME>T" + QByteArray::number(i)
-               + "</NAME></NAME.LIST></VOUCHERTYPE>";
+        out += "<VOUCHERTYPE NAME=\"T" + QByteArray::number(i) + "\"><NAME.LIST TYPE=\"String\"><NAME>T" +
+               QByteArray::number(i) + "</NAME></NAME.LIST></VOUCHERTYPE>";
     return out + "</COLLECTION></DATA></BODY></ENVELOPE>";
 }
 
@@ -151,9 +171,18 @@ void memcpyOf(benchmark::State &state, const QByteArray &source)
     state.SetBytesProcessed(state.iterations() * source.size());
 }
 
-void BM_AccountsMemcpy(benchmark::State &state) { memcpyOf(state, inputs().accounts); }
-void BM_Accounts16Memcpy(benchmark::State &state) { memcpyOf(state, inputs().accounts16); }
-void BM_VouchersMemcpy(benchmark::State &state) { memcpyOf(state, inputs().vouchers); }
+void BM_AccountsMemcpy(benchmark::State &state)
+{
+    memcpyOf(state, inputs().accounts);
+}
+void BM_Accounts16Memcpy(benchmark::State &state)
+{
+    memcpyOf(state, inputs().accounts16);
+}
+void BM_VouchersMemcpy(benchmark::State &state)
+{
+    memcpyOf(state, inputs().vouchers);
+}
 
 void BM_AccountsPugixmlParse(benchmark::State &state)
 {
@@ -165,8 +194,7 @@ void BM_AccountsPugixmlParse(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * inputs().accounts.size());
 }
 
-template <const QByteArray Inputs::*Source>
-void decodeAndSanitize(benchmark::State &state)
+template <const QByteArray Inputs::*Source> void decodeAndSanitize(benchmark::State &state)
 {
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
@@ -176,13 +204,13 @@ void decodeAndSanitize(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * source.size());
 }
 
-template <const QByteArray Inputs::*Source>
-void masterPipeline(benchmark::State &state)
+template <const QByteArray Inputs::*Source> void masterPipeline(benchmark::State &state)
 {
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
         QByteArray copy = untimedCopy(state, source);
-        const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(copy)), TallyMasterKind::ledger);
+        const auto masters =
+            TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(copy)), TallyMasterKind::ledger);
         benchmark::DoNotOptimize(masters);
     }
     state.SetBytesProcessed(state.iterations() * source.size());
@@ -220,10 +248,22 @@ BENCHMARK(BM_AccountsMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds)
 BENCHMARK(BM_Accounts16Memcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
 BENCHMARK(BM_VouchersMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
 BENCHMARK(BM_AccountsPugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts>)->Name("BM_DecodeSanitizeUtf8")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)->Name("BM_DecodeSanitizeUtf16")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(masterPipeline<&Inputs::accounts>)->Name("BM_MasterPipelineUtf8")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(masterPipeline<&Inputs::accounts16>)->Name("BM_MasterPipelineUtf16")->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts>)
+    ->Name("BM_DecodeSanitizeUtf8")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(minSeconds);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)
+    ->Name("BM_DecodeSanitizeUtf16")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(minSeconds);
+BENCHMARK(masterPipeline<&Inputs::accounts>)
+    ->Name("BM_MasterPipelineUtf8")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(minSeconds);
+BENCHMARK(masterPipeline<&Inputs::accounts16>)
+    ->Name("BM_MasterPipelineUtf16")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(minSeconds);
 BENCHMARK(BM_VoucherPipeline)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
 BENCHMARK(BM_NestingBombRefused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredThousandVoucherTypes)->Unit(benchmark::kMillisecond);
@@ -282,7 +322,8 @@ std::pair<double, double> handOver()
 {
     QByteArray reply(inputs().accounts.constData(), inputs().accounts.size());
     QFuture<QList<TallyMasterEntry>> future = QtConcurrent::run([reply = std::move(reply)]() mutable {
-        return TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
+        return TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)),
+                                        TallyMasterKind::ledger);
     });
     future.waitForFinished();
     QElapsedTimer timer;
@@ -309,7 +350,8 @@ int peakOf(const char *path)
         std::fclose(file);
     }
     const double size = static_cast<double>(reply.size());
-    const auto masters = TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
+    const auto masters =
+        TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
     benchmark::DoNotOptimize(masters);
     // The exit code carries the peak in tenths of the reply size.
     return static_cast<int>(std::min(250.0, peakBytes() / size * 10));
@@ -330,22 +372,30 @@ int main(int argc, char **argv)
         return t.count(limit) && t.count(stage) ? t[limit] / t[stage] : 0.0;
     };
     std::printf("\nAs a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
-    std::printf("  decode + sanitise, UTF-8            %.2fx\n", ratio("BM_AccountsMemcpy", "BM_DecodeSanitizeUtf8"));
-    std::printf("  decode + sanitise, UTF-16LE         %.2fx\n", ratio("BM_Accounts16Memcpy", "BM_DecodeSanitizeUtf16"));
-    std::printf("  voucher pipeline (+ count)          %.2fx\n", ratio("BM_VouchersMemcpy", "BM_VoucherPipeline"));
+    std::printf("  decode + sanitise, UTF-8            %.2fx\n",
+                ratio("BM_AccountsMemcpy", "BM_DecodeSanitizeUtf8"));
+    std::printf("  decode + sanitise, UTF-16LE         %.2fx\n",
+                ratio("BM_Accounts16Memcpy", "BM_DecodeSanitizeUtf16"));
+    std::printf("  voucher pipeline (+ count)          %.2fx\n",
+                ratio("BM_VouchersMemcpy", "BM_VoucherPipeline"));
     std::printf("Against the raw pugixml parse of the same bytes (lower is better):\n");
     std::printf("  master pipeline, UTF-8              %.2fx the parse time\n",
-                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf8"] / t["BM_AccountsPugixmlParse"] : 0.0);
+                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf8"] / t["BM_AccountsPugixmlParse"]
+                                                   : 0.0);
     std::printf("  master pipeline, UTF-16LE           %.2fx the parse time\n",
-                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf16"] / t["BM_AccountsPugixmlParse"] : 0.0);
+                t.count("BM_AccountsPugixmlParse")
+                    ? t["BM_MasterPipelineUtf16"] / t["BM_AccountsPugixmlParse"]
+                    : 0.0);
     const auto [take, release] = handOver();
-    std::printf("Handing the master list to the awaiting thread: %.2f ms; releasing it there later: %.2f ms\n", take,
-                release);
-    std::printf("Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
+    std::printf(
+        "Handing the master list to the awaiting thread: %.2f ms; releasing it there later: %.2f ms\n", take,
+        release);
+    std::printf(
+        "Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
     std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(argv[0], inputs().accounts),
                 masterPipelinePeak(argv[0], inputs().accounts16));
-    std::printf("  200,000 tiny ledgers %.1fx, one 20 MB name %.1fx\n", masterPipelinePeak(argv[0], tinyLedgers()),
-                masterPipelinePeak(argv[0], oneLongName()));
+    std::printf("  200,000 tiny ledgers %.1fx, one 20 MB name %.1fx\n",
+                masterPipelinePeak(argv[0], tinyLedgers()), masterPipelinePeak(argv[0], oneLongName()));
     benchmark::Shutdown();
     return 0;
 }

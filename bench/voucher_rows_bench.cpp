@@ -13,7 +13,8 @@ constexpr int voucherCount = 50000;
 
 QList<std::shared_ptr<Voucher>> period()
 {
-    static const QString parties[] = {u"Sharma Traders"_qs, u"राम स्टोर्स"_qs, u"Verma & Sons"_qs, u"HDFC Bank"_qs, u"Cash"_qs};
+    static const QString parties[] = {u"Sharma Traders"_qs, u"राम स्टोर्स"_qs, u"Verma & Sons"_qs,
+                                      u"HDFC Bank"_qs, u"Cash"_qs};
     QList<std::shared_ptr<Voucher>> vouchers;
     vouchers.reserve(voucherCount);
     for (int i = 0; i < voucherCount; ++i) {
@@ -49,9 +50,18 @@ void filtered(benchmark::State &state, const VoucherRows::Filters &filters)
     }
 }
 
-void BM_SearchTyped(benchmark::State &state) { filtered(state, {QString(), u" sharma "_qs, std::nullopt}); }
-void BM_StaffChosen(benchmark::State &state) { filtered(state, {u"2"_qs, QString(), std::nullopt}); }
-void BM_NotInTally(benchmark::State &state) { filtered(state, {QString(), QString(), false}); }
+void BM_SearchTyped(benchmark::State &state)
+{
+    filtered(state, {QString(), u" sharma "_qs, std::nullopt});
+}
+void BM_StaffChosen(benchmark::State &state)
+{
+    filtered(state, {u"2"_qs, QString(), std::nullopt});
+}
+void BM_NotInTally(benchmark::State &state)
+{
+    filtered(state, {QString(), QString(), false});
+}
 
 // Two toggles an iteration: ticking all 50,000, then none.
 void BM_TickAllThenNone(benchmark::State &state)

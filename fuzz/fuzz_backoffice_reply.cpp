@@ -38,7 +38,8 @@ QByteArray compressed(QByteArrayView bytes, int windowBits)
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), Qt::Uninitialized);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))),
+                   Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
     stream.avail_in = static_cast<uInt>(bytes.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
@@ -62,8 +63,9 @@ void pick(const ApiResponse &response)
     const QString writeFailure = TallyService::writeFailure(written, fallback);
     if (written.statusCode == 200 && written.bodyText) {
         const QString text = written.bodyText->trimmed();
-        if ((text.startsWith(u'{') || text.startsWith(u'[')) && parseJson(text.toStdString()).is_discarded()
-            && !writeFailure.endsWith(TallyService::maySavedMessage))
+        if ((text.startsWith(u'{') || text.startsWith(u'[')) &&
+            parseJson(text.toStdString()).is_discarded() &&
+            !writeFailure.endsWith(TallyService::maySavedMessage))
             std::abort();
     }
     TallyService::listingRefused(response.body, fallback);
@@ -83,17 +85,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reply.limit = data[3] & 1 ? 64 : 1 << 20;
     const QByteArrayView body(reinterpret_cast<const char *>(data + 4), static_cast<qsizetype>(size - 4));
     switch (data[1] % 6) {
-    case 0: reply.bytes = body.toByteArray(); break;
-    case 1: reply.encoding = "gzip"; reply.bytes = compressed(body, 15 + 16); break;
-    case 2: reply.encoding = "deflate"; reply.bytes = compressed(body, 15); break;
-    case 3: reply.encoding = "deflate"; reply.bytes = compressed(body, -15); break;
-    case 4: reply.encoding = "gzip"; reply.bytes = body.toByteArray(); break; // whatever the stream holds
-    default: reply.encoding = "br"; reply.bytes = body.toByteArray(); break;  // a coding never asked for
+    case 0:
+        reply.bytes = body.toByteArray();
+        break;
+    case 1:
+        reply.encoding = "gzip";
+        reply.bytes = compressed(body, 15 + 16);
+        break;
+    case 2:
+        reply.encoding = "deflate";
+        reply.bytes = compressed(body, 15);
+        break;
+    case 3:
+        reply.encoding = "deflate";
+        reply.bytes = compressed(body, -15);
+        break;
+    case 4:
+        reply.encoding = "gzip";
+        reply.bytes = body.toByteArray();
+        break; // whatever the stream holds
+    default:
+        reply.encoding = "br";
+        reply.bytes = body.toByteArray();
+        break; // a coding never asked for
     }
 
     for (const bool json : {true, false}) {
         try {
-            const ApiResponse response = json ? ApiService::handleResponse(reply) : ApiService::handleRawResponse(reply);
+            const ApiResponse response =
+                json ? ApiService::handleResponse(reply) : ApiService::handleRawResponse(reply);
             if (response.statusCode == 1 && response.statusText.value_or(QString()).isEmpty())
                 std::abort(); // no usable reply, and nothing to tell the user
             pick(response);

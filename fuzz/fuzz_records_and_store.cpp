@@ -28,8 +28,7 @@
 
 namespace {
 
-template <typename Record>
-void readBack(const ordered_json &value)
+template <typename Record> void readBack(const ordered_json &value)
 {
     const auto check = [](const Record &record) {
         const ordered_json written = record.toJson();

@@ -46,15 +46,15 @@ bool wellFormedUtf8(const QByteArray &text)
                 return false;
             u = (u << 6) | (p[i] & 0x3F);
         }
-        if ((extra == 2 && u < 0x800) || (extra == 3 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u <= 0xDFFF))
+        if ((extra == 2 && u < 0x800) || (extra == 3 && (u < 0x10000 || u > 0x10FFFF)) ||
+            (u >= 0xD800 && u <= 0xDFFF))
             return false;
         p += extra + 1;
     }
     return true;
 }
 
-template <typename Read>
-void tolerate(Read read)
+template <typename Read> void tolerate(Read read)
 {
     try {
         read();

@@ -33,7 +33,9 @@ void save(const fs::path &dir, const std::string &name, const std::string &bytes
 std::string headerBytes(const httplib::Result &result, bool gzip)
 {
     const std::string type = result->get_header_value("Content-Type");
-    const char contentType = type.find("json") != std::string::npos ? 1 : type.find("xml") != std::string::npos ? 5 : 4;
+    const char contentType = type.find("json") != std::string::npos  ? 1
+                             : type.find("xml") != std::string::npos ? 5
+                                                                     : 4;
     const int statuses[] = {200, 401, 422, 500, 404, 302};
     char status = 0;
     for (char i = 0; i < 6; ++i)
@@ -109,11 +111,13 @@ int main(int argc, char **argv)
         if (result->get_header_value("Content-Type").find("json") != std::string::npos)
             save(out / "records", name, result->body);
     };
-    keep("login-refused", client.Post("/api/login", R"({"email":"x@y.example","password":"no"})", "application/json"));
+    keep("login-refused",
+         client.Post("/api/login", R"({"email":"x@y.example","password":"no"})", "application/json"));
     const nlohmann::ordered_json credentials{{"email", sandbox::BackOfficeStandIn::demoEmail},
                                              {"password", sandbox::BackOfficeStandIn::demoPassword}};
     keep("login", client.Post("/api/login", credentials.dump(), "application/json"));
-    const httplib::Headers bearer{{"Authorization", "Bearer " + office.issueToken(sandbox::BackOfficeStandIn::demoEmail)}};
+    const httplib::Headers bearer{
+        {"Authorization", "Bearer " + office.issueToken(sandbox::BackOfficeStandIn::demoEmail)}};
     keep("companies", client.Post("/api/companies", bearer, "{}", "application/json"));
     keep("unauthenticated", client.Post("/api/companies", "{}", "application/json"));
     const std::string key = "business_key=BK-DEMO-1";
@@ -121,21 +125,27 @@ int main(int argc, char **argv)
     for (const char *operation : {"getVoucherTypes", "getStockGroups", "getUsers", "getLedgers", "getItems"})
         keep(operation, client.Post(std::string("/api/sync-panel/") + operation, bearer, key, form));
     const std::string period = key + "&start_date=2024-06-01&end_date=2024-07-31";
-    keep("getVouchers", client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=1", form));
-    keep("getVouchers-stock", client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=4", form));
-    keep("getVouchers-invalid", client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=99", form));
-    keep("getVouchersXml", client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form));
+    keep("getVouchers",
+         client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=1", form));
+    keep("getVouchers-stock",
+         client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=4", form));
+    keep("getVouchers-invalid",
+         client.Post("/api/sync-panel/getVouchers", bearer, period + "&voucher_type_id=99", form));
+    keep("getVouchersXml",
+         client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form));
     keep("getMastersXml", client.Post("/api/sync-panel/getMastersXml", bearer, key + "&type=ledger", form));
     keep("no-company", client.Post("/api/sync-panel/getLedgers", bearer, "business_key=none", form));
 
     // A write's refusal that cannot be read: nested too deep, and cut off mid-object (JSON, 200).
     const std::string refusal = R"({"status":false,"message":"Not saved."})";
     const std::string json200{1, 0, 0, 0};
-    save(out / "backoffice", "refusal-deep", json200 + std::string(300, '[') + refusal + std::string(300, ']'));
+    save(out / "backoffice", "refusal-deep",
+         json200 + std::string(300, '[') + refusal + std::string(300, ']'));
     save(out / "backoffice", "refusal-cut", json200 + refusal.substr(0, refusal.size() / 2));
 
     // An import of the back office's vouchers into Tally, and its report.
-    if (auto xml = client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form)) {
+    if (auto xml =
+            client.Post("/api/sync-panel/getVouchersXml", bearer, period + "&voucher_type_id=1", form)) {
         if (auto reply = toTally.Post("/", xml->body, "text/xml"))
             save(out / "tally", "import", reply->body);
         sandbox::TallyStandIn::Faults erp9;

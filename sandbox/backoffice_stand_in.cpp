@@ -47,7 +47,8 @@ std::multimap<std::string, std::string> parseForm(const std::string &body)
     std::string pair;
     while (std::getline(stream, pair, '&')) {
         const auto equals = pair.find('=');
-        fields.emplace(urlDecode(pair.substr(0, equals)), equals == std::string::npos ? "" : urlDecode(pair.substr(equals + 1)));
+        fields.emplace(urlDecode(pair.substr(0, equals)),
+                       equals == std::string::npos ? "" : urlDecode(pair.substr(equals + 1)));
     }
     return fields;
 }
@@ -140,7 +141,8 @@ BackOffice BackOffice::demo()
     data.accounts.push_back(Account{BackOfficeStandIn::demoEmail, "Asha Verma", salt,
                                     hashPassword(salt, BackOfficeStandIn::demoPassword)});
 
-    const char *names[][2] = {{"Demo Traders", "BK-DEMO-1"}, {"Sharma Textiles Pvt Ltd", "BK-SHARMA-2"},
+    const char *names[][2] = {{"Demo Traders", "BK-DEMO-1"},
+                              {"Sharma Textiles Pvt Ltd", "BK-SHARMA-2"},
                               {"Verma & Sons", "BK-VERMA-3"}};
     for (int c = 0; c < 3; ++c) {
         Company company;
@@ -155,8 +157,10 @@ BackOffice BackOffice::demo()
             {"id": 2, "name": "Receipt", "is_inventory": false},
             {"id": 3, "name": "Payment", "is_inventory": false},
             {"id": 4, "name": "Stock Transfer", "is_inventory": true}])");
-        company.stockGroups = ordered_json::parse(R"([{"id": 1, "name": "Fabrics"}, {"id": 2, "name": "Accessories"}])");
-        company.users = ordered_json::parse(R"([{"id": 1, "name": "Asha Verma"}, {"id": 2, "name": "Ravi Kumar"}])");
+        company.stockGroups =
+            ordered_json::parse(R"([{"id": 1, "name": "Fabrics"}, {"id": 2, "name": "Accessories"}])");
+        company.users =
+            ordered_json::parse(R"([{"id": 1, "name": "Asha Verma"}, {"id": 2, "name": "Ravi Kumar"}])");
         company.ledgers = ordered_json::parse(R"([
             {"id": 1, "name": "Cash", "tally_guid": "5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-00000023", "tally_alter_id": "103"},
             {"id": 2, "name": "Sales & Services", "tally_guid": null, "tally_alter_id": null},
@@ -197,8 +201,9 @@ int BackOfficeStandIn::start(int port)
     m_server.routes().Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response,
                                                 const httplib::ContentReader &content) {
         std::string body;
-        body.reserve(std::min<std::size_t>(std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10),
-                                           std::size_t(1) << 31));
+        body.reserve(std::min<std::size_t>(
+            std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10), std::size_t(1)
+                                                                                                << 31));
         content([&body](const char *data, std::size_t length) {
             body.append(data, length);
             return true;
@@ -209,8 +214,8 @@ int BackOfficeStandIn::start(int port)
             const std::string operation = request.path.substr(request.path.rfind('/') + 1);
             m_received.push_back(Received{request.path, request.get_header_value("Content-Type"),
                                           request.get_header_value("Authorization"),
-                                          request.get_header_value("Accept"), request.get_header_value("Cookie"),
-                                          body});
+                                          request.get_header_value("Accept"),
+                                          request.get_header_value("Cookie"), body});
             const auto it = m_faults.find(operation);
             if (it != m_faults.end() && body.find(it->second.whenBodyHas) != std::string::npos)
                 fault = it->second;
@@ -232,14 +237,15 @@ int BackOfficeStandIn::start(int port)
             response.status = fault.status;
             auto reply = std::make_shared<std::string>(fault.body);
             if (fault.announcedBytes > 0) {
-                response.set_content_provider(static_cast<size_t>(fault.announcedBytes), fault.contentType.c_str(),
-                                              [reply](size_t offset, size_t, httplib::DataSink &sink) {
-                                                  if (offset == 0)
-                                                      return sink.write(reply->data(), std::min<size_t>(reply->size(), 1024));
-                                                  // A byte now and then, so a client that left is noticed.
-                                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                                  return sink.write(" ", 1);
-                                              });
+                response.set_content_provider(
+                    static_cast<size_t>(fault.announcedBytes), fault.contentType.c_str(),
+                    [reply](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0)
+                            return sink.write(reply->data(), std::min<size_t>(reply->size(), 1024));
+                        // A byte now and then, so a client that left is noticed.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        return sink.write(" ", 1);
+                    });
             } else if (fault.cutShort) {
                 response.set_content_provider(reply->size(), fault.contentType.c_str(),
                                               [reply](size_t offset, size_t, httplib::DataSink &sink) {
@@ -249,19 +255,20 @@ int BackOfficeStandIn::start(int port)
                                               });
             } else if (fault.chunkedBytes > 0) {
                 const long long total = fault.chunkedBytes;
-                response.set_chunked_content_provider(
-                    fault.contentType.c_str(), [reply, total](size_t offset, httplib::DataSink &sink) {
-                        if (static_cast<long long>(offset) >= total) {
-                            sink.done();
-                            return true;
-                        }
-                        return sink.write(reply->data(), reply->size());
-                    });
+                response.set_chunked_content_provider(fault.contentType.c_str(),
+                                                      [reply, total](size_t offset, httplib::DataSink &sink) {
+                                                          if (static_cast<long long>(offset) >= total) {
+                                                              sink.done();
+                                                              return true;
+                                                          }
+                                                          return sink.write(reply->data(), reply->size());
+                                                      });
             } else if (fault.brokenGzip) {
                 // A deflate stream cut in half, sent to its (chunked) end: the body decompresses to less
                 // than was sent, and the stream never says it is complete.
                 const QByteArray packed = qCompress(QByteArray::fromStdString(*reply)).mid(4);
-                auto half = std::make_shared<std::string>(packed.constData(), static_cast<size_t>(packed.size() / 2));
+                auto half =
+                    std::make_shared<std::string>(packed.constData(), static_cast<size_t>(packed.size() / 2));
                 response.set_header("Content-Encoding", "deflate");
                 response.set_chunked_content_provider(fault.contentType.c_str(),
                                                       [half](size_t offset, httplib::DataSink &sink) {
@@ -325,8 +332,8 @@ std::string BackOfficeStandIn::issueToken(const std::string &email)
 
 std::string BackOfficeStandIn::newToken(const std::string &email)
 {
-    const std::string token = std::to_string(++m_issued) + "|"
-                              + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toStdString();
+    const std::string token = std::to_string(++m_issued) + "|" +
+                              QByteArray::number(QRandomGenerator::global()->generate64(), 16).toStdString();
     m_tokens[token] = email;
     return token;
 }
@@ -341,8 +348,9 @@ BackOfficeStandIn::Received BackOfficeStandIn::last(const std::string &path) con
 {
     std::lock_guard lock(m_mutex);
     for (auto it = m_received.rbegin(); it != m_received.rend(); ++it) {
-        if (it->path.size() >= path.size() && it->path.compare(it->path.size() - path.size(), path.size(), path) == 0
-            && it->path[it->path.size() - path.size() - 1] == '/')
+        if (it->path.size() >= path.size() &&
+            it->path.compare(it->path.size() - path.size(), path.size(), path) == 0 &&
+            it->path[it->path.size() - path.size() - 1] == '/')
             return *it;
     }
     return {};
@@ -353,7 +361,8 @@ int BackOfficeStandIn::count(const std::string &path) const
     std::lock_guard lock(m_mutex);
     int n = 0;
     for (const Received &r : m_received)
-        n += r.path.size() > path.size() && r.path.compare(r.path.size() - path.size(), path.size(), path) == 0;
+        n += r.path.size() > path.size() &&
+             r.path.compare(r.path.size() - path.size(), path.size(), path) == 0;
     return n;
 }
 
@@ -391,7 +400,8 @@ BackOfficeStandIn::Answer BackOfficeStandIn::handle(const std::string &path, con
 
     // Everything else needs a token the back office issued and has not expired.
     const std::string bearer = "Bearer ";
-    const auto token = m_tokens.find(authorization.rfind(bearer, 0) == 0 ? authorization.substr(bearer.size()) : "");
+    const auto token =
+        m_tokens.find(authorization.rfind(bearer, 0) == 0 ? authorization.substr(bearer.size()) : "");
     if (token == m_tokens.end())
         return Answer{401, ordered_json{{"message", "Unauthenticated."}}.dump()};
     if (!erp)
@@ -406,7 +416,8 @@ BackOfficeStandIn::Answer BackOfficeStandIn::syncApi(const std::string &operatio
         const std::string email = text(json.value("email", ordered_json()));
         const std::string password = text(json.value("password", ordered_json()));
         for (const BackOffice::Account &account : m_data.accounts) {
-            if (account.email == email && account.passwordHash == BackOffice::hashPassword(account.salt, password)) {
+            if (account.email == email &&
+                account.passwordHash == BackOffice::hashPassword(account.salt, password)) {
                 const std::string token = newToken(email);
                 return Answer{200, ordered_json{{"status", "success"},
                                                 {"message", "Signed in."},
@@ -414,13 +425,16 @@ BackOfficeStandIn::Answer BackOfficeStandIn::syncApi(const std::string &operatio
                                        .dump()};
             }
         }
-        return Answer{401, ordered_json{{"status", "error"}, {"message", "These credentials do not match our records."}}.dump()};
+        return Answer{
+            401, ordered_json{{"status", "error"}, {"message", "These credentials do not match our records."}}
+                     .dump()};
     }
     if (operation == "companies") {
         ordered_json list = ordered_json::array();
         for (const BackOffice::Company &company : m_data.companies)
             list.push_back(company.record);
-        return Answer{200, ordered_json{{"status", true}, {"version", m_data.version}, {"data", list}}.dump()};
+        return Answer{200,
+                      ordered_json{{"status", true}, {"version", m_data.version}, {"data", list}}.dump()};
     }
     return Answer{404, message("No such operation.").dump()};
 }
@@ -428,7 +442,8 @@ BackOfficeStandIn::Answer BackOfficeStandIn::syncApi(const std::string &operatio
 BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation, const ordered_json &json,
                                                     const std::multimap<std::string, std::string> &form)
 {
-    const std::string businessKey = json.is_object() ? text(json.value("business_key", ordered_json())) : field(form, "business_key");
+    const std::string businessKey =
+        json.is_object() ? text(json.value("business_key", ordered_json())) : field(form, "business_key");
     BackOffice::Company *company = m_data.company(businessKey);
     if (!company)
         return Answer{404, message("Company not found.").dump()};
@@ -451,7 +466,10 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
         const ordered_json typeId = std::atoll(field(form, "voucher_type_id").c_str());
         const ordered_json type = findById(company->voucherTypes, typeId);
         if (type.is_null())
-            return Answer{422, ordered_json{{"errors", {{{"code", "voucher_type_id"}, {"message", "The selected voucher type is invalid."}}}}}.dump()};
+            return Answer{422, ordered_json{{"errors",
+                                             {{{"code", "voucher_type_id"},
+                                               {"message", "The selected voucher type is invalid."}}}}}
+                                   .dump()};
         const std::string from = field(form, "start_date");
         const std::string to = field(form, "end_date");
         const std::string stockGroup = field(form, "stock_group");
@@ -464,9 +482,11 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
         for (const ordered_json &voucher : inventory ? company->stockVouchers : company->vouchers) {
             const std::string date = voucher.value("voucher_date", "");
             const bool inPeriod = date >= from && date <= to;
-            const bool wanted = ids.empty() ? inPeriod
-                                            : std::find(ids.begin(), ids.end(), voucher.value("id", 0LL)) != ids.end();
-            const bool inGroup = stockGroup.empty() || std::to_string(voucher.value("stock_group_id", 0)) == stockGroup;
+            const bool wanted =
+                ids.empty() ? inPeriod
+                            : std::find(ids.begin(), ids.end(), voucher.value("id", 0LL)) != ids.end();
+            const bool inGroup =
+                stockGroup.empty() || std::to_string(voucher.value("stock_group_id", 0)) == stockGroup;
             if (voucher.value("voucher_type_id", ordered_json()) == typeId && wanted && inGroup) {
                 ordered_json shown = voucher;
                 if (!inventory) {
@@ -478,11 +498,13 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
             }
         }
         if (operation == "getVouchers")
-            return Answer{200, ordered_json{{"status", true}, {"is_inventory", inventory}, {"data", chosen}}.dump()};
+            return Answer{
+                200, ordered_json{{"status", true}, {"is_inventory", inventory}, {"data", chosen}}.dump()};
 
         // Tally import XML; the narration ("type-number") lets the application find the voucher in Tally.
         const std::string typeName = type.value("name", "");
-        const std::string asType = field(form, "selectedVoucherType").empty() ? typeName : field(form, "selectedVoucherType");
+        const std::string asType =
+            field(form, "selectedVoucherType").empty() ? typeName : field(form, "selectedVoucherType");
         pugi::xml_document xml;
         pugi::xml_node data = importEnvelope(xml, "Vouchers");
         for (const ordered_json &voucher : chosen) {
@@ -523,7 +545,9 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
         if (kind == kinds.end())
             return Answer{422, message("Unknown master type.").dump()};
         std::vector<std::string> names = kind->second.second;
-        for (const ordered_json &master : type == "ledger" ? company->ledgers : type == "item" ? company->items : ordered_json::array())
+        for (const ordered_json &master : type == "ledger" ? company->ledgers
+                                          : type == "item" ? company->items
+                                                           : ordered_json::array())
             names.push_back(master.value("name", ""));
         pugi::xml_document xml;
         pugi::xml_node data = importEnvelope(xml, "All Masters");
@@ -546,26 +570,37 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
         int imported = 0;
         for (const pugi::xpath_node &found : xml.select_nodes("//VOUCHER")) {
             const pugi::xml_node voucher = found.node();
-            company->importedFromTally.push_back(ordered_json{{"voucher_type", field(form, "selectedVoucherType")},
-                                                              {"date", voucher.child_value("DATE")},
-                                                              {"number", voucher.child_value("VOUCHERNUMBER")},
-                                                              {"narration", voucher.child_value("NARRATION")},
-                                                              {"guid", voucher.child_value("GUID")}});
+            company->importedFromTally.push_back(
+                ordered_json{{"voucher_type", field(form, "selectedVoucherType")},
+                             {"date", voucher.child_value("DATE")},
+                             {"number", voucher.child_value("VOUCHERNUMBER")},
+                             {"narration", voucher.child_value("NARRATION")},
+                             {"guid", voucher.child_value("GUID")}});
             ++imported;
         }
-        return Answer{200, ordered_json{{"status", true}, {"message", std::to_string(imported) + " vouchers imported."}}.dump()};
+        return Answer{
+            200, ordered_json{{"status", true}, {"message", std::to_string(imported) + " vouchers imported."}}
+                     .dump()};
     }
 
     if (operation == "storeGuid" || operation == "updateLedgerGuid" || operation == "updateItemGuid") {
         const bool vouchers = operation == "storeGuid";
-        const char *key = vouchers ? "voucher_id" : operation == "updateLedgerGuid" ? "ledger_name" : "item_name";
-        ordered_json &records = vouchers ? company->vouchers : operation == "updateLedgerGuid" ? company->ledgers : company->items;
+        const char *key = vouchers                          ? "voucher_id"
+                          : operation == "updateLedgerGuid" ? "ledger_name"
+                                                            : "item_name";
+        ordered_json &records = vouchers                          ? company->vouchers
+                                : operation == "updateLedgerGuid" ? company->ledgers
+                                                                  : company->items;
         const ordered_json keys = json.value(key, ordered_json::array());
         const ordered_json guids = json.value("guid", ordered_json::array());
         const ordered_json alterIds = json.value("alter_id", ordered_json::array());
-        if (!keys.is_array() || !guids.is_array() || !alterIds.is_array() || keys.size() != guids.size()
-            || keys.size() != alterIds.size())
-            return Answer{422, ordered_json{{"errors", {{{"code", "guid"}, {"message", "The lists must be of the same length."}}}}}.dump()};
+        if (!keys.is_array() || !guids.is_array() || !alterIds.is_array() || keys.size() != guids.size() ||
+            keys.size() != alterIds.size())
+            return Answer{
+                422,
+                ordered_json{
+                    {"errors", {{{"code", "guid"}, {"message", "The lists must be of the same length."}}}}}
+                    .dump()};
         for (std::size_t i = 0; i < keys.size(); ++i) {
             for (ordered_json &record : records) {
                 if (record.value(vouchers ? "id" : "name", ordered_json()) == keys[i]) {

@@ -26,15 +26,15 @@ struct BackOffice {
         std::string passwordHash;
     };
     struct Company {
-        ordered_json record;              // as the companies list shows it
-        ordered_json voucherTypes;        // [{id, name, is_inventory}]
-        ordered_json stockGroups;         // [{id, name}]
-        ordered_json users;               // [{id, name}]
-        ordered_json ledgers;             // [{id, name, tally_guid, tally_alter_id}]
-        ordered_json items;               // [{id, name, tally_guid, tally_alter_id}]
-        ordered_json vouchers;            // accounting: [{id, voucher_type_id, voucher_number, …}]
-        ordered_json stockVouchers;       // [{id, voucher_type_id, stock_group_id, …}]
-        ordered_json importedFromTally;   // [{voucher_type, date, number, narration, guid}]
+        ordered_json record;            // as the companies list shows it
+        ordered_json voucherTypes;      // [{id, name, is_inventory}]
+        ordered_json stockGroups;       // [{id, name}]
+        ordered_json users;             // [{id, name}]
+        ordered_json ledgers;           // [{id, name, tally_guid, tally_alter_id}]
+        ordered_json items;             // [{id, name, tally_guid, tally_alter_id}]
+        ordered_json vouchers;          // accounting: [{id, voucher_type_id, voucher_number, …}]
+        ordered_json stockVouchers;     // [{id, voucher_type_id, stock_group_id, …}]
+        ordered_json importedFromTally; // [{voucher_type, date, number, narration, guid}]
         std::vector<std::string> uploadedLedgers;
         std::vector<std::string> uploadedItems;
     };
@@ -67,7 +67,7 @@ public:
         std::string body;
         std::string contentType = "application/json";
         int delayMs = 0;
-        std::string setCookie; // sent as a Set-Cookie header when not empty
+        std::string setCookie;   // sent as a Set-Cookie header when not empty
         std::string whenBodyHas; // only requests whose body holds this meet the fault (all when empty)
         // Broken transports (status and body as above): the connection closes after half the body though
         // the full length was announced; the body claims gzip but is not; or the body is sent chunked,

@@ -39,7 +39,8 @@ void writeAppConfig(const std::filesystem::path &dir, const sandbox::BackOfficeS
 {
     std::filesystem::create_directories(dir);
     std::ofstream ini(dir / "corvane-sync.ini");
-    ini << "[backoffice]\nsyncBaseUrl=" << office.syncBaseUrl() << "\nerpBaseUrl=" << office.erpBaseUrl() << "\n";
+    ini << "[backoffice]\nsyncBaseUrl=" << office.syncBaseUrl() << "\nerpBaseUrl=" << office.erpBaseUrl()
+        << "\n";
 }
 
 // The demo companies' Tally port in the application's store, when the stand-in could not have 9000.

@@ -7,15 +7,15 @@
 #include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
 #include "app/modules/details/controllers/details_controller.h"
 #include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
+#include "app/modules/home/controllers/home_controller.h"
+#include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/master/controllers/master_controller.h"
 #include "app/modules/master_sync/controllers/master_sync_controller.h"
 #include "app/modules/settings/controllers/settings_controller.h"
-#include "app/modules/home/controllers/home_controller.h"
-#include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
+#include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/feedback_bridge.h"
-#include "app/routes/navigator.h"
 #include "backoffice_stand_in.h"
 #include "tally_stand_in.h"
 
@@ -73,22 +73,30 @@ int main(int argc, char *argv[])
     sandbox::BackOffice business = sandbox::BackOffice::demo();
     sandbox::BackOffice::Company longNamed = business.companies.back();
     longNamed.record["id"] = 4;
-    longNamed.record["company_name"] = "Shree Ganesh Agro Industries and Cold Storage Private Limited (Nashik Road Branch, "
-                                       "Warehouse and Distribution Unit No. 2)";
+    longNamed.record["company_name"] =
+        "Shree Ganesh Agro Industries and Cold Storage Private Limited (Nashik Road Branch, "
+        "Warehouse and Distribution Unit No. 2)";
     longNamed.record["business_key"] = "BK-LONG-4";
     business.companies.push_back(longNamed);
     // July's sales for the voucher review: more rows, two staff, one date the back office wrote badly.
     {
         sandbox::BackOffice::Company &demo = business.companies.front();
-        const char *dates[] = {"2024-07-01", "2024-07-03", "2024-07-3", "2024-07-08", "2024-07-09", "2024-07-12",
-                               "2024-07-15", "2024-07-18", "2024-07-22", "2024-07-26", "2024-07-30"};
-        const char *amounts[] = {"2360.00", "845.50", "15000", "499.00", "7080.00", "1250.75", "320.00", "56000.00",
-                                 "990.00", "4130.00", "1775.25"};
+        const char *dates[] = {"2024-07-01", "2024-07-03", "2024-07-3",  "2024-07-08",
+                               "2024-07-09", "2024-07-12", "2024-07-15", "2024-07-18",
+                               "2024-07-22", "2024-07-26", "2024-07-30"};
+        const char *amounts[] = {"2360.00", "845.50",   "15000",  "499.00",  "7080.00", "1250.75",
+                                 "320.00",  "56000.00", "990.00", "4130.00", "1775.25"};
         for (int i = 0; i < 11; ++i) {
-            demo.vouchers.push_back({{"id", 201 + i}, {"voucher_type_id", 1}, {"voucher_number", std::to_string(40 + i)},
-                                     {"voucher_date", dates[i]}, {"debit_ledger_id", i % 3 == 0 ? 4 : 3},
-                                     {"credit_ledger_id", 2}, {"amount", amounts[i]}, {"user_id", 1 + i % 2},
-                                     {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+            demo.vouchers.push_back({{"id", 201 + i},
+                                     {"voucher_type_id", 1},
+                                     {"voucher_number", std::to_string(40 + i)},
+                                     {"voucher_date", dates[i]},
+                                     {"debit_ledger_id", i % 3 == 0 ? 4 : 3},
+                                     {"credit_ledger_id", 2},
+                                     {"amount", amounts[i]},
+                                     {"user_id", 1 + i % 2},
+                                     {"tally_guid", nullptr},
+                                     {"tally_alter_id", nullptr}});
         }
     }
     sandbox::BackOfficeStandIn office(business);
@@ -96,14 +104,16 @@ int main(int argc, char *argv[])
     office.setVersion("1.1.0");
 
     const auto shellFor = [&](bool signedIn) {
-        ShellOptions options{AppSettings::defaults(), profile.filePath(QStringLiteral("settings-%1.json").arg(signedIn))};
+        ShellOptions options{AppSettings::defaults(),
+                             profile.filePath(QStringLiteral("settings-%1.json").arg(signedIn))};
         options.settings.syncBaseUrl = QUrl(QString::fromStdString(office.syncBaseUrl()));
         options.settings.erpBaseUrl = QUrl(QString::fromStdString(office.erpBaseUrl()));
         QFile store(options.storePath);
         store.open(QIODevice::WriteOnly);
         if (signedIn)
-            store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\""
-                        + QByteArray::fromStdString(office.issueToken(sandbox::BackOfficeStandIn::demoEmail)) + "\"}}");
+            store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\"" +
+                        QByteArray::fromStdString(office.issueToken(sandbox::BackOfficeStandIn::demoEmail)) +
+                        "\"}}");
         else
             store.write("{}");
         store.close();
@@ -153,15 +163,18 @@ int main(int argc, char *argv[])
         // The Send-to-Tally form: loading, filled, asking, with Tally's answer, narrow, and failed.
         sandbox::TallyStandIn tally;
         const int tallyPort = tally.start(0);
-        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault(
-                                               200, R"({"status": true, "data": [{"id": 1, "name": "Sales"}]})", "application/json", 1500));
+        office.setFault(
+            "getVoucherTypes",
+            sandbox::BackOfficeStandIn::Fault(
+                200, R"({"status": true, "data": [{"id": 1, "name": "Sales"}]})", "application/json", 1500));
         auto shell = shellFor(true);
         shell->window()->resize(1280, 800);
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
         auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
         until([&] { return home && !home->isLoading(); });
         home->dismissUpdate();
-        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"), tallyPort);
+        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
+                                                                                tallyPort);
         shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
         shoot(*shell, QStringLiteral("details-loading.png"));
         office.clearFaults();
@@ -282,7 +295,9 @@ int main(int argc, char *argv[])
 
         shell->navigator().back();
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
-        office.setFault("getStockGroups", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        office.setFault("getStockGroups",
+                        sandbox::BackOfficeStandIn::Fault{
+                            500, R"({"message":"The back office is down for maintenance."})"});
         shell->window()->resize(1280, 800);
         shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
         form = qobject_cast<DetailsController *>(shell->navigator().currentController());
@@ -301,7 +316,8 @@ int main(int argc, char *argv[])
         auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
         until([&] { return home && !home->isLoading(); });
         home->dismissUpdate();
-        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"), tallyPort);
+        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
+                                                                                tallyPort);
         sandbox::TallyStandIn::Faults slow;
         slow.delayMs = 1500;
         tally.setFaults(slow);
@@ -314,7 +330,8 @@ int main(int argc, char *argv[])
         getter->setTo(QDate(2024, 3, 31));
         shoot(*shell, QStringLiteral("get-from-tally.png"));
         int asked = -1;
-        QObject::connect(&shell->feedback(), &FeedbackBridge::confirmationRequested, [&asked](int id) { asked = id; });
+        QObject::connect(&shell->feedback(), &FeedbackBridge::confirmationRequested,
+                         [&asked](int id) { asked = id; });
         getter->start();
         shoot(*shell, QStringLiteral("get-from-tally-busy.png"));
         tally.setFaults({});
@@ -330,7 +347,9 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("get-from-tally-720.png"));
         shell->window()->resize(1280, 800);
         tally.stop();
-        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        office.setFault("getVoucherTypes",
+                        sandbox::BackOfficeStandIn::Fault{
+                            500, R"({"message":"The back office is down for maintenance."})"});
         getter->retry();
         until([&] { return !getter->isLoading(); });
         shoot(*shell, QStringLiteral("get-from-tally-banners.png"));
@@ -395,8 +414,9 @@ int main(int argc, char *argv[])
         ledgers->toggleAt(0);
         ledgers->toggleAt(4);
         shoot(*shell, QStringLiteral("ledgers-compared.png"));
-        office.setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault(200, R"({"status": false, "message": "Ledger name is taken."})",
-                                                                           "application/json", 1500));
+        office.setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault(
+                                            200, R"({"status": false, "message": "Ledger name is taken."})",
+                                            "application/json", 1500));
         ledgers->send();
         wait(300);
         shoot(*shell, QStringLiteral("ledgers-sending.png"));
@@ -434,7 +454,9 @@ int main(int argc, char *argv[])
         shell->window()->resize(1280, 800);
         shell->navigator().back();
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
-        office.setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        office.setFault("getVoucherTypes",
+                        sandbox::BackOfficeStandIn::Fault{
+                            500, R"({"message":"The back office is down for maintenance."})"});
         storage->setTallyPort(key, 1);
         shell->navigator().push(QStringLiteral("/settings"), key);
         settings = qobject_cast<SettingsController *>(shell->navigator().currentController());
@@ -452,7 +474,8 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("auto-sync-to-tally-nothing-chosen.png"));
         shell->navigator().back();
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });
-        storage->setZelvoVoucherTypes(key, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        storage->setZelvoVoucherTypes(
+            key, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
         shell->navigator().push(QStringLiteral("/auto-sync-to-tally"), key);
         toTally = qobject_cast<AutoSyncToTallyController *>(shell->navigator().currentController());
         until([&] { return toTally && !toTally->isLoading(); });
@@ -498,7 +521,8 @@ int main(int argc, char *argv[])
         shoot(*shell, QStringLiteral("auto-sync-from-tally-720.png"));
     }
     {
-        office.setFault("companies", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"The back office is down for maintenance."})"});
+        office.setFault("companies", sandbox::BackOfficeStandIn::Fault{
+                                         500, R"({"message":"The back office is down for maintenance."})"});
         auto shell = shellFor(true);
         shell->window()->resize(1280, 800);
         until([&] { return shell->navigator().currentRoute() == QLatin1String("/home"); });

@@ -12,7 +12,8 @@ namespace {
 bool sameName(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -39,14 +40,16 @@ const TallyMaster *TallyCompany::findMaster(const std::string &kind, const std::
     return const_cast<TallyCompany *>(this)->findMaster(kind, name);
 }
 
-TallyMaster &TallyCompany::addMaster(const std::string &kind, const std::string &name, const std::string &parent)
+TallyMaster &TallyCompany::addMaster(const std::string &kind, const std::string &name,
+                                     const std::string &parent)
 {
     masters.push_back(TallyMaster{kind, name, parent, nextGuid(), nextAlterId()});
     return masters.back();
 }
 
-TallyVoucher &TallyCompany::addVoucher(const std::string &date, const std::string &type, const std::string &number,
-                                       const std::string &narration, std::vector<TallyEntry> entries)
+TallyVoucher &TallyCompany::addVoucher(const std::string &date, const std::string &type,
+                                       const std::string &number, const std::string &narration,
+                                       std::vector<TallyEntry> entries)
 {
     TallyVoucher voucher;
     voucher.guid = nextGuid();
@@ -63,8 +66,8 @@ TallyVoucher &TallyCompany::addVoucher(const std::string &date, const std::strin
 TallyCompany TallyCompany::demo()
 {
     TallyCompany company;
-    for (const char *type : {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra", "Credit Note",
-                             "Debit Note"})
+    for (const char *type :
+         {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra", "Credit Note", "Debit Note"})
         company.addMaster("VOUCHERTYPE", type, type);
     company.addMaster("VOUCHERTYPE", "Stock Journal", "Stock Journal");
 
@@ -74,8 +77,9 @@ TallyCompany TallyCompany::demo()
     company.addMaster("LEDGER", "Sales & Services", "Sales Accounts");
     company.addMaster("LEDGER", "Purchase Account", "Purchase Accounts");
     company.addMaster("LEDGER", "Sharma Traders", "Sundry Debtors");
-    company.addMaster("LEDGER", "\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE \xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\x9F\xE0\xA5"
-                                "\x8B\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xB8",
+    company.addMaster("LEDGER",
+                      "\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE \xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\x9F\xE0\xA5"
+                      "\x8B\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xB8",
                       "Sundry Debtors"); // "राम स्टोर्स"
     company.addMaster("LEDGER", "HDFC Bank", "Bank Accounts");
     company.addMaster("UNIT", "Nos", "");
@@ -87,10 +91,14 @@ TallyCompany TallyCompany::demo()
     company.addMaster("STOCKITEM", "Silk & Satin", "Fabrics");
     company.addMaster("STOCKITEM", "Buttons", "");
 
-    company.addVoucher("20240305", "Sales", "1", "Sales-1", {{"Sharma Traders", "-1180.00"}, {"Sales & Services", "1180.00"}});
-    company.addVoucher("20240305", "Receipt", "1", "Receipt-1", {{"Cash", "-500.00"}, {"Sharma Traders", "500.00"}});
-    company.addVoucher("20240401", "Sales", "2", "Sales-2", {{"Cash", "-250.00"}, {"Sales & Services", "250.00"}});
-    company.addVoucher("20240415", "Payment", "1", "Payment-1", {{"Purchase Account", "-75.50"}, {"HDFC Bank", "75.50"}});
+    company.addVoucher("20240305", "Sales", "1", "Sales-1",
+                       {{"Sharma Traders", "-1180.00"}, {"Sales & Services", "1180.00"}});
+    company.addVoucher("20240305", "Receipt", "1", "Receipt-1",
+                       {{"Cash", "-500.00"}, {"Sharma Traders", "500.00"}});
+    company.addVoucher("20240401", "Sales", "2", "Sales-2",
+                       {{"Cash", "-250.00"}, {"Sales & Services", "250.00"}});
+    company.addVoucher("20240415", "Payment", "1", "Payment-1",
+                       {{"Purchase Account", "-75.50"}, {"HDFC Bank", "75.50"}});
     return company;
 }
 

@@ -83,13 +83,41 @@ std::string print(const pugi::xml_document &document, bool crlf = false)
 void addCounterBlock(pugi::xml_node body)
 {
     pugi::xml_node info = body.append_child("DESC").append_child("CMPINFO");
-    for (const char *kind : {"COMPANY", "GROUP", "LEDGER", "COSTCATEGORY", "COSTCENTRE", "GODOWN", "STOCKGROUP",
-                             "STOCKCATEGORY", "STOCKITEM", "VOUCHERTYPE", "CURRENCY", "UNIT", "BUDGET",
-                             "CLIENTRULE", "SERVERRULE", "STATE", "TDSRATE", "TAXCLASSIFICATION", "STCATEGORY",
-                             "DEDUCTEETYPE", "ATTENDANCETYPE", "FBTCATEGORY", "FBTASSESSEETYPE", "TARIFFCLASSIFICATION",
-                             "EXCISEDUTYCLASSIFICATION", "SERIALNUMBER", "ADJUSTMENTCLASSIFICATION", "INCOMETAXSLAB",
-                             "INCOMETAXCLASSIFICATION", "LBTCLASSIFICATION", "TAXUNIT", "RETURNMASTER", "GSTCLASSIFICATION",
-                             "VOUCHERNUMBERSERIES", "VOUCHER"})
+    for (const char *kind : {"COMPANY",
+                             "GROUP",
+                             "LEDGER",
+                             "COSTCATEGORY",
+                             "COSTCENTRE",
+                             "GODOWN",
+                             "STOCKGROUP",
+                             "STOCKCATEGORY",
+                             "STOCKITEM",
+                             "VOUCHERTYPE",
+                             "CURRENCY",
+                             "UNIT",
+                             "BUDGET",
+                             "CLIENTRULE",
+                             "SERVERRULE",
+                             "STATE",
+                             "TDSRATE",
+                             "TAXCLASSIFICATION",
+                             "STCATEGORY",
+                             "DEDUCTEETYPE",
+                             "ATTENDANCETYPE",
+                             "FBTCATEGORY",
+                             "FBTASSESSEETYPE",
+                             "TARIFFCLASSIFICATION",
+                             "EXCISEDUTYCLASSIFICATION",
+                             "SERIALNUMBER",
+                             "ADJUSTMENTCLASSIFICATION",
+                             "INCOMETAXSLAB",
+                             "INCOMETAXCLASSIFICATION",
+                             "LBTCLASSIFICATION",
+                             "TAXUNIT",
+                             "RETURNMASTER",
+                             "GSTCLASSIFICATION",
+                             "VOUCHERNUMBERSERIES",
+                             "VOUCHER"})
         info.append_child(kind).text() = "0";
 }
 
@@ -107,7 +135,8 @@ pugi::xml_node collectionEnvelope(pugi::xml_document &document)
     return collection;
 }
 
-pugi::xml_node importEnvelope(pugi::xml_document &document, const std::string &report, const std::string &company)
+pugi::xml_node importEnvelope(pugi::xml_document &document, const std::string &report,
+                              const std::string &company)
 {
     pugi::xml_node envelope = document.append_child("ENVELOPE");
     addText(envelope.append_child("HEADER"), "TALLYREQUEST", "Import Data");
@@ -199,9 +228,10 @@ void writeMaster(pugi::xml_node parent, const TallyMaster &master)
         addText(m, "NARRATION", std::string("Opening ") + rawByteMark + " balance");
     }
     addText(m, "ALTERID", padded(master.alterId));
-    for (const char *list : {"SERVICETAXDETAILS.LIST", "LBTREGNDETAILS.LIST", "CONTACTDETAILS.LIST", "GSTDETAILS.LIST",
-                             "LEDGERCLOSINGVALUES.LIST", "LEDGERAUDITCLASS.LIST", "OLDAUDITENTRIES.LIST",
-                             "ACCOUNTAUDITENTRIES.LIST", "AUDITENTRIES.LIST", "TDSEXEMPTIONRULES.LIST"})
+    for (const char *list :
+         {"SERVICETAXDETAILS.LIST", "LBTREGNDETAILS.LIST", "CONTACTDETAILS.LIST", "GSTDETAILS.LIST",
+          "LEDGERCLOSINGVALUES.LIST", "LEDGERAUDITCLASS.LIST", "OLDAUDITENTRIES.LIST",
+          "ACCOUNTAUDITENTRIES.LIST", "AUDITENTRIES.LIST", "TDSEXEMPTIONRULES.LIST"})
         addEmptyList(m, list);
     pugi::xml_node udf = m.append_child("UDF:PARTYCODE.LIST");
     udf.append_attribute("DESC") = "`PartyCode`";
@@ -223,8 +253,11 @@ std::string unknownRequestReply()
 
 std::string noCompanyReply(const std::string &company)
 {
-    return "<ENVELOPE>\n <HEADER>\n  <VERSION>1</VERSION>\n  <STATUS>0</STATUS>\n </HEADER>\n <BODY>\n  <DATA>\n"
-           "   <LINEERROR>Could not set &apos;SVCurrentCompany&apos; to &apos;" + company + "&apos;</LINEERROR>\n"
+    return "<ENVELOPE>\n <HEADER>\n  <VERSION>1</VERSION>\n  <STATUS>0</STATUS>\n </HEADER>\n <BODY>\n  "
+           "<DATA>\n"
+           "   <LINEERROR>Could not set &apos;SVCurrentCompany&apos; to &apos;" +
+           company +
+           "&apos;</LINEERROR>\n"
            "  </DATA>\n </BODY>\n</ENVELOPE>\n";
 }
 
@@ -273,7 +306,8 @@ std::vector<pugi::xml_node> all(const pugi::xml_node &root, const char *name)
 
 bool isMasterKind(const std::string &kind)
 {
-    for (const char *known : {"LEDGER", "STOCKITEM", "GROUP", "UNIT", "GODOWN", "STOCKGROUP", "VOUCHERTYPE", "COSTCENTRE"}) {
+    for (const char *known :
+         {"LEDGER", "STOCKITEM", "GROUP", "UNIT", "GODOWN", "STOCKGROUP", "VOUCHERTYPE", "COSTCENTRE"}) {
         if (kind == known)
             return true;
     }
@@ -306,7 +340,8 @@ std::string TallyStandIn::importData(const void *parsed)
                     type = object.attribute("VCHTYPE").value();
                 const std::string date = trim(object.child_value("DATE"));
                 if (date.empty()) {
-                    fail("Voucher date is missing for '" + type + "' voucher. Verify the data, resolve any errors, and retry.");
+                    fail("Voucher date is missing for '" + type +
+                         "' voucher. Verify the data, resolve any errors, and retry.");
                     continue;
                 }
                 if (!m_company.findMaster("VOUCHERTYPE", type)) {
@@ -324,8 +359,8 @@ std::string TallyStandIn::importData(const void *parsed)
                     }
                 }
                 std::vector<std::string> items;
-                for (const char *list : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST", "INVENTORYENTRIESIN.LIST",
-                                         "INVENTORYENTRIESOUT.LIST"}) {
+                for (const char *list : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST",
+                                         "INVENTORYENTRIESIN.LIST", "INVENTORYENTRIESOUT.LIST"}) {
                     for (const pugi::xml_node &line : all(object, list)) {
                         const std::string item = trim(line.child_value("STOCKITEMNAME"));
                         if (!m_company.findMaster("STOCKITEM", item) && missing.empty())
@@ -339,8 +374,9 @@ std::string TallyStandIn::importData(const void *parsed)
                 }
                 // A voucher that names one of ours by its GUID alters it; anything else is new.
                 const std::string remoteId = object.attribute("REMOTEID").value();
-                auto existing = std::find_if(m_company.vouchers.begin(), m_company.vouchers.end(),
-                                             [&remoteId](const TallyVoucher &v) { return !remoteId.empty() && v.guid == remoteId; });
+                auto existing = std::find_if(
+                    m_company.vouchers.begin(), m_company.vouchers.end(),
+                    [&remoteId](const TallyVoucher &v) { return !remoteId.empty() && v.guid == remoteId; });
                 TallyVoucher *voucher = nullptr;
                 if (existing != m_company.vouchers.end()) {
                     voucher = &*existing;
@@ -496,11 +532,13 @@ int TallyStandIn::start(int port)
             body = unknownRequestReply();
         else if (faults.noCompany)
             body = noCompanyReply(company().name);
-        const bool refusedPeriod = faults.noPeriodCheck && request.body.find("Voucher Period Check") != std::string::npos;
+        const bool refusedPeriod =
+            faults.noPeriodCheck && request.body.find("Voucher Period Check") != std::string::npos;
         if (refusedPeriod)
             body = unknownRequestReply();
         bool wide = faults.utf16;
-        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany && !refusedPeriod)
+        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany &&
+            !refusedPeriod)
             body = answer(request.body, &wide);
         if (faults.unrecognisedImportReply && request.body.find("<TALLYREQUEST>Import") != std::string::npos)
             body = "<ENVELOPE><BODY><DATA><NOTE>Busy</NOTE></DATA></BODY></ENVELOPE>";
@@ -536,7 +574,8 @@ int TallyStandIn::start(int port)
         }
         if (faults.closeAfterShare < 1.0) {
             auto shared = std::make_shared<std::string>(std::move(body));
-            const auto cut = static_cast<size_t>(static_cast<double>(shared->size()) * faults.closeAfterShare);
+            const auto cut =
+                static_cast<size_t>(static_cast<double>(shared->size()) * faults.closeAfterShare);
             response.set_content_provider("text/xml", [shared, cut](size_t offset, httplib::DataSink &sink) {
                 if (offset == 0)
                     sink.write(shared->data(), cut);
@@ -642,8 +681,8 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         addText(currency, "EXPANDEDSYMBOL", "INR");
         addText(currency, "DECIMALSYMBOL", "paise");
         for (const TallyMaster &master : m_company.masters) {
-            if (master.kind == kind || master.kind == "GROUP" || master.kind == "UNIT" || master.kind == "VOUCHERTYPE"
-                || (kind == "STOCKITEM" && master.kind == "STOCKGROUP"))
+            if (master.kind == kind || master.kind == "GROUP" || master.kind == "UNIT" ||
+                master.kind == "VOUCHERTYPE" || (kind == "STOCKITEM" && master.kind == "STOCKGROUP"))
                 writeMaster(tallyMessage(data), master);
         }
         if (wide)

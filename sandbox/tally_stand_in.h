@@ -19,18 +19,19 @@ class TallyStandIn {
 public:
     // Ways to misbehave, switchable per test.
     struct Faults {
-        int delayMs = 0;             // answer only after this long
-        int importDelayMs = 0;       // imports only: carried out (and answered) only after this long
-        int httpStatus = 0;          // answer with this status instead of 200
-        bool closeMidReply = false;  // promise a whole reply, send half, hang up
-        bool unreadableXml = false;  // a body that is not XML
-        bool emptyBody = false;      // 200 with nothing
-        bool utf16 = false;          // UTF-16LE with a byte order mark and CRLF line ends
-        bool erp9ImportReply = false; // Tally.ERP 9's bare RESPONSE instead of TallyPrime's IMPORTRESULT envelope
-        bool unknownRequest = false; // every request answered "Unknown Request, cannot be processed"
+        int delayMs = 0;            // answer only after this long
+        int importDelayMs = 0;      // imports only: carried out (and answered) only after this long
+        int httpStatus = 0;         // answer with this status instead of 200
+        bool closeMidReply = false; // promise a whole reply, send half, hang up
+        bool unreadableXml = false; // a body that is not XML
+        bool emptyBody = false;     // 200 with nothing
+        bool utf16 = false;         // UTF-16LE with a byte order mark and CRLF line ends
+        bool erp9ImportReply =
+            false; // Tally.ERP 9's bare RESPONSE instead of TallyPrime's IMPORTRESULT envelope
+        bool unknownRequest = false;          // every request answered "Unknown Request, cannot be processed"
         bool unrecognisedImportReply = false; // an import carried out, answered with XML that is no report
-        bool noCompany = false;      // no company open: every request refused (STATUS 0 and a LINEERROR)
-        bool noPeriodCheck = false;  // only the whole-period voucher collection refused, as an unknown request
+        bool noCompany = false;     // no company open: every request refused (STATUS 0 and a LINEERROR)
+        bool noPeriodCheck = false; // only the whole-period voucher collection refused, as an unknown request
         // Broken transports: the reply without a length, ending when the connection closes after this
         // share of it (0 to 1; Qt cannot tell it from a whole one); an endless reply without a length;
         // a Content-Length of this many bytes with a little sent, then nothing until the client leaves.

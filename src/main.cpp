@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (argument == "--help") {
-            std::printf("Usage: corvane-sync [--version]\nThe automatic syncs without a window: corvane-sync-cli --help\n");
+            std::printf("Usage: corvane-sync [--version]\nThe automatic syncs without a window: "
+                        "corvane-sync-cli --help\n");
             return 0;
         }
     }

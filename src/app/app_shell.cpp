@@ -7,9 +7,9 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
-#include "app/utils/formatters.h"
 #include "app/services/session.h"
 #include "app/utils/feedback_bridge.h"
+#include "app/utils/formatters.h"
 #include "app/widgets/chrome.h"
 
 #include <QFontDatabase>
@@ -23,8 +23,8 @@ Q_LOGGING_CATEGORY(lcShell, "corvane.shell", QtWarningMsg)
 ShellOptions ShellOptions::standard()
 {
     return ShellOptions{AppSettings::load(),
-                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            + QStringLiteral("/settings.json")};
+                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                            QStringLiteral("/settings.json")};
 }
 
 AppShell::AppShell(ShellOptions options, QObject *parent)
@@ -55,7 +55,8 @@ QCoro::Task<> AppShell::openStore()
                                                          m_options.settings.tokenEntryName());
     connect(storage.get(), &LocalStorageService::protectedStorageUnavailable, this, &AppShell::showNotice);
     connect(storage.get(), &LocalStorageService::saveFailed, this, [this](const QString &message) {
-        m_feedback->notify(Notification{Notification::Kind::error, QStringLiteral("Settings"), message, 5000});
+        m_feedback->notify(
+            Notification{Notification::Kind::error, QStringLiteral("Settings"), message, 5000});
     });
     LocalStorageService *opened = storage.get();
     m_registry.put(std::move(storage));

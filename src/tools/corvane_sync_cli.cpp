@@ -7,10 +7,10 @@
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/auto_sync.h"
-#include "app/services/writes_in_flight.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
 #include "app/services/tally_client.h"
+#include "app/services/writes_in_flight.h"
 #include "app/utils/formatters.h"
 
 #include <QCommandLineParser>
@@ -98,7 +98,8 @@ const char *const helpText =
     "  corvane-sync-cli from-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
     "\n"
     "to-tally sends the company's back-office voucher types chosen in Settings to Tally, leaving out what\n"
-    "Tally already holds; from-tally imports its chosen Tally voucher types into the back office. The period\n"
+    "Tally already holds; from-tally imports its chosen Tally voucher types into the back office. The "
+    "period\n"
     "is the N days up to and including today with --days, else --from to --to (each defaults to today).\n"
     "A run begins with a line naming the company, the direction and the period, then one line per voucher\n"
     "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail.\n"
@@ -108,7 +109,8 @@ const char *const helpText =
     "  --help   this text\n"
     "\n"
     "Exit status: 0 every voucher type done or with nothing to sync; 1 something failed (or the run was\n"
-    "stopped); 2 a usage error, nobody signed in, or signed out by the back office; 3 a sync for the company\n"
+    "stopped); 2 a usage error, nobody signed in, or signed out by the back office; 3 a sync for the "
+    "company\n"
     "is already running.\n";
 
 std::atomic<int> stopSignal{0};
@@ -144,7 +146,8 @@ public:
     void error(const QString &message) const
     {
         if (m_json)
-            write(stdout, QString::fromStdString(stamped(ordered_json{{"error", message.toStdString()}}).dump()));
+            write(stdout,
+                  QString::fromStdString(stamped(ordered_json{{"error", message.toStdString()}}).dump()));
         else
             write(stderr, stamp() + QLatin1Char('\t') + message);
     }
@@ -155,11 +158,15 @@ public:
     }
 
 private:
-    static QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+    static QString stamp()
+    {
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
     ordered_json stamped(const ordered_json &object) const
     {
         const QDateTime now = QDateTime::currentDateTime();
-        ordered_json line{{"time", now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString()}};
+        ordered_json line{
+            {"time", now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString()}};
         if (m_run.is_object())
             line.update(m_run);
         line.update(object);
@@ -205,7 +212,8 @@ public:
     {
         QObject::connect(&storage, &LocalStorageService::saveFailed, &storage,
                          [this](const QString &message) { m_saveFailure = message; });
-        for (ApiService *service : {static_cast<ApiService *>(&m_auth), static_cast<ApiService *>(&m_tally)}) {
+        for (ApiService *service :
+             {static_cast<ApiService *>(&m_auth), static_cast<ApiService *>(&m_tally)}) {
             QObject::connect(service, &ApiService::sessionExpired, service, [this] {
                 if (m_expired)
                     return;
@@ -251,19 +259,22 @@ public:
         m_storage.box().waitForSaved();
         // Kept only in memory, the sign-in would be gone for the next run: that is a failure, said here.
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(QStringLiteral("Signed in, but the sign-in could not be kept: protected storage (the desktop "
-                                       "keyring) cannot be reached. Run this in the desktop session with the keyring "
-                                       "unlocked, then sign in again."));
+            m_out.error(
+                QStringLiteral("Signed in, but the sign-in could not be kept: protected storage (the desktop "
+                               "keyring) cannot be reached. Run this in the desktop session with the keyring "
+                               "unlocked, then sign in again."));
             co_return failed;
         }
         if (m_saveFailure) {
-            m_out.error(QStringLiteral("Signed in, but the settings could not be saved (%1). Free some disk space, "
-                                       "then sign in again.")
-                            .arg(*m_saveFailure));
+            m_out.error(
+                QStringLiteral("Signed in, but the settings could not be saved (%1). Free some disk space, "
+                               "then sign in again.")
+                    .arg(*m_saveFailure));
             co_return failed;
         }
         const QString name = m_storage.user() ? m_storage.user()->name.value_or(QString()) : QString();
-        m_out.record(ordered_json{{"signed_in", name.toStdString()}}, {QStringLiteral("Signed in as %1").arg(name)});
+        m_out.record(ordered_json{{"signed_in", name.toStdString()}},
+                     {QStringLiteral("Signed in as %1").arg(name)});
         co_return ok;
     }
 
@@ -277,7 +288,8 @@ public:
             for (const Companies &company : list) {
                 const QString key = company.businessKey.value_or(QString());
                 const QString name = company.companyName.value_or(QString());
-                m_out.record(ordered_json{{"business_key", key.toStdString()}, {"name", name.toStdString()}}, {key, name});
+                m_out.record(ordered_json{{"business_key", key.toStdString()}, {"name", name.toStdString()}},
+                             {key, name});
             }
         } catch (const std::exception &e) {
             co_return failure(QString::fromUtf8(e.what()));
@@ -291,7 +303,8 @@ public:
         const QString direction = toTally ? QStringLiteral("to Tally") : QStringLiteral("from Tally");
         m_out.record(ordered_json{{"state", "started"}, {"direction", toTally ? "to-tally" : "from-tally"}},
                      {QStringLiteral("started"), businessKey,
-                      QStringLiteral("%1, %2 to %3").arg(direction, from.toString(Qt::ISODate), to.toString(Qt::ISODate))});
+                      QStringLiteral("%1, %2 to %3")
+                          .arg(direction, from.toString(Qt::ISODate), to.toString(Qt::ISODate))});
         if (const std::optional<int> status = notSignedIn())
             co_return *status;
         std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), businessKey);
@@ -307,9 +320,11 @@ public:
                 auto loading = m_tally.getVoucherTypes(businessKey);
                 listed = co_await loading;
             } catch (const std::exception &e) {
-                co_return failure(QStringLiteral("Could not load the voucher types: %1").arg(QString::fromUtf8(e.what())));
+                co_return failure(
+                    QStringLiteral("Could not load the voucher types: %1").arg(QString::fromUtf8(e.what())));
             }
-            const QList<VoucherTypes> types = SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
+            const QList<VoucherTypes> types =
+                SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
             if (types.isEmpty())
                 co_return nothingChosen(businessKey);
             run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, port, types, from, to,
@@ -324,7 +339,8 @@ public:
         m_run = run.get();
 
         QList<bool> said;
-        QObject::connect(run.get(), &SyncRun::rowsReset, run.get(), [&said, &run] { said = QList<bool>(run->rows().size(), false); });
+        QObject::connect(run.get(), &SyncRun::rowsReset, run.get(),
+                         [&said, &run] { said = QList<bool>(run->rows().size(), false); });
         QObject::connect(run.get(), &SyncRun::rowChanged, run.get(), [this, &said, &run](int index) {
             const SyncRow &row = run->rows().at(index);
             if (!isFinal(row.state) || said.value(index, true))
@@ -346,8 +362,9 @@ public:
             if (stopSignal != 0 && !stopped) {
                 stopped = true;
                 // What is only being read ends now; an import or reference write in flight runs to its end.
-                m_out.note(WritesInFlight::instance().count() > 0 ? QStringLiteral("Stopping after the write in flight…")
-                                                                  : QStringLiteral("Stopping…"));
+                m_out.note(WritesInFlight::instance().count() > 0
+                               ? QStringLiteral("Stopping after the write in flight…")
+                               : QStringLiteral("Stopping…"));
                 WritesInFlight::instance().abandonReads();
                 run->stop();
             }
@@ -370,9 +387,10 @@ private:
         if (m_storage.isLoggedIn())
             return std::nullopt;
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(QStringLiteral("The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
-                                       "reached. Run this in the desktop session with the keyring unlocked (a cron job "
-                                       "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
+            m_out.error(QStringLiteral(
+                "The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
+                "reached. Run this in the desktop session with the keyring unlocked (a cron job "
+                "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
             return failed;
         }
         m_out.error(QStringLiteral("Not signed in: run corvane-sync-cli sign-in"));
@@ -389,7 +407,9 @@ private:
     }
     int nothingChosen(const QString &businessKey)
     {
-        m_out.error(QStringLiteral("No voucher types are chosen for %1: choose them in the application's Settings.").arg(businessKey));
+        m_out.error(
+            QStringLiteral("No voucher types are chosen for %1: choose them in the application's Settings.")
+                .arg(businessKey));
         return usage;
     }
 
@@ -406,9 +426,11 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
 {
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
-    if (positional.size() != 1 || !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
-        out.error(positional.isEmpty() ? QStringLiteral("Name a command; see --help.")
-                                       : QStringLiteral("Unknown command: %1; see --help.").arg(positional.join(u' ')));
+    if (positional.size() != 1 ||
+        !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
+        out.error(positional.isEmpty()
+                      ? QStringLiteral("Name a command; see --help.")
+                      : QStringLiteral("Unknown command: %1; see --help.").arg(positional.join(u' ')));
         co_return usage;
     }
     std::optional<QDate> from = QDate::currentDate();
@@ -448,7 +470,8 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     const AppSettings settings = AppSettings::load();
     TallyClient::setDefaultMaxReplyBytes(settings.maxTallyReplyBytes());
     LocalStorageService storage(Fmt::currentVersion,
-                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/settings.json"),
+                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                    QStringLiteral("/settings.json"),
                                 settings.tokenEntryName());
     auto opening = storage.init();
     co_await opening;
@@ -461,7 +484,8 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
         auto listing = cli.companies();
         status = co_await listing;
     } else {
-        auto syncing = cli.sync(command == u"to-tally"_qs, parser.value(QStringLiteral("company")).trimmed(), *from, *to);
+        auto syncing = cli.sync(command == u"to-tally"_qs, parser.value(QStringLiteral("company")).trimmed(),
+                                *from, *to);
         status = co_await syncing;
     }
     // A token cleared by the back office's refusal leaves the protected storage before the process ends.
@@ -486,7 +510,8 @@ QCoro::Task<int> runGuarded(const QCommandLineParser &parser, Output &out)
 int main(int argc, char *argv[])
 {
     // The library's own log lines (a keyring that cannot be reached) begin with the time like the rest.
-    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss}\t%{if-category}%{category}: %{endif}%{message}"));
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss}\t%{if-category}%{category}: %{endif}%{message}"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));
@@ -494,11 +519,15 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("email"), QStringLiteral("E-mail to sign in with."), QStringLiteral("E")});
-    parser.addOption({QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
-    parser.addOption({QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
+    parser.addOption(
+        {QStringLiteral("email"), QStringLiteral("E-mail to sign in with."), QStringLiteral("E")});
+    parser.addOption(
+        {QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
+    parser.addOption(
+        {QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."),
+                      QStringLiteral("N")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
     parser.addOption({QStringLiteral("help"), QStringLiteral("This text.")});
     Output out(app.arguments().contains(QStringLiteral("--json")));

@@ -17,14 +17,13 @@
 
 namespace {
 
-constexpr const char *usage =
-    "usage: corvane-tally --port N ping\n"
-    "       corvane-tally (--port N | --file FILE) voucher-types\n"
-    "       corvane-tally (--port N | --file FILE) masters ledgers|items\n"
-    "       corvane-tally --port N count --type T --from yyyyMMdd --to yyyyMMdd\n"
-    "       corvane-tally --file FILE count\n"
-    "       corvane-tally --file FILE import-result\n"
-    "       corvane-tally --file FILE decode\n";
+constexpr const char *usage = "usage: corvane-tally --port N ping\n"
+                              "       corvane-tally (--port N | --file FILE) voucher-types\n"
+                              "       corvane-tally (--port N | --file FILE) masters ledgers|items\n"
+                              "       corvane-tally --port N count --type T --from yyyyMMdd --to yyyyMMdd\n"
+                              "       corvane-tally --file FILE count\n"
+                              "       corvane-tally --file FILE import-result\n"
+                              "       corvane-tally --file FILE decode\n";
 
 struct Options {
     std::optional<int> port;
@@ -98,8 +97,10 @@ QCoro::Task<int> run(Options options)
             }
             for (const QString &name : names)
                 out << name << "\n";
-        } else if (options.command == u"masters" && (options.argument == u"ledgers" || options.argument == u"items")) {
-            const TallyMasterKind kind = options.argument == u"ledgers" ? TallyMasterKind::ledger : TallyMasterKind::stockItem;
+        } else if (options.command == u"masters" &&
+                   (options.argument == u"ledgers" || options.argument == u"items")) {
+            const TallyMasterKind kind =
+                options.argument == u"ledgers" ? TallyMasterKind::ledger : TallyMasterKind::stockItem;
             QList<TallyMasterEntry> masters;
             if (live) {
                 auto awaited = client.exportMasters(kind);

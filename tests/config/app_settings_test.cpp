@@ -36,7 +36,8 @@ private Q_SLOTS:
         {
             QFile file(ini);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[backoffice]\nsyncBaseUrl=http://127.0.0.1:4100/api/\n[maker]\nwebsite=https://maker.test/\n");
+            file.write("[backoffice]\nsyncBaseUrl=http://127.0.0.1:4100/api/\n[maker]\nwebsite=https://"
+                       "maker.test/\n");
         }
         const AppSettings settings = AppSettings::load(ini);
         QCOMPARE(settings.syncBaseUrl, QUrl(u"http://127.0.0.1:4100/api/"_qs));

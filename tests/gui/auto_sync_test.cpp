@@ -10,8 +10,8 @@
 #include "sandbox/tally_stand_in.h"
 
 #include <QQuickItem>
-#include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 #include "support/form_field.h"
@@ -60,7 +60,10 @@ private:
     QList<QStringList> m_seen;
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
-    AutoSyncController *sync() const { return qobject_cast<AutoSyncController *>(m_app->navigator().currentController()); }
+    AutoSyncController *sync() const
+    {
+        return qobject_cast<AutoSyncController *>(m_app->navigator().currentController());
+    }
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
     void startTally(TallyCompany company = TallyCompany::demo())
     {
@@ -129,7 +132,8 @@ private Q_SLOTS:
             t.name = name;
             return t;
         };
-        const QList<VoucherTypes> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs), type(1, u"Sales again"_qs)};
+        const QList<VoucherTypes> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs),
+                                         type(1, u"Sales again"_qs)};
         const QList<VoucherTypes> chosen =
             SyncToTallyRun::chosenTypes(listed, {u"2"_qs, u"9"_qs, u"1"_qs, u"2"_qs});
         QCOMPARE(chosen.size(), 2);
@@ -166,15 +170,17 @@ private Q_SLOTS:
         startTally(company);
         storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"4"_qs, u"3"_qs});
         open(Routes::autoSyncToTally);
-        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"3 voucher types will be sent"_qs);
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(),
+                 u"3 voucher types will be sent"_qs);
         QVERIFY(!item(u"noTypesBanner"_qs));
         runAndWait();
 
         QCOMPARE(line(0).label, u"Sales"_qs);
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(line(0).detail, u"Created 2 · Altered 0"_qs);
-        QCOMPARE(steps(m_seen.at(0)).mid(1, 4), (QStringList{u"Fetching from ZELVO…"_qs, u"Checking Tally…"_qs,
-                                                            u"Preparing 2 vouchers…"_qs, u"Sending to Tally…"_qs}));
+        QCOMPARE(steps(m_seen.at(0)).mid(1, 4),
+                 (QStringList{u"Fetching from ZELVO…"_qs, u"Checking Tally…"_qs, u"Preparing 2 vouchers…"_qs,
+                              u"Sending to Tally…"_qs}));
         QVERIFY(m_seen.at(0).contains(u"Checking Tally… 2 / 2"_qs));
         QVERIFY(m_seen.at(0).contains(u"Saving Tally references… 2 / 2"_qs));
         const sandbox::BackOffice office = m_app->office->data();
@@ -200,9 +206,9 @@ private Q_SLOTS:
         open(Routes::autoSyncToTally);
         QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"1 voucher type will be sent"_qs);
         runAndWait();
-        QCOMPARE(steps(m_seen.at(0)), (QStringList{QString(), u"Fetching from ZELVO…"_qs, u"Checking Tally…"_qs,
-                                                   u"Preparing 1 vouchers…"_qs, u"Sending to Tally…"_qs,
-                                                   u"Created 1 · Altered 0"_qs}));
+        QCOMPARE(steps(m_seen.at(0)), (QStringList{QString(), u"Fetching from ZELVO…"_qs,
+                                                   u"Checking Tally…"_qs, u"Preparing 1 vouchers…"_qs,
+                                                   u"Sending to Tally…"_qs, u"Created 1 · Altered 0"_qs}));
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(m_app->office->count("storeGuid"), 0);
     }
@@ -235,13 +241,16 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("body");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("listing fails") << std::string("getVouchers") << 500 << std::string(R"({"message":"Server busy."})")
-                                       << int(SyncState::failed) << u"Server busy."_qs;
-        QTest::newRow("listing refused") << std::string("getVouchers") << 200
-                                         << std::string(R"({"status":false,"message":"The period is locked."})")
-                                         << int(SyncState::empty) << u"The period is locked."_qs;
+        QTest::newRow("listing fails")
+            << std::string("getVouchers") << 500 << std::string(R"({"message":"Server busy."})")
+            << int(SyncState::failed) << u"Server busy."_qs;
+        QTest::newRow("listing refused")
+            << std::string("getVouchers") << 200
+            << std::string(R"({"status":false,"message":"The period is locked."})") << int(SyncState::empty)
+            << u"The period is locked."_qs;
         QTest::newRow("references not saved")
-            << std::string("storeGuid") << 500 << std::string(R"({"message":"References are locked."})") << int(SyncState::failed)
+            << std::string("storeGuid") << 500 << std::string(R"({"message":"References are locked."})")
+            << int(SyncState::failed)
             << u"Sent to Tally (Created 1 · Altered 0), but references not saved: References are locked."_qs;
     }
     void toTallyBackOfficeFailures()
@@ -257,7 +266,8 @@ private Q_SLOTS:
         fault.whenBodyHas = operation == "storeGuid" ? std::string() : std::string("voucher_type_id=2");
         m_app->office->setFault(operation, fault);
         if (operation == "storeGuid")
-            storage()->setZelvoVoucherTypes(demoKey, {u"3"_qs, u"2"_qs, u"1"_qs}); // Receipt (1 voucher) second
+            storage()->setZelvoVoucherTypes(demoKey,
+                                            {u"3"_qs, u"2"_qs, u"1"_qs}); // Receipt (1 voucher) second
         open(Routes::autoSyncToTally);
         runAndWait();
         QCOMPARE(int(line(1).state), state);
@@ -308,7 +318,8 @@ private Q_SLOTS:
         startTally();
         storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs, u"Journal"_qs});
         open(Routes::autoSyncFromTally);
-        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"2 voucher types will be synced"_qs);
+        QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(),
+                 u"2 voucher types will be synced"_qs);
         sync()->setFrom(QDate(2024, 3, 1));
         sync()->setTo(QDate(2024, 4, 30));
         runAndWait();
@@ -318,8 +329,8 @@ private Q_SLOTS:
         QCOMPARE(line(1).state, SyncState::empty);
         QCOMPARE(line(1).detail, u"No vouchers in this period"_qs);
         QCOMPARE(m_app->office->count("importVouchers"), 1);
-        const QByteArray exported =
-            QCoro::waitFor(TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 4, 30), u"Sales"_qs));
+        const QByteArray exported = QCoro::waitFor(
+            TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 4, 30), u"Sales"_qs));
         QCOMPARE(formField(m_app->office->last("importVouchers").body, u"xml"_qs), exported);
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
     }
@@ -354,7 +365,8 @@ private Q_SLOTS:
         runAndWait();
         for (int i : {0, 1}) {
             QCOMPARE(line(i).state, SyncState::failed);
-            QVERIFY2(line(i).detail.contains(u"Could not set 'SVCurrentCompany'"_qs), qPrintable(line(i).detail));
+            QVERIFY2(line(i).detail.contains(u"Could not set 'SVCurrentCompany'"_qs),
+                     qPrintable(line(i).detail));
         }
         QCOMPARE(m_app->office->count("importVouchers"), 0);
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"2 failed"_qs);

@@ -223,8 +223,9 @@ private Q_SLOTS:
         form()->setProperty("stockGroupId", u"1"_qs);
         m_app->click(item(u"sendAll"_qs));
         QTRY_VERIFY(openConfirmation());
-        QCOMPARE(m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
-                 u"Stock Transfer vouchers of the stock group Fabrics from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
+        QCOMPARE(
+            m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
+            u"Stock Transfer vouchers of the stock group Fabrics from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
         QVERIFY(m_app->office->last("getVouchersXml").body.find("voucher_ids=201") != std::string::npos);
         m_app->click(m_app->window()->findChild<QQuickItem *>(u"cancelButton"_qs));
         QTRY_VERIFY(!openConfirmation());
@@ -245,8 +246,10 @@ private Q_SLOTS:
     void theFormAsItWasWhenTheFetchStartedIsWhatCounts()
     {
         // The back office takes its time; meanwhile the user picks another type and other dates.
-        m_app->office->setFault("getVouchers", BackOfficeStandIn::Fault(200, R"({"status": true, "is_inventory": false, "data": []})",
-                                                                        "application/json", 800));
+        m_app->office->setFault(
+            "getVouchers",
+            BackOfficeStandIn::Fault(200, R"({"status": true, "is_inventory": false, "data": []})",
+                                     "application/json", 800));
         openForm(u"1"_qs);
         m_app->click(item(u"viewVouchers"_qs));
         QTRY_VERIFY(form()->isFetching());

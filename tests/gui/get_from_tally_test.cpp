@@ -7,10 +7,10 @@
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
-#include <QQuickItem>
-#include <QTest>
 #include "support/form_field.h"
 #include "support/window_against_stand_ins.h"
+#include <QQuickItem>
+#include <QTest>
 
 using sandbox::TallyCompany;
 using sandbox::TallyStandIn;
@@ -138,10 +138,12 @@ private Q_SLOTS:
         getter()->start();
         if (noCompany) {
             QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
-            QVERIFY(m_app->textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
+            QVERIFY(
+                m_app->textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
         } else {
             QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Nothing found"_qs);
-            QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally has no Sales vouchers between 01 Jan 2025 and 31 Jan 2025."_qs);
+            QCOMPARE(m_app->textOf(u"snackMessage"_qs),
+                     u"Tally has no Sales vouchers between 01 Jan 2025 and 31 Jan 2025."_qs);
         }
         QTest::qWait(200);
         QVERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
@@ -155,7 +157,9 @@ private Q_SLOTS:
         openGetter();
         getter()->chooseTallyType(u"Payment"_qs);
         TallyCompany company = TallyCompany::demo();
-        std::erase_if(company.masters, [](const sandbox::TallyMaster &m) { return m.kind == "VOUCHERTYPE" && m.name == "Payment"; });
+        std::erase_if(company.masters, [](const sandbox::TallyMaster &m) {
+            return m.kind == "VOUCHERTYPE" && m.name == "Payment";
+        });
         TallyStandIn other(std::move(company));
         QVERIFY(other.start() > 0);
         useTally(other);
@@ -175,14 +179,16 @@ private Q_SLOTS:
     void leavingDuringTheImportStillImports()
     {
         openGetter();
-        m_app->office->setFault("importVouchers", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 700));
+        m_app->office->setFault("importVouchers",
+                                sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 700));
         getter()->start();
         confirm(u"Import into ZELVO?"_qs, u"1 voucher found in Tally (Sales, 01 Mar 2024 – 31 Mar 2024)."_qs);
         QTRY_VERIFY(getter() && getter()->isBusy());
         QTest::qWait(100);
         m_app->navigator().back();
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->office->data().companies.front().importedFromTally.size(),
+                                  std::size_t(1), 5000);
         QTest::qWait(200);
         QVERIFY(m_app->textOf(u"snackTitle"_qs) != u"Imported"_qs);
     }
@@ -196,18 +202,22 @@ private Q_SLOTS:
         QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         // The list takes the keys once it is open.
-        QTRY_VERIFY(item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
+        QTRY_VERIFY(
+            item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(getter()->tallyType().has_value());
         // Focus comes back to the drop-down once its list has closed: only then move on.
-        QTRY_VERIFY(!item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(
+            !item(u"tallyType"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
         QTRY_VERIFY(item(u"tallyType"_qs)->hasActiveFocus());
         for (int i = 0; i < 6 && !item(u"getFromTally"_qs)->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->textOf(u"snackTitle"_qs) == u"Nothing found"_qs || m_app->shownPopupItem(u"confirmButton"_qs), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->textOf(u"snackTitle"_qs) == u"Nothing found"_qs ||
+                                     m_app->shownPopupItem(u"confirmButton"_qs),
+                                 15000);
     }
 
     // Masters to Tally: "Stock locations" in every message and as "location" to the back office; the
@@ -218,13 +228,16 @@ private Q_SLOTS:
         m_app->navigator().push(Routes::master, demoKey);
         QTRY_VERIFY(masters());
         QTRY_VERIFY(m_app->settled());
-        m_app->office->setFault("getMastersXml", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 400));
+        m_app->office->setFault("getMastersXml",
+                                sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 400));
         m_app->click(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs));
         QTRY_VERIFY(item(u"masterStatus"_qs));
-        QCOMPARE(item(u"masterStatus"_qs)->property("message").toString(), u"Fetching stock locations from ZELVO…"_qs);
+        QCOMPARE(item(u"masterStatus"_qs)->property("message").toString(),
+                 u"Fetching stock locations from ZELVO…"_qs);
         QVERIFY(!item(u"masterCard_group"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs)->isEnabled());
         m_app->office->clearFaults();
-        confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        confirm(u"Send stock locations to Tally?"_qs,
+                u"Existing records with the same name are updated in Tally."_qs);
         QCOMPARE(formField(m_app->office->last("getMastersXml").body, u"type"_qs), QByteArray("location"));
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
@@ -233,9 +246,15 @@ private Q_SLOTS:
         QCOMPARE(masters()->lastResult(u"location"_qs)->created, 1); // "Main Location" was there
         QCOMPARE(masters()->lastResult(u"location"_qs)->altered, 1);
         QTRY_VERIFY(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->isVisible());
-        QCOMPARE(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->property("text").toString(),
+        QCOMPARE(item(u"masterCard_location"_qs)
+                     ->findChild<QQuickItem *>(u"lastResult"_qs)
+                     ->property("text")
+                     .toString(),
                  u"Last result: Created 1 · Altered 1"_qs);
-        QCOMPARE(item(u"masterCard_location"_qs)->findChild<QQuickItem *>(u"lastResult"_qs)->property("color").value<QColor>(),
+        QCOMPARE(item(u"masterCard_location"_qs)
+                     ->findChild<QQuickItem *>(u"lastResult"_qs)
+                     ->property("color")
+                     .value<QColor>(),
                  QColor(u"#15803D"_qs));
 
         // A reply that cannot be read: red, and the other kind's line stays.
@@ -247,14 +266,16 @@ private Q_SLOTS:
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
         QQuickItem *unitLine = item(u"masterCard_unit"_qs)->findChild<QQuickItem *>(u"lastResult"_qs);
-        QTRY_COMPARE(unitLine->property("text").toString(), u"Last result: Tally sent an unexpected reply"_qs);
+        QTRY_COMPARE(unitLine->property("text").toString(),
+                     u"Last result: Tally sent an unexpected reply"_qs);
         QCOMPARE(unitLine->property("color").value<QColor>(), QColor(u"#B91C1C"_qs));
         QVERIFY(masters()->lastResult(u"location"_qs).has_value());
 
         // Sent again: altered by name, nothing created; its own line replaced.
         m_tally->setFaults({});
         masters()->sendKind(u"location"_qs);
-        confirm(u"Send stock locations to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        confirm(u"Send stock locations to Tally?"_qs,
+                u"Existing records with the same name are updated in Tally."_qs);
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         m_app->click(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(masters()->lastResult(u"location"_qs)->created, 0);
@@ -298,7 +319,8 @@ private Q_SLOTS:
         m_tally->stop();
         m_app->office->clearFaults();
         masters()->sendKind(u"group"_qs);
-        confirm(u"Send account groups to Tally?"_qs, u"Existing records with the same name are updated in Tally."_qs);
+        confirm(u"Send account groups to Tally?"_qs,
+                u"Existing records with the same name are updated in Tally."_qs);
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QVERIFY(!masters()->lastResult(u"group"_qs));
         QCOMPARE(m_tally->requestCount(), before);

@@ -2,16 +2,16 @@
 #include "app/modules/home/controllers/home_controller.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
 #include "app/services/session.h"
 #include "app/services/token_vault.h"
 #include "app/widgets/chrome.h"
-#include "app/services/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QAbstractItemModelTester>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -47,7 +47,6 @@ private:
 
 } // namespace
 
-
 // The companies screen through the real window, signed in to the back-office stand-in.
 class HomeTest : public QObject {
     Q_OBJECT
@@ -58,7 +57,10 @@ private:
     BackOfficeStandIn *m_office = nullptr;
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
-    HomeController *home() const { return qobject_cast<HomeController *>(m_shell->navigator().currentController()); }
+    HomeController *home() const
+    {
+        return qobject_cast<HomeController *>(m_shell->navigator().currentController());
+    }
     void click(QQuickItem *target) { m_app->click(target); }
     void settle() { QTRY_VERIFY(m_app->settled()); }
 
@@ -81,16 +83,24 @@ private Q_SLOTS:
 
     void searchFiltersInAnyCaseAndTheFooterCounts()
     {
-        QAbstractItemModelTester tester(home()->shown(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(home()->shown(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(home()->total(), 3);
-        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"3 of 3 companies"_qs);
+        QTRY_COMPARE(
+            visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(),
+            u"3 of 3 companies"_qs);
         home()->setSearch(u"  TEXTILES "_qs);
         QCOMPARE(home()->shown()->rowCount(), 1);
-        QCOMPARE(home()->shown()->data(home()->shown()->index(0), CompaniesModel::NameRole).toString(), u"Sharma Textiles Pvt Ltd"_qs);
-        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"1 of 3 companies"_qs);
+        QCOMPARE(home()->shown()->data(home()->shown()->index(0), CompaniesModel::NameRole).toString(),
+                 u"Sharma Textiles Pvt Ltd"_qs);
+        QTRY_COMPARE(
+            visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(),
+            u"1 of 3 companies"_qs);
         home()->setSearch(u"nothing like it"_qs);
         QTRY_VERIFY(item(u"noCompanies"_qs));
-        QTRY_COMPARE(visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(), u"0 of 3 companies"_qs);
+        QTRY_COMPARE(
+            visibleNamed(item(u"companyTable"_qs), u"tableFooter"_qs).value(0)->property("text").toString(),
+            u"0 of 3 companies"_qs);
         home()->setSearch(u"   "_qs);
         QCOMPARE(home()->shown()->rowCount(), 3);
     }
@@ -266,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(confirmed)));
         QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
         QVERIFY(!storage->isLoggedIn());
-        QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) && !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());
+        QVERIFY(!QFileInfo::exists(temp.filePath(u"my_app_temp"_qs)) &&
+                !QFileInfo(temp.filePath(u"my_app_temp"_qs)).isSymLink());
         QVERIFY(QFile::exists(outside.filePath(u"keep.txt"_qs)));
         qputenv("TMPDIR", oldTemp);
 
@@ -303,8 +314,9 @@ private Q_SLOTS:
         home()->refresh();
         QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/login"_qs, 5000);
         QVERIFY(!m_shell->registry().find<LocalStorageService>()->isLoggedIn());
-        QTRY_COMPARE_WITH_TIMEOUT(item(u"snackMessage"_qs) ? item(u"snackMessage"_qs)->property("text").toString() : QString(),
-                                  u"Your session has expired. Please sign in again."_qs, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            item(u"snackMessage"_qs) ? item(u"snackMessage"_qs)->property("text").toString() : QString(),
+            u"Your session has expired. Please sign in again."_qs, 3000);
     }
 };
 

@@ -17,7 +17,6 @@
 
 using sandbox::BackOfficeStandIn;
 
-
 // The sign-in screen driven through the real window against the back-office stand-in.
 class LoginTest : public QObject {
     Q_OBJECT
@@ -28,7 +27,10 @@ private:
     BackOfficeStandIn *m_office = nullptr;
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
-    LoginController *controller() const { return qobject_cast<LoginController *>(m_app->navigator().currentController()); }
+    LoginController *controller() const
+    {
+        return qobject_cast<LoginController *>(m_app->navigator().currentController());
+    }
 
     void type(const QString &field, const QString &text)
     {
@@ -112,8 +114,9 @@ private Q_SLOTS:
         QTest::mouseClick(m_shell->window(), Qt::LeftButton, {},
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(item(u"loginError"_qs), 5000);
-        QCOMPARE(visibleNamed(item(u"loginError"_qs), u"bannerMessage"_qs).value(0)->property("text").toString(),
-                 u"These credentials do not match our records."_qs);
+        QCOMPARE(
+            visibleNamed(item(u"loginError"_qs), u"bannerMessage"_qs).value(0)->property("text").toString(),
+            u"These credentials do not match our records."_qs);
         QCOMPARE(controller()->email(), QString::fromLatin1(BackOfficeStandIn::demoEmail));
         QCOMPARE(controller()->password(), u"wrong one"_qs);
         QCOMPARE(m_shell->navigator().currentRoute(), u"/login"_qs);
@@ -131,10 +134,11 @@ private Q_SLOTS:
     {
         type(u"passwordField"_qs, u"   "_qs);
         pressEnter();
-        QTRY_COMPARE(visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)
-                         ? visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)->property("text").toString()
-                         : QString(),
-                     u"Enter your email"_qs);
+        QTRY_COMPARE(
+            visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)
+                ? visibleNamed(item(u"emailField"_qs), u"fieldError"_qs).value(0)->property("text").toString()
+                : QString(),
+            u"Enter your email"_qs);
         QVERIFY(visibleNamed(item(u"passwordField"_qs), u"fieldError"_qs).isEmpty()); // spaces are a password
         QTest::qWait(200);
         QCOMPARE(m_office->count("login"), 0);
@@ -146,14 +150,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("signedIn");
-        QTest::newRow("numeric token") << 200 << QByteArray(R"({"data":{"name":"N","token":42}})") << QString() << true;
-        QTest::newRow("status error wins") << 200 << QByteArray(R"({"status":"error","message":"Blocked","data":{"name":"N","token":"t"}})")
-                                           << u"Blocked"_qs << false;
-        QTest::newRow("no token") << 200 << QByteArray(R"({"data":{"name":"N"}})") << u"The server did not return a login token."_qs << false;
-        QTest::newRow("list body") << 200 << QByteArray("[]") << u"The server sent an unexpected reply."_qs << false;
-        QTest::newRow("not json") << 502 << QByteArray("<html/>") << u"The server sent an unexpected reply (HTTP 502)."_qs << false;
-        QTest::newRow("error object without message") << 422 << QByteArray(R"({"errors":[{"code":"email","message":"Bad"}]})")
-                                                      << u"Login failed."_qs << false;
+        QTest::newRow("numeric token")
+            << 200 << QByteArray(R"({"data":{"name":"N","token":42}})") << QString() << true;
+        QTest::newRow("status error wins")
+            << 200 << QByteArray(R"({"status":"error","message":"Blocked","data":{"name":"N","token":"t"}})")
+            << u"Blocked"_qs << false;
+        QTest::newRow("no token") << 200 << QByteArray(R"({"data":{"name":"N"}})")
+                                  << u"The server did not return a login token."_qs << false;
+        QTest::newRow("list body") << 200 << QByteArray("[]") << u"The server sent an unexpected reply."_qs
+                                   << false;
+        QTest::newRow("not json") << 502 << QByteArray("<html/>")
+                                  << u"The server sent an unexpected reply (HTTP 502)."_qs << false;
+        QTest::newRow("error object without message")
+            << 422 << QByteArray(R"({"errors":[{"code":"email","message":"Bad"}]})") << u"Login failed."_qs
+            << false;
     }
     void replyShapes()
     {
@@ -177,7 +187,8 @@ private Q_SLOTS:
     {
         QVERIFY(controller()->obscurePassword());
         QQuickItem *eye = item(u"passwordEye"_qs);
-        QTest::mouseClick(m_shell->window(), Qt::LeftButton, {}, eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
+        QTest::mouseClick(m_shell->window(), Qt::LeftButton, {},
+                          eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
         QTRY_VERIFY(!controller()->obscurePassword());
     }
 };

@@ -43,7 +43,10 @@ private:
     {
         return qobject_cast<MasterSyncController *>(m_app->navigator().currentController());
     }
-    QString rowName(int row) const { return comparison()->rows()->data(comparison()->rows()->index(row), MasterRows::NameRole).toString(); }
+    QString rowName(int row) const
+    {
+        return comparison()->rows()->data(comparison()->rows()->index(row), MasterRows::NameRole).toString();
+    }
     QString rowRole(const QString &name, MasterRows::Role role) const
     {
         MasterRows *rows = comparison()->rows();
@@ -96,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(comparison()->pendingStatus(), QString());
         comparison()->onSearch(u"no such item"_qs);
         QTRY_VERIFY(item(u"nothingToShow"_qs));
-        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(), u"No items match your filters."_qs);
+        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(),
+                 u"No items match your filters."_qs);
     }
 
     // Same names are linked (and the link stored in the back office) and show "Up to date"; the ledger
@@ -106,14 +110,18 @@ private Q_SLOTS:
     {
         open(Routes::ledgerFromTally);
         const sandbox::BackOffice office = m_app->office->data();
-        const auto tallyLedgers = QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
+        const auto tallyLedgers =
+            QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
         const auto tallyLedger = [&](const QString &name) {
-            return *std::find_if(tallyLedgers.begin(), tallyLedgers.end(), [&](const TallyMasterEntry &e) { return e.name == name; });
+            return *std::find_if(tallyLedgers.begin(), tallyLedgers.end(),
+                                 [&](const TallyMasterEntry &e) { return e.name == name; });
         };
-        QCOMPARE(QString::fromStdString(officeLedger(office, "Sharma Traders").value("tally_guid", std::string())),
-                 tallyLedger(u"Sharma Traders"_qs).guid);
-        QCOMPARE(QString::fromStdString(officeLedger(office, "HDFC Bank").value("tally_alter_id", std::string())),
-                 tallyLedger(u"HDFC Bank"_qs).alterId);
+        QCOMPARE(
+            QString::fromStdString(officeLedger(office, "Sharma Traders").value("tally_guid", std::string())),
+            tallyLedger(u"Sharma Traders"_qs).guid);
+        QCOMPARE(
+            QString::fromStdString(officeLedger(office, "HDFC Bank").value("tally_alter_id", std::string())),
+            tallyLedger(u"HDFC Bank"_qs).alterId);
         comparison()->setFilter(QString());
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs);
         const QString hindi = tallyLedgers.at(4).name; // राम स्टोर्स & Co.
@@ -127,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(comparison()->rows()->selectedNames(), QList<QString>{u"Sharma Traders"_qs});
         comparison()->setFilter(u"yes"_qs);
         QTRY_VERIFY(item(u"nothingToShow"_qs));
-        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(), u"Everything in Tally is already up to date in ZELVO."_qs);
+        QCOMPARE(item(u"nothingToShow"_qs)->property("message").toString(),
+                 u"Everything in Tally is already up to date in ZELVO."_qs);
         QVERIFY(!item(u"selectAll"_qs)->isEnabled());
         comparison()->onSearch(QString());
 
@@ -141,7 +150,11 @@ private Q_SLOTS:
         QCOMPARE(comparison()->rows()->state(hindi), std::optional<SyncState>(SyncState::done));
         QCOMPARE(comparison()->selectedCount(), 0);
         // As Tally gave it, byte for byte.
-        QCOMPARE(QByteArray::fromPercentEncoding(QByteArray::fromStdString(body.substr(body.find("xml=") + 4, body.find('&', body.find("xml=")) - body.find("xml=") - 4)).replace('+', ' ')),
+        QCOMPARE(QByteArray::fromPercentEncoding(
+                     QByteArray::fromStdString(
+                         body.substr(body.find("xml=") + 4,
+                                     body.find('&', body.find("xml=")) - body.find("xml=") - 4))
+                         .replace('+', ' ')),
                  tallyLedger(hindi).xml);
     }
 
@@ -149,14 +162,17 @@ private Q_SLOTS:
     // "Failed" with its message after the reload.
     void failuresAreShown()
     {
-        m_app->office->setFault("updateLedgerGuid", sandbox::BackOfficeStandIn::Fault{500, R"({"message":"Links are locked."})"});
+        m_app->office->setFault("updateLedgerGuid",
+                                sandbox::BackOfficeStandIn::Fault{500, R"({"message":"Links are locked."})"});
         open(Routes::ledgerFromTally);
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Links not saved in ZELVO"_qs);
         QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Links are locked."_qs);
         comparison()->setFilter(QString());
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs); // compared as linked
 
-        m_app->office->setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault{200, R"({"status": false, "message":"Ledger name is taken."})"});
+        m_app->office->setFault("storeLedgers",
+                                sandbox::BackOfficeStandIn::Fault{
+                                    200, R"({"status": false, "message":"Ledger name is taken."})"});
         comparison()->toggle(u"Cash"_qs);
         comparison()->toggle(u"HDFC Bank"_qs);
         comparison()->send();
@@ -176,7 +192,8 @@ private Q_SLOTS:
         m_tally = std::make_unique<TallyStandIn>(company);
         QVERIFY(m_tally->start() > 0);
         m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, m_tally->port());
-        const auto tallyLedgers = QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
+        const auto tallyLedgers =
+            QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
         open(Routes::ledgerFromTally);
         comparison()->setFilter(QString());
         m_app->office->refuseMaster("HDFC Bank", "HDFC Bank is closed for edits.");
@@ -191,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StateRole), u"done"_qs);
         QCOMPARE(m_app->office->count("storeLedgers"), 2);
         const std::string body = m_app->office->last("storeLedgers").body;
-        const QByteArray sent = QByteArray::fromPercentEncoding(QByteArray::fromStdString(body.substr(body.find("xml=") + 4)).replace('+', ' '));
+        const QByteArray sent = QByteArray::fromPercentEncoding(
+            QByteArray::fromStdString(body.substr(body.find("xml=") + 4)).replace('+', ' '));
         QVERIFY(sent.contains(tallyLedgers.last().guid.toUtf8())); // the later Sharma Traders
         QVERIFY(sent.contains("Sundry Creditors"));
     }
@@ -201,7 +219,8 @@ private Q_SLOTS:
     {
         open(Routes::ledgerFromTally);
         comparison()->setFilter(QString());
-        m_app->office->setFault("storeLedgers", sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 500));
+        m_app->office->setFault("storeLedgers",
+                                sandbox::BackOfficeStandIn::Fault(0, {}, "application/json", 500));
         comparison()->toggle(u"Cash"_qs);
         comparison()->toggle(u"HDFC Bank"_qs);
         comparison()->send();
@@ -228,7 +247,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::ledgerFromTally);
         QTRY_VERIFY_WITH_TIMEOUT(!comparison()->isLoading(), 10000);
         QTRY_VERIFY(m_app->settled());
-        QTRY_VERIFY(window->activeFocusItem() && item(u"masterSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    item(u"masterSearch"_qs)->isAncestorOf(window->activeFocusItem()));
         for (const char key : {'h', 'd', 'f', 'c'})
             QTest::keyClick(window, key);
         QTRY_COMPARE(comparison()->shownCount(), 0); // HDFC Bank is linked and up to date
@@ -236,11 +256,13 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Tab);
         QTRY_VERIFY(item(u"showFilter"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
+        QTRY_VERIFY(
+            item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Up);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(comparison()->pendingStatus(), QString());
-        QTRY_VERIFY(!item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(
+            !item(u"showFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
         QTRY_VERIFY(item(u"showFilter"_qs)->hasActiveFocus());
         QCOMPARE(comparison()->shownCount(), 1);
 

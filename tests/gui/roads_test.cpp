@@ -23,7 +23,8 @@ namespace {
 
 const QString demoKey = u"BK-DEMO-1"_qs;
 
-const sandbox::ordered_json *record(const sandbox::ordered_json &list, const char *key, const sandbox::ordered_json &value)
+const sandbox::ordered_json *record(const sandbox::ordered_json &list, const char *key,
+                                    const sandbox::ordered_json &value)
 {
     for (const sandbox::ordered_json &entry : list) {
         if (entry.value(key, sandbox::ordered_json()) == value)
@@ -77,7 +78,8 @@ private:
         m_tally = std::make_unique<TallyStandIn>();
         QVERIFY(m_tally->start() > 0);
         m_app = std::make_unique<WindowAgainstStandIns>(signedIn, std::move(office));
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), signedIn ? Routes::home : Routes::login, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), signedIn ? Routes::home : Routes::login,
+                                  5000);
         storage()->setTallyPort(demoKey, m_tally->port());
         QTRY_VERIFY(m_app->settled());
     }
@@ -127,7 +129,8 @@ private Q_SLOTS:
         const TallyCompany tally = m_tally->company();
         const sandbox::BackOffice office = m_app->office->data();
         const auto &vouchers = office.companies.front().vouchers;
-        for (const auto &[id, narration] : {std::pair<int, const char *>{101, "Sales-17"}, {102, "Sales-18"}}) {
+        for (const auto &[id, narration] :
+             {std::pair<int, const char *>{101, "Sales-17"}, {102, "Sales-18"}}) {
             const sandbox::TallyVoucher *inTally = tallyVoucher(tally, narration);
             QVERIFY2(inTally, narration);
             QCOMPARE(record(vouchers, "id", id)->value("tally_guid", std::string()), inTally->guid);
@@ -166,7 +169,8 @@ private Q_SLOTS:
     void mastersToTallyAndBack()
     {
         sandbox::BackOffice office = sandbox::BackOffice::demo();
-        office.companies.front().items.push_back({{"id", 3}, {"name", "Zari Lace"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        office.companies.front().items.push_back(
+            {{"id", 3}, {"name", "Zari Lace"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
         startApp(true, office);
         m_app->navigator().push(Routes::master, demoKey);
         QTRY_VERIFY(m_app->settled());
@@ -218,7 +222,8 @@ private Q_SLOTS:
         const TallyCompany tally = m_tally->company();
         QVERIFY(tallyVoucher(tally, "Sales-17") && tallyVoucher(tally, "Sales-18"));
         QVERIFY(!tallyVoucher(tally, "Receipt-5"));
-        QCOMPARE(record(m_app->office->data().companies.front().vouchers, "id", 101)->value("tally_guid", std::string()),
+        QCOMPARE(record(m_app->office->data().companies.front().vouchers, "id", 101)
+                     ->value("tally_guid", std::string()),
                  tallyVoucher(tally, "Sales-17")->guid);
 
         m_app->navigator().back();
@@ -236,7 +241,8 @@ private Q_SLOTS:
         const auto &imported = office.companies.front().importedFromTally;
         QVERIFY(record(imported, "narration", "Sales-17"));
         QVERIFY(record(imported, "narration", "Sales-18"));
-        QCOMPARE(record(imported, "narration", "Sales-17")->value("guid", std::string()), tallyVoucher(tally, "Sales-17")->guid);
+        QCOMPARE(record(imported, "narration", "Sales-17")->value("guid", std::string()),
+                 tallyVoucher(tally, "Sales-17")->guid);
     }
 };
 

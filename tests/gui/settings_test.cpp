@@ -150,7 +150,8 @@ private Q_SLOTS:
         QTest::addColumn<std::string>("body");
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("listed") << 0 << std::string() << QStringList{u"2"_qs};
-        QTest::newRow("failed") << 500 << std::string(R"({"message":"Server busy."})") << QStringList{u"2"_qs, u"99"_qs};
+        QTest::newRow("failed") << 500 << std::string(R"({"message":"Server busy."})")
+                                << QStringList{u"2"_qs, u"99"_qs};
         QTest::newRow("no list") << 200 << std::string(R"({"status":false,"message":"Not now."})")
                                  << QStringList{u"2"_qs, u"99"_qs};
     }
@@ -166,12 +167,14 @@ private Q_SLOTS:
             m_app->office->setFault("getVoucherTypes", Fault(status, body));
         open();
         QCOMPARE(settings()->selectedZelvoTypes(), kept);
-        QCOMPARE(bool(item(u"zelvoErrorBanner"_qs)), status != 0); // a listing that says it failed is a failure
+        QCOMPARE(bool(item(u"zelvoErrorBanner"_qs)),
+                 status != 0); // a listing that says it failed is a failure
         m_app->click(item(u"saveSettings"_qs));
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QCOMPARE(m_app->textOf(u"snackTitle"_qs), u"Saved"_qs);
         QCOMPARE(storage()->getZelvoVoucherTypes(demoKey), kept);
-        QCOMPARE(storage()->getTallyVoucherTypes(demoKey), QStringList{u"Gone from Tally"_qs}); // never pruned
+        QCOMPARE(storage()->getTallyVoucherTypes(demoKey),
+                 QStringList{u"Gone from Tally"_qs}); // never pruned
     }
 
     // "Save settings" with an invalid port stores nothing; "Cancel" stores nothing either.
@@ -199,7 +202,8 @@ private Q_SLOTS:
         storage()->setTallyPort(demoKey, m_tally->port());
         open();
         QQuickWindow *window = m_app->window();
-        QTRY_VERIFY(window->activeFocusItem() && item(u"portField"_qs)->isAncestorOf(window->activeFocusItem()));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    item(u"portField"_qs)->isAncestorOf(window->activeFocusItem()));
         const auto tabTo = [&](QQuickItem *target) {
             for (int i = 0; i < 30 && !target->hasActiveFocus(); ++i)
                 QTest::keyClick(window, Qt::Key_Tab);

@@ -41,9 +41,11 @@ private:
 
     ShellOptions options(const QByteArray &storeContents = {})
     {
-        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        ShellOptions options{AppSettings::defaults(),
+                             m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
         // A back office of its own, so the protected-storage entry is this test's alone.
-        options.settings.syncBaseUrl = QUrl(u"http://127.0.0.1:%1/api/"_qs.arg(QUuid::createUuid().data1 % 60000 + 1));
+        options.settings.syncBaseUrl =
+            QUrl(u"http://127.0.0.1:%1/api/"_qs.arg(QUuid::createUuid().data1 % 60000 + 1));
         if (!storeContents.isEmpty()) {
             QFile file(options.storePath);
             file.open(QIODevice::WriteOnly);

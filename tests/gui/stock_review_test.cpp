@@ -18,7 +18,8 @@ namespace {
 
 const QString demoKey = u"BK-DEMO-1"_qs;
 
-InventoryVoucher stockVoucher(std::optional<qint64> id, const QString &number, const QString &from, const QString &to)
+InventoryVoucher stockVoucher(std::optional<qint64> id, const QString &number, const QString &from,
+                              const QString &to)
 {
     InventoryVoucher voucher;
     voucher.id = id;
@@ -52,8 +53,10 @@ private:
     // The review of the given vouchers (the demo's Stock Transfer type, June 2024).
     void openReview(const QList<InventoryVoucher> &vouchers)
     {
-        const QVariantMap arguments{{u"businessKey"_qs, demoKey},       {u"startDate"_qs, u"2024-06-01"_qs},
-                                    {u"endDate"_qs, u"2024-06-30"_qs},   {u"voucherType"_qs, u"4"_qs},
+        const QVariantMap arguments{{u"businessKey"_qs, demoKey},
+                                    {u"startDate"_qs, u"2024-06-01"_qs},
+                                    {u"endDate"_qs, u"2024-06-30"_qs},
+                                    {u"voucherType"_qs, u"4"_qs},
                                     {u"selectedVoucherTypeText"_qs, u"Stock Transfer"_qs},
                                     {u"vouchers"_qs, QVariant::fromValue(vouchers)}};
         m_app->navigator().push(Routes::inventoryVouchers, arguments);
@@ -115,7 +118,8 @@ private Q_SLOTS:
                     stockVoucher(202, u"ST-2"_qs, u"Warehouse"_qs, u"Shop Floor"_qs)});
         QQuickWindow *window = m_app->window();
         // The search has the keyboard when the screen opens.
-        QTRY_VERIFY(window->activeFocusItem() && item(u"stockSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    item(u"stockSearch"_qs)->isAncestorOf(window->activeFocusItem()));
         for (const char key : {'m', 'a', 'i', 'n'})
             QTest::keyClick(window, key);
         QTRY_COMPARE(review()->shownCount(), 1);
@@ -153,8 +157,10 @@ private Q_SLOTS:
         m_app->click(item(u"sendStock"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
-        QVERIFY(m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock%20Journal") != std::string::npos
-                || m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock+Journal") != std::string::npos);
+        QVERIFY(m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock%20Journal") !=
+                    std::string::npos ||
+                m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock+Journal") !=
+                    std::string::npos);
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_tally->company().vouchers.size(), before + 1);

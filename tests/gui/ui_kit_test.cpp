@@ -27,7 +27,8 @@ public:
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Corvane\n"
-                          "Window { width: 700; height: 500; visible: true\n" + body + "\n}",
+                          "Window { width: 700; height: 500; visible: true\n" +
+                              body + "\n}",
                           QUrl(QStringLiteral("qrc:/scene.qml")));
         m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
         if (!m_window)
@@ -93,8 +94,10 @@ private:
 
     std::unique_ptr<AppShell> shell()
     {
-        ShellOptions options{AppSettings::defaults(), m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
-        options.settings.syncBaseUrl = QUrl(u"http://127.0.0.1:%1/api/"_qs.arg(QUuid::createUuid().data1 % 60000 + 1));
+        ShellOptions options{AppSettings::defaults(),
+                             m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        options.settings.syncBaseUrl =
+            QUrl(u"http://127.0.0.1:%1/api/"_qs.arg(QUuid::createUuid().data1 % 60000 + 1));
         auto app = std::make_unique<AppShell>(options);
         QCoro::waitFor(app->openStore());
         if (!app->start())
@@ -119,7 +122,8 @@ private Q_SLOTS:
         QVERIFY(shown(scene.item(u"busy"_qs)->findChild<QQuickItem *>(u"buttonSpinner"_qs)));
         QVERIFY(!shown(scene.item(u"busy"_qs)->findChild<QQuickItem *>(u"buttonIcon"_qs)));
         QVERIFY(!scene.item(u"inert"_qs)->isEnabled());
-        QVERIFY(!shown(scene.item(u"ready"_qs)->findChild<QQuickItem *>(u"buttonIcon"_qs))); // no icon, no gap
+        QVERIFY(
+            !shown(scene.item(u"ready"_qs)->findChild<QQuickItem *>(u"buttonIcon"_qs))); // no icon, no gap
         scene.click(scene.item(u"ready"_qs));
         QCOMPARE(scene.window()->property("presses").toInt(), 1);
 
@@ -135,10 +139,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("properties");
         QTest::addColumn<QString>("shown");
         QTest::newRow("no value") << QByteArray("items: [{ value: 1, label: 'Sales' }]") << u"Select"_qs;
-        QTest::newRow("stale value") << QByteArray("items: [{ value: 1, label: 'Sales' }]; value: 9") << u"Select"_qs;
+        QTest::newRow("stale value") << QByteArray("items: [{ value: 1, label: 'Sales' }]; value: 9")
+                                     << u"Select"_qs;
         QTest::newRow("no items") << QByteArray("items: []; value: 1") << u"Select"_qs;
-        QTest::newRow("known value") << QByteArray("items: [{ value: 1, label: 'Sales' }, { value: 2, label: 'Receipt' }]; value: 2")
-                                     << u"Receipt"_qs;
+        QTest::newRow("known value")
+            << QByteArray("items: [{ value: 1, label: 'Sales' }, { value: 2, label: 'Receipt' }]; value: 2")
+            << u"Receipt"_qs;
     }
     void aDropdownWithoutAKnownValueShowsSelect()
     {
@@ -156,13 +162,17 @@ private Q_SLOTS:
         auto *bar = app->window()->findChild<QQuickItem *>(u"snackBar"_qs);
         snackBar.error(QString(), u"Could not fetch vouchers"_qs);
         QTRY_VERIFY(bar->isVisible());
-        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackTitle"_qs)->property("text").toString(), u"Could not fetch vouchers"_qs);
-        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackMessage"_qs)->property("text").toString(), u"Please try again."_qs);
+        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackTitle"_qs)->property("text").toString(),
+                 u"Could not fetch vouchers"_qs);
+        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackMessage"_qs)->property("text").toString(),
+                 u"Please try again."_qs);
         QCOMPARE(bar->property("color").value<QColor>(), QColor(u"#B91C1C"_qs));
 
         snackBar.success(QString(), u"Sent"_qs);
-        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackTitle"_qs)->property("text").toString(), u"Sent"_qs);
-        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackMessage"_qs)->property("text").toString(), QString());
+        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackTitle"_qs)->property("text").toString(),
+                 u"Sent"_qs);
+        QCOMPARE(app->window()->findChild<QQuickItem *>(u"snackMessage"_qs)->property("text").toString(),
+                 QString());
         QCOMPARE(bar->property("color").value<QColor>(), QColor(u"#15803D"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 5000); // the success's 3 s, not the error's 5 s
     }
@@ -192,8 +202,10 @@ private Q_SLOTS:
     void buttonsAreAsHighAsFieldsAndExpandedOnesCentreIconAndLabel()
     {
         const Scene scene("Column { width: 600\n"
-                          "  AppButton { objectName: 'plain'; label: 'Refresh'; iconName: 'refresh'; pressAction: () => {} }\n"
-                          "  AppButton { objectName: 'wide'; width: 600; expand: true; label: 'Sign in'; iconName: 'login'; pressAction: () => {} }\n"
+                          "  AppButton { objectName: 'plain'; label: 'Refresh'; iconName: 'refresh'; "
+                          "pressAction: () => {} }\n"
+                          "  AppButton { objectName: 'wide'; width: 600; expand: true; label: 'Sign in'; "
+                          "iconName: 'login'; pressAction: () => {} }\n"
                           "}");
         QQuickItem *plain = scene.item(u"plain"_qs);
         QVERIFY(plain);
@@ -201,24 +213,30 @@ private Q_SLOTS:
         auto *background = plain->property("background").value<QQuickItem *>();
         QCOMPARE(background->height(), 40.0); // no Material insets
         QQuickItem *wide = scene.item(u"wide"_qs);
-        const auto centreOf = [wide](QQuickItem *item) { return item->mapToItem(wide, QPointF(item->width() / 2, 0)).x(); };
+        const auto centreOf = [wide](QQuickItem *item) {
+            return item->mapToItem(wide, QPointF(item->width() / 2, 0)).x();
+        };
         QQuickItem *icon = Scene::named(wide, u"buttonIcon"_qs).value(0);
         QQuickItem *label = Scene::named(wide, u"buttonLabel"_qs).value(0);
         const qreal groupLeft = icon->mapToItem(wide, QPointF(0, 0)).x();
         const qreal groupRight = label->mapToItem(wide, QPointF(label->width(), 0)).x();
-        QVERIFY2(qAbs((groupLeft + groupRight) / 2 - wide->width() / 2) <= 1.0, qPrintable(u"%1..%2"_qs.arg(groupLeft).arg(groupRight)));
+        QVERIFY2(qAbs((groupLeft + groupRight) / 2 - wide->width() / 2) <= 1.0,
+                 qPrintable(u"%1..%2"_qs.arg(groupLeft).arg(groupRight)));
         QVERIFY(label->width() <= label->implicitWidth() + 1); // not stretched across the button
         QVERIFY(centreOf(icon) < centreOf(label));
     }
 
     void checkBoxesAndSwitchesTakeTheKitsLook()
     {
-        const Scene scene("Row { AppCheckBox { objectName: 'off' } AppCheckBox { objectName: 'on'; checked: true }\n"
-                          "      AppSwitch { objectName: 'switchOff' } AppSwitch { objectName: 'switchOn'; checked: true } }");
+        const Scene scene(
+            "Row { AppCheckBox { objectName: 'off' } AppCheckBox { objectName: 'on'; checked: true }\n"
+            "      AppSwitch { objectName: 'switchOff' } AppSwitch { objectName: 'switchOn'; checked: true } "
+            "}");
         auto *off = scene.item(u"off"_qs)->property("indicator").value<QQuickItem *>();
         QCOMPARE(off->property("radius").toReal(), 5.0);
         QCOMPARE(off->property("border").value<QObject *>()->property("width").toReal(), 1.5);
-        QCOMPARE(off->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(u"#D1D5DB"_qs));
+        QCOMPARE(off->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(u"#D1D5DB"_qs));
         QCOMPARE(off->property("color").value<QColor>().alpha(), 0);
         auto *on = scene.item(u"on"_qs)->property("indicator").value<QQuickItem *>();
         QCOMPARE(on->property("color").value<QColor>(), QColor(u"#2B59C3"_qs));
@@ -226,19 +244,24 @@ private Q_SLOTS:
         auto *trackOn = scene.item(u"switchOn"_qs)->property("indicator").value<QQuickItem *>();
         QCOMPARE(trackOff->property("color").value<QColor>(), QColor(u"#E5E7EB"_qs));
         QCOMPARE(trackOn->property("color").value<QColor>(), QColor(u"#2B59C3"_qs));
-        QCOMPARE(Scene::named(trackOff, u"switchThumb"_qs).value(0)->property("color").value<QColor>(), QColor(u"#9CA3AF"_qs));
-        QCOMPARE(Scene::named(trackOn, u"switchThumb"_qs).value(0)->property("color").value<QColor>(), QColor(u"#FFFFFF"_qs));
+        QCOMPARE(Scene::named(trackOff, u"switchThumb"_qs).value(0)->property("color").value<QColor>(),
+                 QColor(u"#9CA3AF"_qs));
+        QCOMPARE(Scene::named(trackOn, u"switchThumb"_qs).value(0)->property("color").value<QColor>(),
+                 QColor(u"#FFFFFF"_qs));
     }
 
     // A long text stays inside its column: two lines at most, then "…", centred in the row.
     void aTableCellWrapsWithinItsColumn()
     {
-        const Scene scene("AppTable { id: table; width: 500; height: 300\n"
-                          "  columns: [{ label: 'Name', flex: 1 }, { label: '', width: 200, align: 'end' }]\n"
-                          "  body: ListView { anchors.fill: parent; model: 1\n"
-                          "    delegate: AppTableRow { objectName: 'row'; width: ListView.view.width; columns: table.columns; widths: table.widths\n"
-                          "      TText { objectName: 'cell'; text: 'Shree Ganesh Agro Industries and Cold Storage Private Limited, Nashik Road Branch, Warehouse and Distribution Unit No. 2' }\n"
-                          "      AppButton { objectName: 'action'; label: 'Send'; pressAction: () => {} } } } }");
+        const Scene scene(
+            "AppTable { id: table; width: 500; height: 300\n"
+            "  columns: [{ label: 'Name', flex: 1 }, { label: '', width: 200, align: 'end' }]\n"
+            "  body: ListView { anchors.fill: parent; model: 1\n"
+            "    delegate: AppTableRow { objectName: 'row'; width: ListView.view.width; columns: "
+            "table.columns; widths: table.widths\n"
+            "      TText { objectName: 'cell'; text: 'Shree Ganesh Agro Industries and Cold Storage Private "
+            "Limited, Nashik Road Branch, Warehouse and Distribution Unit No. 2' }\n"
+            "      AppButton { objectName: 'action'; label: 'Send'; pressAction: () => {} } } } }");
         QQuickItem *cell = scene.item(u"cell"_qs);
         QQuickItem *row = scene.item(u"row"_qs);
         QVERIFY(cell && row);
@@ -247,7 +270,8 @@ private Q_SLOTS:
         QVERIFY(cell->property("truncated").toBool());
         QCOMPARE(cell->property("lineCount").toInt(), 2);
         QQuickItem *action = scene.item(u"action"_qs);
-        QVERIFY(cell->mapToItem(row, QPointF(cell->width(), 0)).x() <= action->mapToItem(row, QPointF(0, 0)).x());
+        QVERIFY(cell->mapToItem(row, QPointF(cell->width(), 0)).x() <=
+                action->mapToItem(row, QPointF(0, 0)).x());
         const qreal cellMiddle = cell->mapToItem(row, QPointF(0, cell->height() / 2)).y();
         QVERIFY(qAbs(cellMiddle - row->height() / 2) <= 1.0);
     }
@@ -258,15 +282,16 @@ private Q_SLOTS:
         QVERIFY(app);
         QQuickWindow *window = app->window();
         const auto ask = [&app] {
-            return confirmDialog(app->feedback(), u"Sign out?"_qs, u"You will need to sign in again."_qs, u"Sign out"_qs,
-                                 u"logout"_qs, true);
+            return confirmDialog(app->feedback(), u"Sign out?"_qs, u"You will need to sign in again."_qs,
+                                 u"Sign out"_qs, u"logout"_qs, true);
         };
         auto *dialog = window->findChild<QObject *>(u"confirmDialog"_qs);
 
         // A click outside the dialog closes it: false.
         auto outside = ask();
         QTRY_VERIFY(dialog->property("opened").toBool());
-        QCOMPARE(window->findChild<QQuickItem *>(u"confirmBadge"_qs)->property("iconColor").value<QColor>(), QColor(u"#B91C1C"_qs));
+        QCOMPARE(window->findChild<QQuickItem *>(u"confirmBadge"_qs)->property("iconColor").value<QColor>(),
+                 QColor(u"#B91C1C"_qs));
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!QCoro::waitFor(std::move(outside)));
 
@@ -297,7 +322,8 @@ private Q_SLOTS:
 
         auto *button = window->findChild<QQuickItem *>(u"confirmButton"_qs);
         QTRY_VERIFY(button->isVisible() && button->width() > 0);
-        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QVERIFY(QCoro::waitFor(std::move(first)));
 
         QTRY_COMPARE(dialog->property("title").toString(), u"Second"_qs);
@@ -309,12 +335,13 @@ private Q_SLOTS:
 
     void chipSearchFromNineOptionsMatchingAnyCase()
     {
-        const QByteArray eight = "['Sales','Purchase','Receipt','Payment','Journal','Contra','Credit Note','Debit Note']";
+        const QByteArray eight =
+            "['Sales','Purchase','Receipt','Payment','Journal','Contra','Credit Note','Debit Note']";
         Scene few("MultiSelectChips { width: 600; options: " + eight + ".map(n => ({ key: n, label: n })) }");
         QVERIFY(!shown(few.item(u"chipsSearch"_qs)));
 
-        Scene many("MultiSelectChips { objectName: 'chips'; width: 600; options: " + eight
-                   + ".concat(['stock journal']).map(n => ({ key: n, label: n })) }");
+        Scene many("MultiSelectChips { objectName: 'chips'; width: 600; options: " + eight +
+                   ".concat(['stock journal']).map(n => ({ key: n, label: n })) }");
         QVERIFY(shown(many.item(u"chipsSearch"_qs)));
         QQuickItem *chips = many.item(u"chips"_qs);
         chips->setProperty("query", u"STOCK"_qs);
@@ -338,19 +365,21 @@ private Q_SLOTS:
         const auto col = [](qreal width, int flex) {
             return QVariantMap{{u"width"_qs, width}, {u"flex"_qs, flex}};
         };
-        QTest::newRow("flex only") << QVariantList{col(0, 1), col(0, 3)} << false << QVariantList{150.0, 450.0};
+        QTest::newRow("flex only") << QVariantList{col(0, 1), col(0, 3)} << false
+                                   << QVariantList{150.0, 450.0};
         QTest::newRow("fixed and flex") << QVariantList{col(100, 1), col(0, 2), col(0, 1)} << false
                                         << QVariantList{100.0, 1000.0 / 3, 500.0 / 3};
         QTest::newRow("selection cell first") << QVariantList{col(0, 1)} << true << QVariantList{560.0};
-        QTest::newRow("fixed only leaves the rest") << QVariantList{col(100, 1), col(200, 1)} << false
-                                                    << QVariantList{100.0, 200.0};
-        QTest::newRow("too narrow") << QVariantList{col(700, 1), col(0, 1)} << false << QVariantList{700.0, 0.0};
+        QTest::newRow("fixed only leaves the rest")
+            << QVariantList{col(100, 1), col(200, 1)} << false << QVariantList{100.0, 200.0};
+        QTest::newRow("too narrow") << QVariantList{col(700, 1), col(0, 1)} << false
+                                    << QVariantList{700.0, 0.0};
         QVariantMap hidden = col(100, 1);
         hidden.insert(u"hidden"_qs, true);
         QVariantMap hiddenFlex = col(0, 2);
         hiddenFlex.insert(u"hidden"_qs, true);
-        QTest::newRow("hidden columns take nothing") << QVariantList{hidden, col(0, 1), hiddenFlex, col(0, 1)} << false
-                                                     << QVariantList{0.0, 300.0, 0.0, 300.0};
+        QTest::newRow("hidden columns take nothing") << QVariantList{hidden, col(0, 1), hiddenFlex, col(0, 1)}
+                                                     << false << QVariantList{0.0, 300.0, 0.0, 300.0};
     }
     void tableWidthsDivideTheFreeWidthByFlex()
     {
@@ -360,7 +389,8 @@ private Q_SLOTS:
         const QVariantList got = TableLayout().widths(columns, 600, selectable);
         QCOMPARE(got.size(), widths.size());
         for (qsizetype i = 0; i < got.size(); ++i)
-            QVERIFY2(qFuzzyCompare(got[i].toReal() + 1, widths[i].toReal() + 1), qPrintable(QString::number(got[i].toReal())));
+            QVERIFY2(qFuzzyCompare(got[i].toReal() + 1, widths[i].toReal() + 1),
+                     qPrintable(QString::number(got[i].toReal())));
     }
 
     void aSelectedRowStaysSelectedColouredWhenHovered()
@@ -388,15 +418,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tiles");
         QTest::addColumn<QString>("errorsTile");
         QTest::addColumn<int>("errorLines");
-        QTest::newRow("exceptions only") << QByteArray("<RESPONSE><CREATED>1</CREATED><EXCEPTIONS>2</EXCEPTIONS></RESPONSE>")
-                                         << u"Needs attention"_qs << true << u"2"_qs << 0;
-        QTest::newRow("clean") << QByteArray("<RESPONSE><CREATED>4</CREATED></RESPONSE>") << u"Completed"_qs << true << u"0"_qs << 0;
+        QTest::newRow("exceptions only")
+            << QByteArray("<RESPONSE><CREATED>1</CREATED><EXCEPTIONS>2</EXCEPTIONS></RESPONSE>")
+            << u"Needs attention"_qs << true << u"2"_qs << 0;
+        QTest::newRow("clean") << QByteArray("<RESPONSE><CREATED>4</CREATED></RESPONSE>") << u"Completed"_qs
+                               << true << u"0"_qs << 0;
         // Line errors are rejected objects even when the counters say 0 errors; five lines are shown.
         QTest::newRow("seven line errors, 0 errors counted")
-            << QByteArray("<RESPONSE><LINEERROR>1</LINEERROR><LINEERROR>2</LINEERROR><LINEERROR>3</LINEERROR><LINEERROR>4</LINEERROR>"
-                          "<LINEERROR>5</LINEERROR><LINEERROR>6</LINEERROR><LINEERROR>7</LINEERROR><ERRORS>0</ERRORS></RESPONSE>")
+            << QByteArray("<RESPONSE><LINEERROR>1</LINEERROR><LINEERROR>2</LINEERROR><LINEERROR>3</"
+                          "LINEERROR><LINEERROR>4</LINEERROR>"
+                          "<LINEERROR>5</LINEERROR><LINEERROR>6</LINEERROR><LINEERROR>7</"
+                          "LINEERROR><ERRORS>0</ERRORS></RESPONSE>")
             << u"Needs attention"_qs << true << u"1"_qs << 5;
-        QTest::newRow("unrecognised") << QByteArray("<html/>") << u"Needs attention"_qs << false << QString() << 0;
+        QTest::newRow("unrecognised")
+            << QByteArray("<html/>") << u"Needs attention"_qs << false << QString() << 0;
     }
     void importResults()
     {
@@ -408,11 +443,17 @@ private Q_SLOTS:
         Scene scene("property var outcome\nImportResultCard { width: 600; result: outcome }",
                     {{u"outcome"_qs, QVariant::fromValue(TallyImportResult::fromXml(reply))}});
         QVERIFY(scene.window());
-        QCOMPARE(Scene::named(scene.item(u"resultChip"_qs), u"chipLabel"_qs).value(0)->property("text").toString(), chip);
+        QCOMPARE(
+            Scene::named(scene.item(u"resultChip"_qs), u"chipLabel"_qs).value(0)->property("text").toString(),
+            chip);
         QCOMPARE(shown(scene.item(u"resultTiles"_qs)), tiles);
         QCOMPARE(shown(scene.item(u"unexpectedBanner"_qs)), !tiles);
         if (tiles)
-            QCOMPARE(Scene::named(scene.item(u"tile_Errors"_qs), u"tileValue"_qs).value(0)->property("text").toString(), errorsTile);
+            QCOMPARE(Scene::named(scene.item(u"tile_Errors"_qs), u"tileValue"_qs)
+                         .value(0)
+                         ->property("text")
+                         .toString(),
+                     errorsTile);
         QCOMPARE(scene.all(u"errorLine"_qs).size(), errorLines);
     }
 
@@ -432,7 +473,8 @@ private Q_SLOTS:
         QVERIFY(selectable(QDate(2099, 12, 31)));
         QVERIFY(!selectable(QDate(2100, 1, 1)));
 
-        Scene dated("AppDateField { width: 300; label: 'From'; value: new Date(2024, 2, 5); hasValue: true }");
+        Scene dated(
+            "AppDateField { width: 300; label: 'From'; value: new Date(2024, 2, 5); hasValue: true }");
         QCOMPARE(dated.text(u"dateText"_qs), u"05 Mar 2024"_qs);
     }
 
@@ -449,7 +491,9 @@ private Q_SLOTS:
                 SyncProgressList { objectName: "none"; width: 500; rows: [] }
             })");
         QVERIFY(shown(scene.item(u"warning"_qs)->findChild<QQuickItem *>(u"chipIcon"_qs)));
-        QCOMPARE(scene.item(u"warning"_qs)->findChild<QQuickItem *>(u"chipIcon"_qs)->property("text").toString(), u"schedule"_qs);
+        QCOMPARE(
+            scene.item(u"warning"_qs)->findChild<QQuickItem *>(u"chipIcon"_qs)->property("text").toString(),
+            u"schedule"_qs);
         QVERIFY(!shown(scene.item(u"info"_qs)->findChild<QQuickItem *>(u"chipIcon"_qs)));
 
         const auto visibleNamed = [](QQuickItem *root, const QString &name) {

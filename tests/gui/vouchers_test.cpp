@@ -23,7 +23,8 @@ namespace {
 const QString demoKey = u"BK-DEMO-1"_qs;
 
 std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number, const QString &date,
-                                 const QString &debit, const QString &credit, qint64 userId, const QString &userName)
+                                 const QString &debit, const QString &credit, qint64 userId,
+                                 const QString &userName)
 {
     auto record = std::make_shared<Voucher>();
     record->id = id;
@@ -42,8 +43,15 @@ std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number
 }
 
 // The back office's two June sales as the form hands them over (ids 101 and 102).
-std::shared_ptr<Voucher> sale17() { return voucher(101, u"17"_qs, u"2024-06-10"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs); }
-std::shared_ptr<Voucher> sale18() { return voucher(102, u"18"_qs, u"2024-06-11"_qs, u"Cash"_qs, u"Sales & Services"_qs, 2, u"Ravi Kumar"_qs); }
+std::shared_ptr<Voucher> sale17()
+{
+    return voucher(101, u"17"_qs, u"2024-06-10"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1,
+                   u"Asha Verma"_qs);
+}
+std::shared_ptr<Voucher> sale18()
+{
+    return voucher(102, u"18"_qs, u"2024-06-11"_qs, u"Cash"_qs, u"Sales & Services"_qs, 2, u"Ravi Kumar"_qs);
+}
 
 // The back office's record of a voucher.
 sandbox::ordered_json officeVoucher(const sandbox::BackOffice &office, long long id)
@@ -91,8 +99,10 @@ private:
     // The review of the given vouchers (the demo's Sales type, June 2024).
     void openReview(const QList<std::shared_ptr<Voucher>> &vouchers)
     {
-        const QVariantMap arguments{{u"businessKey"_qs, demoKey},     {u"startDate"_qs, u"2024-06-01"_qs},
-                                    {u"endDate"_qs, u"2024-06-30"_qs}, {u"voucherType"_qs, u"1"_qs},
+        const QVariantMap arguments{{u"businessKey"_qs, demoKey},
+                                    {u"startDate"_qs, u"2024-06-01"_qs},
+                                    {u"endDate"_qs, u"2024-06-30"_qs},
+                                    {u"voucherType"_qs, u"1"_qs},
                                     {u"selectedVoucherTypeText"_qs, u"Sales"_qs},
                                     {u"vouchers"_qs, QVariant::fromValue(vouchers)}};
         m_app->navigator().push(Routes::vouchers, arguments);
@@ -109,7 +119,8 @@ private:
         QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
         // Sending again what Tally holds is allowed, but not by a reflex: the dialog starts on Cancel.
         const bool again = question.contains(u"created again"_qs);
-        QTRY_VERIFY(m_app->shownPopupItem(again ? u"cancelButton"_qs : u"confirmButton"_qs)->hasActiveFocus());
+        QTRY_VERIFY(
+            m_app->shownPopupItem(again ? u"cancelButton"_qs : u"confirmButton"_qs)->hasActiveFocus());
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
     void closeResult()
@@ -149,13 +160,15 @@ private Q_SLOTS:
         QList<std::shared_ptr<Voucher>> vouchers;
         for (int i = 0; i < 10; ++i) {
             const bool asha = i != 2;
-            vouchers.append(voucher(300 + i, u"SI-%1"_qs.arg(i), u"2024-06-12"_qs, i == 4 ? u"HDFC Bank"_qs : u"Sharma Traders"_qs,
+            vouchers.append(voucher(300 + i, u"SI-%1"_qs.arg(i), u"2024-06-12"_qs,
+                                    i == 4 ? u"HDFC Bank"_qs : u"Sharma Traders"_qs,
                                     i == 7 ? u"Interest Received"_qs : u"Sales & Services"_qs, asha ? 1 : 2,
                                     asha ? u"Asha Verma"_qs : u"Ravi Kumar"_qs));
         }
         openReview(vouchers);
-        QTRY_COMPARE(review()->userOptions(), (Choices{{QString(), u"All staff"_qs}, {u"1"_qs, u"Asha Verma"_qs},
-                                                        {u"2"_qs, u"Ravi Kumar"_qs}}));
+        QTRY_COMPARE(review()->userOptions(), (Choices{{QString(), u"All staff"_qs},
+                                                       {u"1"_qs, u"Asha Verma"_qs},
+                                                       {u"2"_qs, u"Ravi Kumar"_qs}}));
         QCOMPARE(item(u"tableFooter"_qs)->property("text").toString(), u"10 of 10 vouchers"_qs);
         QVERIFY(!item(u"offlineBanner"_qs));
 
@@ -195,9 +208,12 @@ private Q_SLOTS:
     {
         startTally();
         // Tally already holds Sales-1 of 5 March (the demo company).
-        auto held = voucher(401, u"1"_qs, u"2024-03-05"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
-        auto missing = voucher(402, u"99"_qs, u"2024-03-05"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
-        auto badDate = voucher(403, u"1"_qs, u"05-03-2024"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        auto held = voucher(401, u"1"_qs, u"2024-03-05"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1,
+                            u"Asha Verma"_qs);
+        auto missing =
+            voucher(402, u"99"_qs, u"2024-03-05"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        auto badDate =
+            voucher(403, u"1"_qs, u"05-03-2024"_qs, u"Cash"_qs, u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
         openReview({held, missing, badDate});
         QStringList progress;
         connect(review(), &VouchersController::checkProgressChanged, this,
@@ -236,16 +252,18 @@ private Q_SLOTS:
         openReview({found, unreadable});
         review()->toggleAll();
         // The one that carries a reference from an older send is said to be created again.
-        sendAndConfirm(u"2 vouchers will be created in Tally. 1 of them is already in Tally (found by the last "
-                       "check, or carrying a Tally reference) and will be created again."_qs);
+        sendAndConfirm(
+            u"2 vouchers will be created in Tally. 1 of them is already in Tally (found by the last "
+            "check, or carrying a Tally reference) and will be created again."_qs);
         QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs));
         QCOMPARE(m_app->office->count("storeGuid"), 1);
         const sandbox::BackOffice office = m_app->office->data();
         const std::string guid = officeVoucher(office, 101).value("tally_guid", std::string());
         QVERIFY(!guid.empty());
         const TallyCompany tally = m_tally->company();
-        const auto inTally = std::find_if(tally.vouchers.begin(), tally.vouchers.end(),
-                                          [](const sandbox::TallyVoucher &v) { return v.narration == "Sales-17"; });
+        const auto inTally =
+            std::find_if(tally.vouchers.begin(), tally.vouchers.end(),
+                         [](const sandbox::TallyVoucher &v) { return v.narration == "Sales-17"; });
         QVERIFY(inTally != tally.vouchers.end());
         QCOMPARE(guid, inTally->guid);
         QVERIFY(officeVoucher(office, 102).value("tally_guid", sandbox::ordered_json()).is_null());
@@ -286,7 +304,8 @@ private Q_SLOTS:
     void aPartlyFailedImportStoresWhatWasCreated()
     {
         TallyCompany company = TallyCompany::demo();
-        std::erase_if(company.masters, [](const sandbox::TallyMaster &m) { return m.kind == "LEDGER" && m.name == "Cash"; });
+        std::erase_if(company.masters,
+                      [](const sandbox::TallyMaster &m) { return m.kind == "LEDGER" && m.name == "Cash"; });
         startTally(std::move(company));
         openReview({sale17(), sale18()});
         review()->toggleAll();
@@ -418,8 +437,12 @@ private Q_SLOTS:
         m_tally->stop();
         openReview({sale17()});
         QTRY_VERIFY(item(u"offlineBanner"_qs));
-        QVERIFY(item(u"offlineBanner"_qs)->property("message").toString().startsWith(
-            u"Tally is not reachable, so sending and status checks will fail. Cannot reach Tally on port"_qs));
+        QVERIFY(
+            item(u"offlineBanner"_qs)
+                ->property("message")
+                .toString()
+                .startsWith(
+                    u"Tally is not reachable, so sending and status checks will fail. Cannot reach Tally on port"_qs));
         QCOMPARE(review()->tallyTypeOptions(), (Choices{{QString(), u"Same voucher type"_qs}}));
         review()->toggle(101);
         sendAndConfirm(u"1 voucher will be created in Tally."_qs);
@@ -433,7 +456,8 @@ private Q_SLOTS:
         startTally();
         openReview({sale17(), sale18()});
         QQuickWindow *window = m_app->window();
-        QTRY_VERIFY(window->activeFocusItem() && item(u"voucherSearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    item(u"voucherSearch"_qs)->isAncestorOf(window->activeFocusItem()));
         for (const char key : {'c', 'a', 's', 'h'})
             QTest::keyClick(window, key);
         QTRY_COMPARE(review()->shownCount(), 1);
@@ -443,13 +467,17 @@ private Q_SLOTS:
         QVERIFY(item(u"inTallyFilter"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         // The list takes the keys once it is open.
-        QTRY_VERIFY(item(u"inTallyFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
+        QTRY_VERIFY(
+            item(u"inTallyFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(review()->inTallyFilter(), u"no"_qs);
         // Focus comes back to the drop-down once its list has closed: only then move on.
-        QTRY_VERIFY(!item(u"inTallyFilter"_qs)->findChild<QObject *>(u"dropdownMenu"_qs)->property("visible").toBool());
+        QTRY_VERIFY(!item(u"inTallyFilter"_qs)
+                         ->findChild<QObject *>(u"dropdownMenu"_qs)
+                         ->property("visible")
+                         .toBool());
         QTRY_VERIFY(item(u"inTallyFilter"_qs)->hasActiveFocus());
         QTRY_VERIFY(!review()->isChecking());
         QCOMPARE(review()->shownCount(), 1);

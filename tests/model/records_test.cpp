@@ -96,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(out["user"].dump(), std::string(R"({"id":1,"name":"A"})"));
         QCOMPARE(out.size(), std::size_t(9));
 
-        const InventoryVoucher stock = InventoryVoucher::fromJson(parse(R"({"id":1,"source_total_amt":"5"})"));
+        const InventoryVoucher stock =
+            InventoryVoucher::fromJson(parse(R"({"id":1,"source_total_amt":"5"})"));
         QCOMPARE(stock.toJson().dump(), std::string(R"({"id":1,"voucher_number":null,"voucher_date":null})"));
 
         QCOMPARE(VoucherTypes::fromJson(parse(R"({"id":"3","name":"Sales"})")).toJson().dump(),

@@ -20,8 +20,8 @@ QStringList statuses(const MasterRows &rows)
 {
     QStringList shown;
     for (int i = 0; i < rows.rowCount(); ++i)
-        shown.append(rows.data(rows.index(i), MasterRows::NameRole).toString() + u':'
-                     + rows.data(rows.index(i), MasterRows::StatusRole).toString());
+        shown.append(rows.data(rows.index(i), MasterRows::NameRole).toString() + u':' +
+                     rows.data(rows.index(i), MasterRows::StatusRole).toString());
     return shown;
 }
 
@@ -37,27 +37,33 @@ private Q_SLOTS:
     void linkingByName()
     {
         const QList<TallyMasterEntry> tally{entry(u"Sharma Traders"_qs, u"g-1"_qs, u"101"_qs),
-                                            entry(u"Cash"_qs, u"g-2"_qs), entry(u"HDFC Bank"_qs, u"g-3"_qs),
-                                            entry(u"Verma & Sons"_qs, u"g-4"_qs), entry(u"No Guid"_qs, QString()),
-                                            entry(u"Twice"_qs, u"g-5"_qs), entry(u"Twice"_qs, u"g-6"_qs, u"9"_qs),
+                                            entry(u"Cash"_qs, u"g-2"_qs),
+                                            entry(u"HDFC Bank"_qs, u"g-3"_qs),
+                                            entry(u"Verma & Sons"_qs, u"g-4"_qs),
+                                            entry(u"No Guid"_qs, QString()),
+                                            entry(u"Twice"_qs, u"g-5"_qs),
+                                            entry(u"Twice"_qs, u"g-6"_qs, u"9"_qs),
                                             entry(u"Shared"_qs, u"g-7"_qs)};
-        QList<ZelvoMaster> zelvo{master(u"Sharma Traders"_qs), master(u"cash"_qs), master(u" HDFC Bank"_qs),
-                                 master(u"Verma & Sons"_qs, u"g-old"_qs, u"1"_qs), master(u"No Guid"_qs),
-                                 master(u"Twice"_qs, u""_qs), master(u"Shared"_qs), master(u"Shared"_qs)};
+        QList<ZelvoMaster> zelvo{
+            master(u"Sharma Traders"_qs), master(u"cash"_qs),
+            master(u" HDFC Bank"_qs),     master(u"Verma & Sons"_qs, u"g-old"_qs, u"1"_qs),
+            master(u"No Guid"_qs),        master(u"Twice"_qs, u""_qs),
+            master(u"Shared"_qs),         master(u"Shared"_qs)};
         const QList<qsizetype> linked = mastercompare::linkByName(zelvo, tally);
         QCOMPARE(linked, (QList<qsizetype>{0, 5}));
         QCOMPARE(zelvo[0].tallyGuid, std::optional<QString>(u"g-1"_qs));
         QCOMPARE(zelvo[0].tallyAlterId, std::optional<QString>(u"101"_qs));
         QCOMPARE(zelvo[5].tallyGuid, std::optional<QString>(u"g-6"_qs));
         QCOMPARE(zelvo[5].tallyAlterId, std::optional<QString>(u"9"_qs));
-        QVERIFY(!zelvo[1].tallyGuid && !zelvo[2].tallyGuid && !zelvo[4].tallyGuid && !zelvo[6].tallyGuid && !zelvo[7].tallyGuid);
+        QVERIFY(!zelvo[1].tallyGuid && !zelvo[2].tallyGuid && !zelvo[4].tallyGuid && !zelvo[6].tallyGuid &&
+                !zelvo[7].tallyGuid);
         QCOMPARE(zelvo[3].tallyGuid, std::optional<QString>(u"g-old"_qs));
 
         const QList<MasterRow> rows = mastercompare::compare(zelvo, tally);
         QCOMPARE(rows.size(), tally.size());
-        QVERIFY(rows[0].upToDate);            // linked just now
-        QVERIFY(!rows[1].inZelvo);            // cash is not Cash
-        QVERIFY(!rows[4].inZelvo);            // no GUID: always new
+        QVERIFY(rows[0].upToDate); // linked just now
+        QVERIFY(!rows[1].inZelvo); // cash is not Cash
+        QVERIFY(!rows[4].inZelvo); // no GUID: always new
         QVERIFY(!rows[5].inZelvo && rows[6].upToDate);
         QCOMPARE(rows[7].entry.name, u"Shared"_qs);
         QVERIFY(!rows[7].inZelvo);
@@ -79,8 +85,9 @@ private Q_SLOTS:
         QFETCH(QString, tallyAlterId);
         QFETCH(std::optional<QString>, zelvoAlterId);
         QFETCH(bool, upToDate);
-        const QList<MasterRow> rows = mastercompare::compare({master(u"Other name"_qs, u"g-1"_qs, zelvoAlterId)},
-                                                             {entry(u"Cash"_qs, u"g-1"_qs, tallyAlterId)});
+        const QList<MasterRow> rows =
+            mastercompare::compare({master(u"Other name"_qs, u"g-1"_qs, zelvoAlterId)},
+                                   {entry(u"Cash"_qs, u"g-1"_qs, tallyAlterId)});
         QVERIFY(rows[0].inZelvo); // names play no part
         QCOMPARE(rows[0].upToDate, upToDate);
     }
@@ -91,13 +98,15 @@ private Q_SLOTS:
     {
         MasterRows rows;
         QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QList<ZelvoMaster> zelvo{master(u"a"_qs, u"g-cash"_qs, u"7"_qs), master(u"b"_qs, u"g-bank"_qs, u"1"_qs)};
-        rows.setRows(mastercompare::compare(zelvo, {entry(u"Cash"_qs, u"g-cash"_qs), entry(u"HDFC Bank"_qs, u"g-bank"_qs),
-                                                    entry(u"Sharma Traders"_qs, u"g-st"_qs),
-                                                    entry(u"Sharma Traders"_qs, u"g-st2"_qs)}));
+        QList<ZelvoMaster> zelvo{master(u"a"_qs, u"g-cash"_qs, u"7"_qs),
+                                 master(u"b"_qs, u"g-bank"_qs, u"1"_qs)};
+        rows.setRows(mastercompare::compare(
+            zelvo, {entry(u"Cash"_qs, u"g-cash"_qs), entry(u"HDFC Bank"_qs, u"g-bank"_qs),
+                    entry(u"Sharma Traders"_qs, u"g-st"_qs), entry(u"Sharma Traders"_qs, u"g-st2"_qs)}));
         QCOMPARE(rows.pendingCount(), 3);
         rows.applyFilter({u"yes"_qs, QString()});
-        QCOMPARE(statuses(rows), (QStringList{u"HDFC Bank:changed"_qs, u"Sharma Traders:new"_qs, u"Sharma Traders:new"_qs}));
+        QCOMPARE(statuses(rows),
+                 (QStringList{u"HDFC Bank:changed"_qs, u"Sharma Traders:new"_qs, u"Sharma Traders:new"_qs}));
         rows.applyFilter({u"no"_qs, QString()});
         QCOMPARE(statuses(rows), QStringList{u"Cash:upToDate"_qs});
         rows.applyFilter({QString(), u"  SHARMA "_qs});

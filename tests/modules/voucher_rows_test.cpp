@@ -6,8 +6,8 @@
 
 namespace {
 
-std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number, const QString &debit, const QString &credit,
-                                 qint64 userId, std::optional<bool> inTally = {})
+std::shared_ptr<Voucher> voucher(std::optional<qint64> id, const QString &number, const QString &debit,
+                                 const QString &credit, qint64 userId, std::optional<bool> inTally = {})
 {
     auto v = std::make_shared<Voucher>();
     v->id = id;
@@ -39,15 +39,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("staff");
         QTest::addColumn<QString>("search");
-        QTest::addColumn<int>("inTally"); // -1 any, 0 no, 1 yes
+        QTest::addColumn<int>("inTally");     // -1 any, 0 no, 1 yes
         QTest::addColumn<QList<int>>("rows"); // indexes into the sample, in order
         QTest::newRow("none") << QString() << QString() << -1 << QList<int>{0, 1, 2, 3};
-        QTest::newRow("search trimmed, any case, both ledgers") << QString() << u"  cASH "_qs << -1 << QList<int>{1, 3};
+        QTest::newRow("search trimmed, any case, both ledgers")
+            << QString() << u"  cASH "_qs << -1 << QList<int>{1, 3};
         QTest::newRow("search number") << QString() << u"19"_qs << -1 << QList<int>{2};
         QTest::newRow("no match across fields") << QString() << u"17 sharma"_qs << -1 << QList<int>{};
         QTest::newRow("staff") << u"2"_qs << QString() << -1 << QList<int>{1, 3};
         QTest::newRow("in Tally") << QString() << QString() << 1 << QList<int>{0, 3};
-        QTest::newRow("not in Tally; unchecked passes neither") << QString() << QString() << 0 << QList<int>{1};
+        QTest::newRow("not in Tally; unchecked passes neither")
+            << QString() << QString() << 0 << QList<int>{1};
         QTest::newRow("all three") << u"1"_qs << u"sharma"_qs << 1 << QList<int>{0};
     }
     void filtersKeepOrderAndDropHiddenTicks()

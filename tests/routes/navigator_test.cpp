@@ -27,8 +27,7 @@ public:
     using KeyedController::KeyedController;
 };
 
-template <typename T>
-RouteDefinition keyedRoute(const QString &name, QStringList &log)
+template <typename T> RouteDefinition keyedRoute(const QString &name, QStringList &log)
 {
     return RouteDefinition{name, QUrl(u"qrc:/test.qml"_qs), [&log](Navigator &, const QVariant &arg) {
                                return putFresh<T>(arg.toString(), log);
@@ -68,7 +67,7 @@ private Q_SLOTS:
 
         QVERIFY(nav.back());
         QCOMPARE(log, QStringList{u"close S"_qs});
-        QVERIFY(settings); // never deleted inside the call that removed it
+        QVERIFY(settings);      // never deleted inside the call that removed it
         QTRY_VERIFY(!settings); // no page draws it: it goes on the next pass
 
         QCOMPARE(nav.currentRoute(), u"/details"_qs);

@@ -1,19 +1,19 @@
 #include "app/config/initial_bindings.h"
 #include "app/config/service_registry.h"
+#include "app/model/tally_import_result.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/form_body.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/session.h"
-#include "app/model/tally_import_result.h"
 #include "app/utils/user_feedback.h"
 #include "sandbox/backoffice_stand_in.h"
 
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QRandomGenerator>
-#include <QPointer>
 #include <QTest>
 
 #include "support/await_failure.h"
@@ -66,7 +66,8 @@ private:
 
     void signIn()
     {
-        m_storage->setUser(User{u"Asha Verma"_qs, QString::fromStdString(m_office->issueToken(BackOfficeStandIn::demoEmail))});
+        m_storage->setUser(User{u"Asha Verma"_qs,
+                                QString::fromStdString(m_office->issueToken(BackOfficeStandIn::demoEmail))});
     }
 
     // What a raw fault on the probe path turns into.
@@ -94,12 +95,14 @@ private Q_SLOTS:
         QRandomGenerator random(7);
         for (char &c : value)
             c = static_cast<char>(random.bounded(256));
-        const FormBody body({{QByteArrayLiteral("xml"), value}, {QByteArrayLiteral("key"), QByteArrayLiteral("a b&c")},
+        const FormBody body({{QByteArrayLiteral("xml"), value},
+                             {QByteArrayLiteral("key"), QByteArrayLiteral("a b&c")},
                              {QByteArrayLiteral("empty"), QByteArray()}});
         const QByteArray whole = body.encoded();
         QCOMPARE(body.size(), whole.size());
         QVERIFY(whole.endsWith("&key=a+b%26c&empty="));
-        QCOMPARE(QByteArray::fromPercentEncoding(whole.left(whole.indexOf('&')).mid(4).replace('+', ' ')), value);
+        QCOMPARE(QByteArray::fromPercentEncoding(whole.left(whole.indexOf('&')).mid(4).replace('+', ' ')),
+                 value);
 
         FormBodyDevice device(body, body.size());
         QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
@@ -122,7 +125,8 @@ private Q_SLOTS:
             u"1.0.9"_qs, m_dir.filePath(QUuid::createUuid().toString() + u".json"_qs),
             u"Corvane Sync test "_qs + QUuid::createUuid().toString());
         m_registry = std::make_unique<ServiceRegistry>();
-        m_navigator = std::make_unique<Navigator>(*m_registry, QList<RouteDefinition>{plainRoute(u"/home"_qs), plainRoute(u"/login"_qs)});
+        m_navigator = std::make_unique<Navigator>(
+            *m_registry, QList<RouteDefinition>{plainRoute(u"/home"_qs), plainRoute(u"/login"_qs)});
         m_navigator->replaceAll(u"/home"_qs);
         m_feedback = RecordingFeedback();
         m_session = std::make_unique<Session>(*m_storage, *m_navigator, m_feedback);
@@ -153,27 +157,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("statusCode");
         QTest::addColumn<std::optional<QString>>("statusText");
         const QByteArray json("application/json");
-        QTest::newRow("200 not json") << 200 << QByteArray("OK") << QByteArray("text/plain") << 1
-                                      << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
-        QTest::newRow("500 html page") << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray("text/html") << 500
-                                       << std::optional<QString>(u"The server sent an unexpected reply (HTTP 500)."_qs);
-        QTest::newRow("errors list") << 422 << QByteArray(R"({"errors":[{"code":"email","message":"M"}]})") << json << 422
-                                     << std::optional<QString>(u"M"_qs);
-        QTest::newRow("errors entry without code first") << 422 << QByteArray(R"({"errors":[{"message":"M","code":"c"}]})")
-                                                         << json << 422 << std::optional<QString>(u"Unprocessable Entity"_qs);
-        QTest::newRow("message first") << 422 << QByteArray(R"({"message":"M","status":false})") << json << 422
-                                       << std::optional<QString>(u"M"_qs);
-        QTest::newRow("message second") << 422 << QByteArray(R"({"status":false,"message":"M"})") << json << 422
-                                        << std::optional<QString>(u"Unprocessable Entity"_qs);
-        QTest::newRow("first member begins with message") << 400 << QByteArray(R"({"messages":["a"],"message":12})") << json << 400
-                                                          << std::optional<QString>(u"12"_qs);
-        QTest::newRow("message first but null") << 400 << QByteArray(R"({"message":null})") << json << 400
-                                                << std::optional<QString>();
-        QTest::newRow("list body") << 404 << QByteArray("[1,2]") << json << 404 << std::optional<QString>(u"Not Found"_qs);
-        QTest::newRow("text body keeps status") << 409 << QByteArray("\"busy\"") << json << 409
-                                                << std::optional<QString>(u"Conflict"_qs);
-        QTest::newRow("invalid utf-8 json") << 200 << QByteArray("{\"a\":\"\xC3\"}") << json << 1
-                                            << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
+        QTest::newRow("200 not json")
+            << 200 << QByteArray("OK") << QByteArray("text/plain") << 1
+            << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
+        QTest::newRow("500 html page")
+            << 500 << QByteArray("<html><body>Oops</body></html>") << QByteArray("text/html") << 500
+            << std::optional<QString>(u"The server sent an unexpected reply (HTTP 500)."_qs);
+        QTest::newRow("errors list") << 422 << QByteArray(R"({"errors":[{"code":"email","message":"M"}]})")
+                                     << json << 422 << std::optional<QString>(u"M"_qs);
+        QTest::newRow("errors entry without code first")
+            << 422 << QByteArray(R"({"errors":[{"message":"M","code":"c"}]})") << json << 422
+            << std::optional<QString>(u"Unprocessable Entity"_qs);
+        QTest::newRow("message first") << 422 << QByteArray(R"({"message":"M","status":false})") << json
+                                       << 422 << std::optional<QString>(u"M"_qs);
+        QTest::newRow("message second") << 422 << QByteArray(R"({"status":false,"message":"M"})") << json
+                                        << 422 << std::optional<QString>(u"Unprocessable Entity"_qs);
+        QTest::newRow("first member begins with message")
+            << 400 << QByteArray(R"({"messages":["a"],"message":12})") << json << 400
+            << std::optional<QString>(u"12"_qs);
+        QTest::newRow("message first but null")
+            << 400 << QByteArray(R"({"message":null})") << json << 400 << std::optional<QString>();
+        QTest::newRow("list body") << 404 << QByteArray("[1,2]") << json << 404
+                                   << std::optional<QString>(u"Not Found"_qs);
+        QTest::newRow("text body keeps status")
+            << 409 << QByteArray("\"busy\"") << json << 409 << std::optional<QString>(u"Conflict"_qs);
+        QTest::newRow("invalid utf-8 json")
+            << 200 << QByteArray("{\"a\":\"\xC3\"}") << json << 1
+            << std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs);
     }
     void messagePicking()
     {
@@ -189,7 +199,8 @@ private Q_SLOTS:
 
     void bodiesAreDecodedByTheirCharset()
     {
-        const ApiResponse latin = probeJson(200, "{\"name\":\"caf\xE9\"}", "application/json; charset=ISO-8859-1");
+        const ApiResponse latin =
+            probeJson(200, "{\"name\":\"caf\xE9\"}", "application/json; charset=ISO-8859-1");
         QCOMPARE(latin.body["name"].get<std::string>(), std::string("café"));
         const ApiResponse null = probeJson(200, "null");
         QVERIFY(null.body.is_string());
@@ -199,16 +210,23 @@ private Q_SLOTS:
         // bodies Latin-1; bytes invalid for the charset fail the call.
         m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/plain"});
         QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>é</A>"_qs);
-        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>Caf\xC3\xA9 \xE2\x82\xB9</A>", "application/xml"});
+        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>Caf\xC3\xA9 \xE2\x82\xB9</A>",
+                                                                     "application/xml"});
         QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<A>Café ₹</A>"_qs);
-        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>", "text/xml"});
-        QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)), u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>é</A>"_qs);
+        m_office->setFault(
+            "getMastersXml",
+            BackOfficeStandIn::Fault{200, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xE9</A>",
+                                     "text/xml"});
+        QCOMPARE(QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)),
+                 u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>é</A>"_qs);
         m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml"});
         QVERIFY(failureOf<ApiException>(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
-        m_office->setFault("getMastersXml", BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml; charset=utf-8"});
+        m_office->setFault("getMastersXml",
+                           BackOfficeStandIn::Fault{200, "<A>\xE9</A>", "text/xml; charset=utf-8"});
         QVERIFY(failureOf<ApiException>(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"unit"_qs)));
         // An error entry whose message is neither text nor null fails the call.
-        m_office->setFault("probe", BackOfficeStandIn::Fault{422, R"({"errors":[{"code":"x","message":5}]})"});
+        m_office->setFault("probe",
+                           BackOfficeStandIn::Fault{422, R"({"errors":[{"code":"x","message":5}]})"});
         QVERIFY(failureOf<ApiException>(m_service->postDataXml(u"probe"_qs, ordered_json::object())));
     }
 
@@ -225,9 +243,11 @@ private Q_SLOTS:
         const ApiResponse refused = QCoro::waitFor(m_service->postDataXmlNew(u"getVouchers"_qs, {}));
         QCOMPARE(refused.statusCode, 1);
         QCOMPARE(refused.statusText, std::optional<QString>(ApiService::noReplyMessage));
-        const auto error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        const auto error = failureOf<ApiException>(
+            m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         QCOMPARE(error->message(), ApiService::noReplyMessage);
-        QCOMPARE(failureOf<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs))->message(), ApiService::noReplyMessage);
+        QCOMPARE(failureOf<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs))->message(),
+                 ApiService::noReplyMessage);
     }
 
     void requestsCarryTheTokenAndTheirFieldsInOrder()
@@ -241,31 +261,41 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(json.authorization), u"Bearer "_qs + token);
         QCOMPARE(json.body, std::string(R"({"business_key":"BK-DEMO-1"})"));
 
-        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, {12, 15, 18}));
+        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs,
+                                                {12, 15, 18}));
         BackOfficeStandIn::Received form = m_office->last("getVouchersXml");
         QCOMPARE(form.contentType, std::string("application/x-www-form-urlencoded; charset=utf-8"));
         QCOMPARE(QString::fromStdString(form.authorization), u"Bearer "_qs + token);
-        QCOMPARE(form.body, std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30&business_key=BK-DEMO-1"
-                                        "&voucher_ids=12%2C15%2C18&selectedVoucherType="));
+        QCOMPARE(
+            form.body,
+            std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30&business_key=BK-DEMO-1"
+                        "&voucher_ids=12%2C15%2C18&selectedVoucherType="));
 
-        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, {}, u"Sales & Co"_qs));
-        QCOMPARE(lastBody("getVouchersXml"), std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30"
-                                                         "&business_key=BK-DEMO-1&voucher_ids=&selectedVoucherType=Sales+%26+Co"));
-        QCoro::waitFor(m_service->getVouchers(u"4"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, u"1"_qs));
-        QCOMPARE(lastBody("getVouchers"), std::string("voucher_type_id=4&start_date=2024-06-01&end_date=2024-06-30"
-                                                      "&business_key=BK-DEMO-1&stock_group=1"));
+        QCoro::waitFor(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs,
+                                                {}, u"Sales & Co"_qs));
+        QCOMPARE(lastBody("getVouchersXml"),
+                 std::string("voucher_type_id=1&start_date=2024-06-01&end_date=2024-06-30"
+                             "&business_key=BK-DEMO-1&voucher_ids=&selectedVoucherType=Sales+%26+Co"));
+        QCoro::waitFor(
+            m_service->getVouchers(u"4"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs, u"1"_qs));
+        QCOMPARE(lastBody("getVouchers"),
+                 std::string("voucher_type_id=4&start_date=2024-06-01&end_date=2024-06-30"
+                             "&business_key=BK-DEMO-1&stock_group=1"));
         QCoro::waitFor(m_service->getMasterXml(u"BK-DEMO-1"_qs, u"stock-group"_qs));
         QCOMPARE(lastBody("getMastersXml"), std::string("business_key=BK-DEMO-1&type=stock-group"));
         QCoro::waitFor(m_service->importVouchers(u"BK-DEMO-1"_qs, u""_qs, QByteArrayLiteral("<ENVELOPE/>")));
-        QCOMPARE(lastBody("importVouchers"), std::string("xml=%3CENVELOPE%2F%3E&business_key=BK-DEMO-1&selectedVoucherType="));
+        QCOMPARE(lastBody("importVouchers"),
+                 std::string("xml=%3CENVELOPE%2F%3E&business_key=BK-DEMO-1&selectedVoucherType="));
         QVERIFY(!QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER NAME=\"Ä\"/>"_qs)));
-        QCOMPARE(lastBody("storeLedgers"), std::string("business_key=BK-DEMO-1&xml=%3CLEDGER+NAME%3D%22%C3%84%22%2F%3E"));
+        QCOMPARE(lastBody("storeLedgers"),
+                 std::string("business_key=BK-DEMO-1&xml=%3CLEDGER+NAME%3D%22%C3%84%22%2F%3E"));
 
         m_storage->clearData(); // a refused sign-in while signed in would count as an expired session
         QCoro::waitFor(m_auth->login(u"a@b.example"_qs, u" p w "_qs));
         QCOMPARE(lastBody("login"), std::string(R"({"email":"a@b.example","password":" p w "})"));
         // Nobody signed in: "Bearer " and no token (the server's parser drops the trailing space).
-        QCOMPARE(QByteArray::fromStdString(m_office->last("login").authorization).trimmed(), QByteArray("Bearer"));
+        QCOMPARE(QByteArray::fromStdString(m_office->last("login").authorization).trimmed(),
+                 QByteArray("Bearer"));
         signIn();
         QCoro::waitFor(capture<ApiException>(m_service->getCompanies()));
         QCOMPARE(lastBody("companies"), std::string("{}"));
@@ -276,17 +306,26 @@ private Q_SLOTS:
         auto bare = std::make_shared<Voucher>();
         bare->id = 102;
         QCoro::waitFor(m_service->sendGuidToZelvo(u"BK-DEMO-1"_qs, {voucher, bare}));
-        QCOMPARE(lastBody("storeGuid"), std::string(R"({"business_key":"BK-DEMO-1","voucher_id":[101,102],"guid":["g-1",null],"alter_id":[null,null]})"));
+        QCOMPARE(
+            lastBody("storeGuid"),
+            std::string(
+                R"({"business_key":"BK-DEMO-1","voucher_id":[101,102],"guid":["g-1",null],"alter_id":[null,null]})"));
         Ledger ledger;
         ledger.name = u"Cash"_qs;
         ledger.tallyAlterId = u"7"_qs;
         QCoro::waitFor(m_service->updateZelvoLedgerGuid(u"BK-DEMO-1"_qs, {ledger}));
-        QCOMPARE(lastBody("updateLedgerGuid"), std::string(R"({"business_key":"BK-DEMO-1","ledger_name":["Cash"],"guid":[null],"alter_id":["7"]})"));
+        QCOMPARE(
+            lastBody("updateLedgerGuid"),
+            std::string(
+                R"({"business_key":"BK-DEMO-1","ledger_name":["Cash"],"guid":[null],"alter_id":["7"]})"));
         Item item;
         item.name = u"Buttons"_qs;
         item.tallyGuid = u"g-9"_qs;
         QCoro::waitFor(m_service->updateZelvoItemGuid(u"BK-DEMO-1"_qs, {item}));
-        QCOMPARE(lastBody("updateItemGuid"), std::string(R"({"business_key":"BK-DEMO-1","item_name":["Buttons"],"guid":["g-9"],"alter_id":[null]})"));
+        QCOMPARE(
+            lastBody("updateItemGuid"),
+            std::string(
+                R"({"business_key":"BK-DEMO-1","item_name":["Buttons"],"guid":["g-9"],"alter_id":[null]})"));
 
         // Empty reference lists send nothing.
         const int before = static_cast<int>(m_office->received().size());
@@ -303,31 +342,39 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::addColumn<std::optional<int>>("statusCode");
-        QTest::newRow("companies status not true") << "companies" << 200 << QByteArray(R"({"status":"true","data":[]})")
-                                                   << "Could not load companies." << std::optional<int>();
-        QTest::newRow("companies list body") << "companies" << 200 << QByteArray("[]") << "OK" << std::optional<int>(200);
-        QTest::newRow("companies error") << "companies" << 500 << QByteArray(R"({"message":"Down for maintenance"})")
-                                         << "Down for maintenance" << std::optional<int>(500);
+        QTest::newRow("companies status not true")
+            << "companies" << 200 << QByteArray(R"({"status":"true","data":[]})")
+            << "Could not load companies." << std::optional<int>();
+        QTest::newRow("companies list body")
+            << "companies" << 200 << QByteArray("[]") << "OK" << std::optional<int>(200);
+        QTest::newRow("companies error")
+            << "companies" << 500 << QByteArray(R"({"message":"Down for maintenance"})")
+            << "Down for maintenance" << std::optional<int>(500);
         QTest::newRow("listing error") << "getVoucherTypes" << 500 << QByteArray(R"({"status":false})")
                                        << "Internal Server Error" << std::optional<int>(500);
-        QTest::newRow("listing blank message") << "getVoucherTypes" << 500 << QByteArray(R"({"message":"  "})")
-                                               << "Could not load voucher types." << std::optional<int>(500);
-        QTest::newRow("vouchers text") << "getVouchers" << 200 << QByteArray("OK") << "The server sent an unexpected reply."
-                                       << std::optional<int>();
-        QTest::newRow("vouchers error") << "getVouchers" << 500 << QByteArray("<html/>") << "Failed to fetch vouchers."
-                                        << std::optional<int>();
-        QTest::newRow("voucher xml error") << "getVouchersXml" << 422 << QByteArray(R"({"message":"No such type"})")
-                                           << "No such type" << std::optional<int>();
-        QTest::newRow("master xml json message") << "getMastersXml" << 500 << QByteArray(R"({"message":"Boom"})") << "Boom"
-                                                 << std::optional<int>();
+        QTest::newRow("listing blank message")
+            << "getVoucherTypes" << 500 << QByteArray(R"({"message":"  "})")
+            << "Could not load voucher types." << std::optional<int>(500);
+        QTest::newRow("vouchers text") << "getVouchers" << 200 << QByteArray("OK")
+                                       << "The server sent an unexpected reply." << std::optional<int>();
+        QTest::newRow("vouchers error") << "getVouchers" << 500 << QByteArray("<html/>")
+                                        << "Failed to fetch vouchers." << std::optional<int>();
+        QTest::newRow("voucher xml error")
+            << "getVouchersXml" << 422 << QByteArray(R"({"message":"No such type"})") << "No such type"
+            << std::optional<int>();
+        QTest::newRow("master xml json message")
+            << "getMastersXml" << 500 << QByteArray(R"({"message":"Boom"})") << "Boom"
+            << std::optional<int>();
         QTest::newRow("master xml html") << "getMastersXml" << 500 << QByteArray("<html>Error</html>")
                                          << "Could not fetch the master data." << std::optional<int>();
-        QTest::newRow("import error") << "importVouchers" << 500 << QByteArray(R"({"message":null})") << "Import into ZELVO failed."
-                                      << std::optional<int>();
-        QTest::newRow("store guid error") << "storeGuid" << 422 << QByteArray(R"({"errors":[{"code":"guid","message":"Bad guid"}]})")
-                                          << "Bad guid" << std::optional<int>();
-        QTest::newRow("ledger guid error") << "updateLedgerGuid" << 500 << QByteArray("oops")
-                                           << "The server sent an unexpected reply (HTTP 500)." << std::optional<int>();
+        QTest::newRow("import error") << "importVouchers" << 500 << QByteArray(R"({"message":null})")
+                                      << "Import into ZELVO failed." << std::optional<int>();
+        QTest::newRow("store guid error")
+            << "storeGuid" << 422 << QByteArray(R"({"errors":[{"code":"guid","message":"Bad guid"}]})")
+            << "Bad guid" << std::optional<int>();
+        QTest::newRow("ledger guid error")
+            << "updateLedgerGuid" << 500 << QByteArray("oops")
+            << "The server sent an unexpected reply (HTTP 500)." << std::optional<int>();
         QTest::newRow("item guid error") << "updateItemGuid" << 500 << QByteArray(R"({"x":1})")
                                          << "Internal Server Error" << std::optional<int>();
     }
@@ -338,8 +385,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         QFETCH(std::optional<int>, statusCode);
-        m_office->setFault(operation.toStdString(), BackOfficeStandIn::Fault{status, body.toStdString(),
-                                                                            body.startsWith('<') ? "text/html" : "application/json"});
+        m_office->setFault(operation.toStdString(),
+                           BackOfficeStandIn::Fault{status, body.toStdString(),
+                                                    body.startsWith('<') ? "text/html" : "application/json"});
         const QString key = u"BK-DEMO-1"_qs;
         Ledger ledger;
         ledger.name = u"Cash"_qs;
@@ -351,13 +399,16 @@ private Q_SLOTS:
         else if (operation == u"getVoucherTypes")
             error = failureOf<ApiException>(m_service->getVoucherTypes(key));
         else if (operation == u"getVouchers")
-            error = failureOf<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            error = failureOf<ApiException>(
+                m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         else if (operation == u"getVouchersXml")
-            error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            error = failureOf<ApiException>(
+                m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         else if (operation == u"getMastersXml")
             error = failureOf<ApiException>(m_service->getMasterXml(key, u"ledger"_qs));
         else if (operation == u"importVouchers")
-            error = failureOf<ApiException>(m_service->importVouchers(key, u""_qs, QByteArrayLiteral("<A/>")));
+            error =
+                failureOf<ApiException>(m_service->importVouchers(key, u""_qs, QByteArrayLiteral("<A/>")));
         else if (operation == u"storeGuid")
             error = failureOf<ApiException>(m_service->sendGuidToZelvo(key, {std::make_shared<Voucher>()}));
         else if (operation == u"updateLedgerGuid")
@@ -371,19 +422,22 @@ private Q_SLOTS:
 
     void listingsAndMasterUploadsAreTolerant()
     {
-        m_office->setFault("getVoucherTypes", BackOfficeStandIn::Fault{200, R"({"data":[{"id":1,"name":"A"},"x",{"id":"2"}]})"});
+        m_office->setFault("getVoucherTypes",
+                           BackOfficeStandIn::Fault{200, R"({"data":[{"id":1,"name":"A"},"x",{"id":"2"}]})"});
         QCOMPARE(QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)).size(), 2);
         m_office->setFault("getVoucherTypes", BackOfficeStandIn::Fault{200, R"({"status":true})"});
         QVERIFY(QCoro::waitFor(m_service->getVoucherTypes(u"BK-DEMO-1"_qs)).isEmpty());
         m_office->setFault("getStockGroups", BackOfficeStandIn::Fault{200, R"([{"id":1,"name":"Fabrics"}])"});
         QCOMPARE(QCoro::waitFor(m_service->getStockGroups(u"BK-DEMO-1"_qs)).size(), 1);
 
-        m_office->setFault("companies", BackOfficeStandIn::Fault{200, R"({"status":true,"version":"1.1.0","data":null})"});
+        m_office->setFault("companies",
+                           BackOfficeStandIn::Fault{200, R"({"status":true,"version":"1.1.0","data":null})"});
         QVERIFY(QCoro::waitFor(m_service->getCompanies()).isEmpty());
         QCOMPARE(m_storage->latestVersion(), std::optional<QString>(u"1.1.0"_qs));
 
         m_office->setFault("storeItems", BackOfficeStandIn::Fault{500, R"({"message":"Item exists"})"});
-        QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)), std::optional<QString>(u"Item exists"_qs));
+        QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)),
+                 std::optional<QString>(u"Item exists"_qs));
         m_office->setFault("storeItems", BackOfficeStandIn::Fault{500, "<html/>", "text/html"});
         QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)),
                  std::optional<QString>(u"Could not send item."_qs));
@@ -398,18 +452,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fallback");
-        for (const char *path : {"importVouchers", "storeGuid", "updateLedgerGuid", "updateItemGuid", "storeLedgers",
-                                 "storeItems", "getVouchersXml", "getMastersXml"})
+        for (const char *path : {"importVouchers", "storeGuid", "updateLedgerGuid", "updateItemGuid",
+                                 "storeLedgers", "storeItems", "getVouchersXml", "getMastersXml"})
             QTest::newRow(path) << QString::fromLatin1(path) << QString();
-        QTest::newRow("no message: the operation's own") << u"storeGuid"_qs << u"Could not save Tally references in ZELVO."_qs;
+        QTest::newRow("no message: the operation's own")
+            << u"storeGuid"_qs << u"Could not save Tally references in ZELVO."_qs;
     }
     void aReplyThatSaysItFailedIsAFailure()
     {
         QFETCH(QString, path);
         QFETCH(QString, fallback);
         const QString message = fallback.isEmpty() ? u"Voucher type Sales is locked."_qs : fallback;
-        const std::string body = fallback.isEmpty() ? R"({"status":false,"message":"Voucher type Sales is locked."})"
-                                                    : R"({"status":false})";
+        const std::string body = fallback.isEmpty()
+                                     ? R"({"status":false,"message":"Voucher type Sales is locked."})"
+                                     : R"({"status":false})";
         m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, body});
         const QString key = u"BK-DEMO-1"_qs;
         auto voucher = std::make_shared<Voucher>();
@@ -442,8 +498,10 @@ private Q_SLOTS:
         QCOMPARE(failure, std::optional<QString>(message));
 
         // "status": true, or no status at all, is success as before.
-        m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, R"({"status":true,"message":"Saved"})"});
-        QVERIFY(!QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs)).has_value() || path != u"storeLedgers");
+        m_office->setFault(path.toStdString(),
+                           BackOfficeStandIn::Fault{200, R"({"status":true,"message":"Saved"})"});
+        QVERIFY(!QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs)).has_value() ||
+                path != u"storeLedgers");
         QVERIFY(!failureOf<ApiException>(m_service->sendGuidToZelvo(key, {voucher})) || path != u"storeGuid");
     }
 
@@ -470,7 +528,8 @@ private Q_SLOTS:
         }
         QCOMPARE(m_office->count("getVoucherTypes") - before, 1);
         QVERIFY(!m_storage->isLoggedIn());
-        const auto refused = failureOf<ApiException>(m_service->importVouchers(u"BK-DEMO-1"_qs, u"Sales"_qs, QByteArrayLiteral("<X/>")));
+        const auto refused = failureOf<ApiException>(
+            m_service->importVouchers(u"BK-DEMO-1"_qs, u"Sales"_qs, QByteArrayLiteral("<X/>")));
         QCOMPARE(refused->message(), ApiService::expiredMessage);
         QCOMPARE(m_office->count("importVouchers"), 0);
     }
@@ -490,7 +549,8 @@ private Q_SLOTS:
         fault.cutShort = cutShort;
         fault.brokenGzip = !cutShort;
         m_office->setFault("getVouchersXml", fault);
-        const auto error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        const auto error = failureOf<ApiException>(
+            m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         QVERIFY(error);
         QCOMPARE(error->message(), u"The server's reply was cut short. Please try again."_qs);
     }
@@ -507,15 +567,22 @@ private Q_SLOTS:
         AppSettings small = settings();
         small.maxReplyMiB = 1;
         TallyService service(small, *m_storage);
-        BackOfficeStandIn::Fault fault{200, std::string(chunkedBytes ? 65536 : 2 * 1024 * 1024, 'x'), "application/xml"};
+        BackOfficeStandIn::Fault fault{200, std::string(chunkedBytes ? 65536 : 2 * 1024 * 1024, 'x'),
+                                       "application/xml"};
         fault.chunkedBytes = chunkedBytes;
         m_office->setFault("getVouchersXml", fault);
-        const auto error = failureOf<ApiException>(service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        const auto error = failureOf<ApiException>(
+            service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         QVERIFY(error);
-        QCOMPARE(error->message(), u"The server's reply is larger than 1 MB, the most this application accepts."_qs);
+        QCOMPARE(error->message(),
+                 u"The server's reply is larger than 1 MB, the most this application accepts."_qs);
         // Within the limit it is read whole.
-        m_office->setFault("getVouchersXml", BackOfficeStandIn::Fault{200, std::string(1000 * 1000, 'y'), "application/xml"});
-        QCOMPARE(QCoro::waitFor(service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs)).size(), 1000 * 1000);
+        m_office->setFault("getVouchersXml",
+                           BackOfficeStandIn::Fault{200, std::string(1000 * 1000, 'y'), "application/xml"});
+        QCOMPARE(QCoro::waitFor(
+                     service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs))
+                     .size(),
+                 1000 * 1000);
     }
 
     void aReplyAnnouncingMoreThanTheLimitIsRefusedAtOnce_data()
@@ -536,15 +603,19 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             std::optional<ApiException> error;
             if (path == u"getVouchers")
-                error = failureOf<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+                error = failureOf<ApiException>(
+                    m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
             else if (path == u"getVouchersXml")
-                error = failureOf<ApiException>(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+                error = failureOf<ApiException>(
+                    m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
             else if (path == u"importVouchers")
-                error = failureOf<ApiException>(m_service->importVouchers(key, u"Sales"_qs, QByteArrayLiteral("<ENVELOPE/>")));
+                error = failureOf<ApiException>(
+                    m_service->importVouchers(key, u"Sales"_qs, QByteArrayLiteral("<ENVELOPE/>")));
             else
                 error = failureOf<ApiException>(m_service->getVoucherTypes(key));
             QVERIFY(error);
-            QVERIFY2(error->message().startsWith(u"The server's reply is larger than 1024 MB"_qs), qPrintable(error->message()));
+            QVERIFY2(error->message().startsWith(u"The server's reply is larger than 1024 MB"_qs),
+                     qPrintable(error->message()));
             if (path == u"importVouchers") // it went out whole
                 QVERIFY(error->message().endsWith(TallyService::maySavedMessage));
         }
@@ -560,14 +631,17 @@ private Q_SLOTS:
         const QString silent = u"The server did not answer."_qs;
         const QString unexpected = u"The server sent an unexpected reply."_qs;
         for (const char *path : {"importVouchers", "storeGuid", "storeLedgers"}) {
-            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, reply cut"_qs)) << QString::fromLatin1(path) << 1 << cut;
-            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, no answer"_qs)) << QString::fromLatin1(path) << 2 << silent;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, reply cut"_qs))
+                << QString::fromLatin1(path) << 1 << cut;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, no answer"_qs))
+                << QString::fromLatin1(path) << 2 << silent;
         }
         QTest::newRow("importVouchers: a refusal nested too deep") << u"importVouchers"_qs << 3 << unexpected;
-        QTest::newRow("importVouchers: a refusal cut with a matching length") << u"importVouchers"_qs << 4 << unexpected;
+        QTest::newRow("importVouchers: a refusal cut with a matching length")
+            << u"importVouchers"_qs << 4 << unexpected;
         QTest::newRow("storeLedgers: a refusal nested too deep") << u"storeLedgers"_qs << 3 << unexpected;
-        QTest::newRow("storeGuid: a refusal cut with a matching length") << u"storeGuid"_qs << 4
-            << u"The server sent an unexpected reply (HTTP 200)."_qs;
+        QTest::newRow("storeGuid: a refusal cut with a matching length")
+            << u"storeGuid"_qs << 4 << u"The server sent an unexpected reply (HTTP 200)."_qs;
     }
     void aWriteWhoseReplyIsLostMaySayItSaved()
     {
@@ -583,7 +657,8 @@ private Q_SLOTS:
             broken.delayMs = fault == 2 ? 1500 : 0;
         } else {
             const std::string refusal = R"({"status":false,"message":"Not saved."})";
-            broken = BackOfficeStandIn::Fault{200, fault == 3 ? std::string(300, '[') + refusal + std::string(300, ']')
+            broken = BackOfficeStandIn::Fault{200, fault == 3 ? std::string(300, '[') + refusal +
+                                                                    std::string(300, ']')
                                                               : refusal.substr(0, refusal.size() / 2)};
         }
         m_office->setFault(path.toStdString(), broken);
@@ -622,7 +697,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("status true") << QByteArray(R"({"status":true,"data":[]})") << QString();
         QTest::newRow("no status, a list") << QByteArray(R"({"data":[{"id":1}]})") << QString();
-        QTest::newRow("status false with a list") << QByteArray(R"({"status":false,"message":"Locked.","data":[]})") << u"Locked."_qs;
+        QTest::newRow("status false with a list")
+            << QByteArray(R"({"status":false,"message":"Locked.","data":[]})") << u"Locked."_qs;
         QTest::newRow("no status, no list") << QByteArray(R"({"message":"Try later."})") << u"Try later."_qs;
         QTest::newRow("a text status with a list") << QByteArray(R"({"status":"ok","data":[]})") << QString();
         QTest::newRow("no status, data not a list") << QByteArray(R"({"data":{}})") << u"fallback"_qs;
@@ -631,7 +707,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, refusal);
-        const std::optional<QString> refused = TallyService::listingRefused(parseJson(reply.toStdString()), u"fallback"_qs);
+        const std::optional<QString> refused =
+            TallyService::listingRefused(parseJson(reply.toStdString()), u"fallback"_qs);
         QCOMPARE(refused, refusal.isEmpty() ? std::nullopt : std::optional<QString>(refusal));
     }
 
@@ -652,7 +729,8 @@ private Q_SLOTS:
         const ApiResponse reply = probeJson(200, body);
         QCOMPARE(reply.statusCode, accepted ? 200 : 1);
         if (!accepted)
-            QCOMPARE(reply.statusText, std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs));
+            QCOMPARE(reply.statusText,
+                     std::optional<QString>(u"The server sent an unexpected reply (HTTP 200)."_qs));
     }
 
     void anExpiredSessionSignsOutOnce()
@@ -661,7 +739,8 @@ private Q_SLOTS:
         m_office->expireTokens();
         // Two calls meet the 401 at once: the user is signed out once.
         auto first = capture<ApiException>(m_service->getVoucherTypes(u"BK-DEMO-1"_qs));
-        auto second = capture<ApiException>(m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
+        auto second = capture<ApiException>(
+            m_service->getVouchers(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         const std::optional<ApiException> error = QCoro::waitFor(std::move(first));
         QCoro::waitFor(std::move(second));
         QVERIFY(error);
@@ -698,12 +777,15 @@ private Q_SLOTS:
     void roundTrip()
     {
         m_storage->clearData();
-        const ApiResponse wrong = QCoro::waitFor(m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail), u"nope"_qs));
+        const ApiResponse wrong =
+            QCoro::waitFor(m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail), u"nope"_qs));
         QCOMPARE(wrong.statusCode, 401);
-        QCOMPARE(wrong.body["message"].get<std::string>(), std::string("These credentials do not match our records."));
+        QCOMPARE(wrong.body["message"].get<std::string>(),
+                 std::string("These credentials do not match our records."));
         QCOMPARE(m_navigator->currentRoute(), u"/home"_qs); // nobody was signed in: nothing happens
-        const ApiResponse login = QCoro::waitFor(
-            m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail), QString::fromLatin1(BackOfficeStandIn::demoPassword)));
+        const ApiResponse login =
+            QCoro::waitFor(m_auth->login(QString::fromLatin1(BackOfficeStandIn::demoEmail),
+                                         QString::fromLatin1(BackOfficeStandIn::demoPassword)));
         QCOMPARE(login.statusCode, 200);
         m_storage->setUser(User::fromJson(login.body["data"]));
 
@@ -715,7 +797,8 @@ private Q_SLOTS:
 
         const QList<VoucherTypes> types = QCoro::waitFor(m_service->getVoucherTypes(key));
         QCOMPARE(*types.first().name, u"Sales"_qs);
-        const ordered_json reply = QCoro::waitFor(m_service->getVouchers(QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        const ordered_json reply = QCoro::waitFor(m_service->getVouchers(
+            QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         QVERIFY(reply["is_inventory"] == ordered_json(false));
         QList<std::shared_ptr<Voucher>> vouchers;
         for (const Voucher &v : Voucher::fromListJson(reply["data"]))
@@ -723,15 +806,17 @@ private Q_SLOTS:
         QCOMPARE(vouchers.size(), 2);
         QCOMPARE(vouchers.first()->debitLedger->name, std::optional<QString>(u"Sharma Traders"_qs));
 
-        const QString xml = QCoro::waitFor(m_service->getVoucherXml(QString::number(*types.first().id), u"2024-06-01"_qs,
-                                                                    u"2024-06-30"_qs, key, {*vouchers.first()->id}));
+        const QString xml =
+            QCoro::waitFor(m_service->getVoucherXml(QString::number(*types.first().id), u"2024-06-01"_qs,
+                                                    u"2024-06-30"_qs, key, {*vouchers.first()->id}));
         QVERIFY(xml.contains(u"<NARRATION>Sales-17</NARRATION>"_qs));
         QVERIFY(!xml.contains(u"Sales-18"_qs));
 
         vouchers.first()->tallyGuid = u"guid-17"_qs;
         vouchers.first()->tallyAlterId = u"18733"_qs;
         QCoro::waitFor(m_service->sendGuidToZelvo(key, {vouchers.first()}));
-        const ordered_json again = QCoro::waitFor(m_service->getVouchers(QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+        const ordered_json again = QCoro::waitFor(m_service->getVouchers(
+            QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         const Voucher stored = Voucher::fromJson(again["data"][0]);
         QCOMPARE(stored.tallyGuid, std::optional<QString>(u"guid-17"_qs));
         QCOMPARE(stored.tallyAlterId, std::optional<QString>(u"18733"_qs));
@@ -740,7 +825,8 @@ private Q_SLOTS:
     void theServicesAreRegisteredLazilyAndRecreatable()
     {
         ServiceRegistry registry;
-        InitialBindings::dependencies(registry, settings(), m_dir.filePath(u"registry.json"_qs), nullptr, nullptr);
+        InitialBindings::dependencies(registry, settings(), m_dir.filePath(u"registry.json"_qs), nullptr,
+                                      nullptr);
         // Nothing that talks to the back office exists before it is first asked for.
         QVERIFY(registry.isRegistered<AuthService>() && !registry.isBuilt<AuthService>());
         QVERIFY(registry.isRegistered<TallyService>() && !registry.isBuilt<TallyService>());

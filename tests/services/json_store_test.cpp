@@ -1,13 +1,13 @@
 #include "app/services/json_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <mutex>
 
@@ -162,10 +162,15 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"folder/settings.json"_qs);
         writeSettings(path);
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
-        QCOMPARE(QFile::permissions(path + u".bak"_qs) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
+        QCOMPARE(QFile::permissions(path) &
+                     ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+        QCOMPARE(QFile::permissions(path + u".bak"_qs) &
+                     ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
         const QFileDevice::Permissions folder = QFile::permissions(dir.filePath(u"folder"_qs));
-        QVERIFY(!(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
+        QVERIFY(!(folder & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                            QFileDevice::ExeOther)));
         // Leftovers of a save cut short are removed at start.
         overwrite(path + u".saving"_qs, QByteArray("{\"TALLY_PORT_A\": 1"));
         JsonStore reopened(path);
@@ -208,9 +213,14 @@ private Q_SLOTS:
         int killed = 0;
         for (int round = 1; round <= 60; ++round) {
             switch (round % 3) {
-            case 0: QFile::remove(path); break;                                 // main file gone
-            case 1: overwrite(path, contents(path).left(10)); break;            // main file cut short
-            default: break;                                                     // main file fine
+            case 0:
+                QFile::remove(path);
+                break; // main file gone
+            case 1:
+                overwrite(path, contents(path).left(10));
+                break; // main file cut short
+            default:
+                break; // main file fine
             }
             QProcess writer;
             writer.start(QStringLiteral(CORVANE_STORE_WRITER), {path, QString::number(round)});
@@ -224,7 +234,8 @@ private Q_SLOTS:
             JsonStore reopened(path);
             verifySettings(reopened);
             const int found = reopened.read("ROUND").get<int>();
-            QVERIFY2(found == lastRound || found == round, qPrintable(u"round %1 found %2"_qs.arg(round).arg(found)));
+            QVERIFY2(found == lastRound || found == round,
+                     qPrintable(u"round %1 found %2"_qs.arg(round).arg(found)));
             lastRound = found;
             for (const QString &aside : QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}))
                 QFile::remove(dir.filePath(aside));
@@ -289,7 +300,8 @@ private Q_SLOTS:
             setAside.append(QFileInfo(store.setAsidePath()).fileName());
             QThread::msleep(2); // a new time stamp
         }
-        const QStringList kept = QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}, QDir::Files, QDir::Name);
+        const QStringList kept =
+            QDir(dir.path()).entryList({u"settings.json.unreadable-*"_qs}, QDir::Files, QDir::Name);
         QCOMPARE(kept, setAside.mid(setAside.size() - JsonStore::keptSetAside));
         QCOMPARE(contents(dir.filePath(kept.last())), QByteArray("broken 5"));
     }

@@ -154,7 +154,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray onDisk = file.readAll();
         QVERIFY(!onDisk.contains("secret-token-1"));
-        QCOMPARE(ordered_json::parse(onDisk.toStdString())["CURRENT_USER"].dump(), std::string(R"({"name":"Ravi"})"));
+        QCOMPARE(ordered_json::parse(onDisk.toStdString())["CURRENT_USER"].dump(),
+                 std::string(R"({"name":"Ravi"})"));
 
         {
             auto reopened = open();

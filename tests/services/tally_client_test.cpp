@@ -14,8 +14,9 @@ using sandbox::TallyStandIn;
 
 namespace {
 
-const QString offlineMessage = u"Cannot reach Tally on port %1. Open Tally, load the company and make sure the "
-                               "HTTP/ODBC server is enabled on this port (Settings → Reconnect)."_qs;
+const QString offlineMessage =
+    u"Cannot reach Tally on port %1. Open Tally, load the company and make sure the "
+    "HTTP/ODBC server is enabled on this port (Settings → Reconnect)."_qs;
 
 QString voucherImport(const QString &narration, const QString &ledger = u"Cash"_qs)
 {
@@ -75,11 +76,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("offline");
         QTest::newRow("http 500") << 1 << u"Tally replied with HTTP 500."_qs << false;
-        QTest::newRow("deadline passed") << 2 << u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs << true;
+        QTest::newRow("deadline passed")
+            << 2 << u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs
+            << true;
         QTest::newRow("closed mid-reply") << 3 << offlineMessage << true;
         QTest::newRow("refused") << 4 << offlineMessage << true;
         QTest::newRow("unreadable xml") << 5 << u"Tally sent a reply that could not be read."_qs << false;
-        QTest::newRow("empty body where xml is read") << 6 << u"Tally sent a reply that could not be read."_qs << false;
+        QTest::newRow("empty body where xml is read")
+            << 6 << u"Tally sent a reply that could not be read."_qs << false;
     }
     void failures()
     {
@@ -99,7 +103,8 @@ private Q_SLOTS:
         const TallyClient client(m_port);
         std::optional<TallyException> error;
         if (fault == 2)
-            error = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
+            error = failureOf<TallyException>(
+                client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
         else
             error = failureOf<TallyException>(client.voucherTypeNames());
         QVERIFY(error);
@@ -115,9 +120,12 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const TallyClient client(silent.serverPort());
         for (int round = 0; round < 2; ++round) {
-            const auto error = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(200)));
+            const auto error = failureOf<TallyException>(
+                client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(200)));
             QVERIFY(error);
-            QCOMPARE(error->message(), u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs.arg(silent.serverPort()));
+            QCOMPARE(error->message(),
+                     u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs.arg(
+                         silent.serverPort()));
             QVERIFY(error->offline());
         }
         QTest::qWait(50); // the replies let go on the next turn of the event loop
@@ -127,12 +135,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
-        const QString cut = u"Tally's reply was cut short. Check that Tally is open and not busy, then try again."_qs;
+        const QString cut =
+            u"Tally's reply was cut short. Check that Tally is open and not busy, then try again."_qs;
         QTest::newRow("export cut at 55% without a length") << 1 << cut;
-        QTest::newRow("import cut without a length") << 2
+        QTest::newRow("import cut without a length")
+            << 2
             << u"Tally's reply was cut short. It may have imported the vouchers: check Tally before sending again."_qs;
-        QTest::newRow("a length over the limit") << 3 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
-        QTest::newRow("an endless reply") << 4 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+        QTest::newRow("a length over the limit")
+            << 3 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+        QTest::newRow("an endless reply")
+            << 4 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
     }
     void brokenTransportsNeverPassForAWholeReply()
     {
@@ -166,11 +178,13 @@ private Q_SLOTS:
     {
         // Every failure of the HTTP exchange itself is a status or a connection failure; what is left is
         // what the work on a reply throws, such as running out of memory on a huge export.
-        const auto error = failureOf<TallyException>(TallyClient::offThread([]() -> QByteArray { throw std::bad_alloc(); }));
+        const auto error =
+            failureOf<TallyException>(TallyClient::offThread([]() -> QByteArray { throw std::bad_alloc(); }));
         QVERIFY(error);
         QCOMPARE(error->message(), u"Unexpected problem while talking to Tally: std::bad_alloc"_qs);
         QVERIFY(!error->offline());
-        const auto own = failureOf<TallyException>(TallyClient::offThread([]() -> QByteArray { throw TallyClient::unreadable(); }));
+        const auto own = failureOf<TallyException>(
+            TallyClient::offThread([]() -> QByteArray { throw TallyClient::unreadable(); }));
         QVERIFY(own);
         QCOMPARE(own->message(), TallyClient::unreadable().message());
     }
@@ -200,14 +214,18 @@ private Q_SLOTS:
     void voucherRegisterExportFiltersAndCounts()
     {
         const TallyClient client(m_port);
-        const QByteArray march = QCoro::waitFor(client.exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
+        const QByteArray march =
+            QCoro::waitFor(client.exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
         QCOMPARE(TallyClient::countVouchers(march), 1);
         // Tally's markers arrive as Tally writes them, and are gone once read.
-        const QByteArray request = TallyClient::voucherRegisterRequest(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs);
-        QVERIFY(QByteArray::fromStdString(m_tally->answer(request.toStdString())).contains("<UDF:VCHTAXTYPE>&#4; Not Applicable"));
+        const QByteArray request =
+            TallyClient::voucherRegisterRequest(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs);
+        QVERIFY(QByteArray::fromStdString(m_tally->answer(request.toStdString()))
+                    .contains("<UDF:VCHTAXTYPE>&#4; Not Applicable"));
         QVERIFY(!march.contains("&#4;"));
         QVERIFY(march.contains("<UDF:VCHTAXTYPE> Not Applicable"));
-        const QByteArray all = QCoro::waitFor(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs));
+        const QByteArray all =
+            QCoro::waitFor(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs));
         QCOMPARE(TallyClient::countVouchers(all), 2);
         QCOMPARE(TallyClient::countVouchers(QCoro::waitFor(
                      client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"No Such Type"_qs))),
@@ -233,7 +251,8 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 11), u"Sales-17"_qs)).found);
         QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"Sales-17 extra"_qs)).found);
         // A quote cannot widen the filter.
-        QVERIFY(!QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"x\" or \"Sales-17"_qs)).found);
+        QVERIFY(
+            !QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"x\" or \"Sales-17"_qs)).found);
     }
 
     void aQuotedNarrationIsFoundExactly()
@@ -256,7 +275,8 @@ private Q_SLOTS:
         faults.erp9ImportReply = !tallyPrime;
         m_tally->setFaults(faults);
         const TallyClient client(m_port);
-        const TallyImportResult bad = QCoro::waitFor(client.import(voucherImport(u"Sales-18"_qs, u"Nobody"_qs)));
+        const TallyImportResult bad =
+            QCoro::waitFor(client.import(voucherImport(u"Sales-18"_qs, u"Nobody"_qs)));
         QVERIFY(!bad.isClean());
         QCOMPARE(bad.errors, 1);
         QCOMPARE(bad.lineErrors, QStringList{u"Ledger 'Nobody' does not exist!"_qs});
@@ -271,9 +291,10 @@ private Q_SLOTS:
         // mixed in, references for line breaks, a raw control byte, lists holding only white space.
         const TallyClient client(m_port);
         const QList<TallyMasterEntry> ledgers = QCoro::waitFor(client.exportMasters(TallyMasterKind::ledger));
-        const QByteArray reply = QCoro::waitFor(client.send(TallyClient::listOfAccountsRequest(TallyMasterKind::ledger),
-                                                            std::chrono::seconds(30)));
-        QVERIFY(reply.contains("<GROUP NAME=") && reply.contains("<CURRENCY NAME=") && reply.contains("<VOUCHERTYPE NAME="));
+        const QByteArray reply = QCoro::waitFor(client.send(
+            TallyClient::listOfAccountsRequest(TallyMasterKind::ledger), std::chrono::seconds(30)));
+        QVERIFY(reply.contains("<GROUP NAME=") && reply.contains("<CURRENCY NAME=") &&
+                reply.contains("<VOUCHERTYPE NAME="));
         int sundryDebtors = 0;
         for (const TallyMasterEntry &ledger : ledgers) {
             QVERIFY(ledger.xml.startsWith("<LEDGER NAME="));
@@ -281,7 +302,8 @@ private Q_SLOTS:
             sundryDebtors += ledger.xml.contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
         }
         const auto &masters = m_tally->company().masters;
-        QCOMPARE(ledgers.size(), std::count_if(masters.begin(), masters.end(), [](const auto &m) { return m.kind == "LEDGER"; }));
+        QCOMPARE(ledgers.size(), std::count_if(masters.begin(), masters.end(),
+                                               [](const auto &m) { return m.kind == "LEDGER"; }));
         QVERIFY(sundryDebtors > 0);
         const QByteArray cash = ledgers.first().xml;
         QCOMPARE(ledgers.first().name, u"Cash"_qs);
@@ -298,8 +320,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("noCompany");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown request") << false << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
-        QTest::newRow("no company open") << true << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+        QTest::newRow("unknown request")
+            << false << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
+        QTest::newRow("no company open")
+            << true << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
     }
     void refusalsAreFailures()
     {
@@ -310,11 +334,16 @@ private Q_SLOTS:
         faults.unknownRequest = !noCompany;
         m_tally->setFaults(faults);
         const TallyClient client(m_port);
-        const auto said = [](const std::optional<TallyException> &error) { return error ? error->message() : QString(); };
+        const auto said = [](const std::optional<TallyException> &error) {
+            return error ? error->message() : QString();
+        };
         QCOMPARE(said(failureOf<TallyException>(client.voucherTypeNames())), message);
         QCOMPARE(said(failureOf<TallyException>(client.exportMasters(TallyMasterKind::stockItem))), message);
-        QCOMPARE(said(failureOf<TallyException>(client.lookupVoucher(true, QDate(2024, 3, 5), u"Sales-1"_qs))), message);
-        QCOMPARE(said(failureOf<TallyException>(client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs))),
+        QCOMPARE(
+            said(failureOf<TallyException>(client.lookupVoucher(true, QDate(2024, 3, 5), u"Sales-1"_qs))),
+            message);
+        QCOMPARE(said(failureOf<TallyException>(
+                     client.exportVouchers(QDate(2024, 1, 1), QDate(2024, 12, 31), u"Sales"_qs))),
                  message);
 
         const TallyImportResult result = QCoro::waitFor(client.import(voucherImport(u"Sales-30"_qs)));
@@ -332,15 +361,19 @@ private Q_SLOTS:
         m_tally->setFaults(faults);
         const std::size_t before = m_tally->company().vouchers.size();
         const TallyClient client(m_port);
-        const auto error = failureOf<TallyException>(client.import(voucherImport(u"Sales-31"_qs), std::chrono::milliseconds(300)));
+        const auto error = failureOf<TallyException>(
+            client.import(voucherImport(u"Sales-31"_qs), std::chrono::milliseconds(300)));
         QVERIFY(error);
-        QCOMPARE(error->message(), u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs);
+        QCOMPARE(
+            error->message(),
+            u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs);
         QVERIFY(error->unanswered());
         QVERIFY(error->offline()); // the automatic syncs still skip the rest as unreachable
         QTRY_COMPARE_WITH_TIMEOUT(m_tally->company().vouchers.size(), before + 1, 5000);
 
         // A look-up that times out says what it always said.
-        const auto lookup = failureOf<TallyException>(client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
+        const auto lookup = failureOf<TallyException>(
+            client.send(TallyClient::voucherTypesRequest(), std::chrono::milliseconds(300)));
         QVERIFY(lookup && lookup->message().startsWith(u"Tally did not answer in time (port"_qs));
     }
 
@@ -357,10 +390,13 @@ private Q_SLOTS:
         const int before = m_tally->requestCount();
         QVector<QPair<int, int>> progress;
         TaskProgress reports;
-        connect(&reports, &TaskProgress::progressed, [&progress](int done, int total) { progress.append({done, total}); });
+        connect(&reports, &TaskProgress::progressed, [&progress](int done, int total) {
+            progress.append({done, total});
+        });
         QCoro::waitFor(checker.checkAll({known, present, absent, undated}, false, &reports));
         QCOMPARE(progress, (QVector<QPair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
-        QCOMPARE(m_tally->requestCount() - before, 1); // June at once; none for the known GUID or the bad date
+        QCOMPARE(m_tally->requestCount() - before,
+                 1); // June at once; none for the known GUID or the bad date
         QCOMPARE(known->inTally, std::optional<bool>(true));
         QCOMPARE(present->inTally, std::optional<bool>(true));
         QVERIFY(!present->tallyGuid); // not asked for
@@ -370,7 +406,8 @@ private Q_SLOTS:
         // Asking for references replaces the GUID; a voucher not found keeps its own.
         absent->tallyGuid = u"kept"_qs;
         QVERIFY(QCoro::waitFor(checker.check(present, true)));
-        QCOMPARE(present->tallyGuid, std::optional<QString>(QString::fromStdString(m_tally->company().vouchers.back().guid)));
+        QCOMPARE(present->tallyGuid,
+                 std::optional<QString>(QString::fromStdString(m_tally->company().vouchers.back().guid)));
         QVERIFY(!QCoro::waitFor(checker.check(absent, true)));
         QCOMPARE(absent->tallyGuid, std::optional<QString>(u"kept"_qs));
         // What each look-up answered, apart from what the records carry: nothing for the one not found.
@@ -389,7 +426,8 @@ private Q_SLOTS:
         third->inTally = true;
         progress.clear();
         const auto stopTally = connect(&reports, &TaskProgress::progressed, [&] { m_tally->stop(); });
-        const auto error = failureOf<TallyException>(checker.checkAll({first, second, third}, false, &reports));
+        const auto error =
+            failureOf<TallyException>(checker.checkAll({first, second, third}, false, &reports));
         disconnect(stopTally);
         QVERIFY(error);
         QVERIFY(error->offline());
@@ -433,7 +471,9 @@ private Q_SLOTS:
         sandbox::TallyCompany company = sandbox::TallyCompany::demo();
         QRandomGenerator random(20261215);
         const QStringList types{u"Sales"_qs, u"Receipt"_qs, u"Journal"_qs};
-        const auto numberOf = [](int n) { return n % 7 == 0 ? u"\"%1\""_qs.arg(n) : n % 11 == 0 ? u"A&B %1"_qs.arg(n) : QString::number(n); };
+        const auto numberOf = [](int n) {
+            return n % 7 == 0 ? u"\"%1\""_qs.arg(n) : n % 11 == 0 ? u"A&B %1"_qs.arg(n) : QString::number(n);
+        };
         const auto dayOf = [](int d) { return QDate(2024, 5, 27).addDays(d); }; // 27 May to 8 July
         QList<std::pair<int, int>> held; // (day, number) of each Tally voucher
         for (int i = 0; i < 300; ++i) {
@@ -443,10 +483,17 @@ private Q_SLOTS:
             held.append({day, n});
             QString narration = type + u'-' + numberOf(n);
             switch (random.bounded(6)) {
-            case 0: narration = narration.toUpper(); break;
-            case 1: narration = narration.toLower(); break;
-            case 2: narration += u" (copy)"_qs; break;
-            default: break;
+            case 0:
+                narration = narration.toUpper();
+                break;
+            case 1:
+                narration = narration.toLower();
+                break;
+            case 2:
+                narration += u" (copy)"_qs;
+                break;
+            default:
+                break;
             }
             const std::string date = dayOf(day).toString(u"yyyyMMdd"_qs).toStdString();
             company.addVoucher(date, type.toStdString(), std::to_string(n), narration.toStdString(), {});
@@ -460,16 +507,25 @@ private Q_SLOTS:
         QList<std::shared_ptr<Voucher>> oneByOne;
         for (int i = 0; i < 400; ++i) {
             // Mostly one Tally holds something of (of some type), the rest anything.
-            const auto [day, n] = random.bounded(3) > 0 ? held.at(random.bounded(int(held.size())))
-                                                        : std::pair<int, int>{random.bounded(43), random.bounded(60)};
+            const auto [day, n] = random.bounded(3) > 0
+                                      ? held.at(random.bounded(int(held.size())))
+                                      : std::pair<int, int>{random.bounded(43), random.bounded(60)};
             QString date = dayOf(day).toString(Qt::ISODate);
             switch (random.bounded(12)) {
-            case 0: date = QString(); break;
-            case 1: date = u"10-06-2024"_qs; break;
-            case 2: date += u" 10:30:00"_qs; break;
-            default: break;
+            case 0:
+                date = QString();
+                break;
+            case 1:
+                date = u"10-06-2024"_qs;
+                break;
+            case 2:
+                date += u" 10:30:00"_qs;
+                break;
+            default:
+                break;
             }
-            auto v = voucher(numberOf(n), date, random.bounded(5) == 0 ? std::optional<QString>(u"earlier"_qs) : std::nullopt);
+            auto v = voucher(numberOf(n), date,
+                             random.bounded(5) == 0 ? std::optional<QString>(u"earlier"_qs) : std::nullopt);
             if (date.isEmpty())
                 v->voucherDate = std::nullopt;
             periodWise.append(v);
@@ -479,13 +535,15 @@ private Q_SLOTS:
             for (const bool readReferences : {false, true}) {
                 const VoucherTallyChecker checker(client, type);
                 const int before = tally.requestCount();
-                const QList<VoucherLookup> answers = QCoro::waitFor(checker.checkAll(periodWise, readReferences));
+                const QList<VoucherLookup> answers =
+                    QCoro::waitFor(checker.checkAll(periodWise, readReferences));
                 QCOMPARE(tally.requestCount() - before, 3); // May, June, July
                 for (qsizetype i = 0; i < oneByOne.size(); ++i) {
                     const std::shared_ptr<Voucher> &single = oneByOne[i];
                     single->inTally = std::nullopt;
                     const bool found = QCoro::waitFor(checker.check(single, readReferences));
-                    const QString what = u"%1 %2 on %3"_qs.arg(type, *single->voucherNumber, single->voucherDate.value_or(u"(none)"_qs));
+                    const QString what = u"%1 %2 on %3"_qs.arg(type, *single->voucherNumber,
+                                                               single->voucherDate.value_or(u"(none)"_qs));
                     QVERIFY2(periodWise[i]->inTally == single->inTally, qPrintable(what));
                     QVERIFY2(periodWise[i]->tallyGuid == single->tallyGuid, qPrintable(what));
                     QVERIFY2(periodWise[i]->tallyAlterId == single->tallyAlterId, qPrintable(what));
@@ -494,7 +552,9 @@ private Q_SLOTS:
             }
         }
         // Some of each kind were met.
-        const auto count = [&](auto predicate) { return std::count_if(periodWise.cbegin(), periodWise.cend(), predicate); };
+        const auto count = [&](auto predicate) {
+            return std::count_if(periodWise.cbegin(), periodWise.cend(), predicate);
+        };
         QVERIFY(count([](const auto &v) { return v->inTally == std::optional<bool>(true); }) > 20);
         QVERIFY(count([](const auto &v) { return v->inTally == std::optional<bool>(false); }) > 20);
         QVERIFY(count([](const auto &v) { return !v->inTally; }) > 5);

@@ -20,7 +20,8 @@ QByteArray referenceSanitize(const QByteArray &text)
         const QRegularExpressionMatch m = it.next();
         const QString number = m.captured(1);
         bool ok = false;
-        const qulonglong value = number.startsWith(u'x') ? number.mid(1).toULongLong(&ok, 16) : number.toULongLong(&ok, 10);
+        const qulonglong value =
+            number.startsWith(u'x') ? number.mid(1).toULongLong(&ok, 16) : number.toULongLong(&ok, 10);
         result += out.mid(last, m.capturedStart() - last);
         if (!(ok && value < 32 && value != 9 && value != 10 && value != 13))
             result += m.captured();
@@ -33,7 +34,8 @@ QByteArray referenceSanitize(const QByteArray &text)
 // depth elements of one name, each in the one before, around the content.
 QByteArray nested(const QByteArray &name, int depth, const QByteArray &content)
 {
-    return QByteArray("<" + name + ">").repeated(depth) + content + QByteArray("</" + name + ">").repeated(depth);
+    return QByteArray("<" + name + ">").repeated(depth) + content +
+           QByteArray("</" + name + ">").repeated(depth);
 }
 
 qsizetype referenceCount(const QByteArray &text)
@@ -65,23 +67,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("utf-16le") << QByteArray("\xFF\xFE" "A\0B\0", 6) << u"AB"_qs;
-        QTest::newRow("odd last byte dropped") << QByteArray("\xFF\xFE" "A\0B", 5) << u"A"_qs;
+        QTest::newRow("utf-16le") << QByteArray("\xFF\xFE"
+                                                "A\0B\0",
+                                                6)
+                                  << u"AB"_qs;
+        QTest::newRow("odd last byte dropped") << QByteArray("\xFF\xFE"
+                                                             "A\0B",
+                                                             5)
+                                               << u"A"_qs;
         QTest::newRow("mark alone") << QByteArray("\xFF\xFE") << QString();
         QTest::newRow("surrogate pair") << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6) << u"\U0001F600"_qs;
-        QTest::newRow("lone surrogate") << QByteArray("\xFF\xFE\x3D\xD8" "A\0", 6) << u"\uFFFDA"_qs;
-        QTest::newRow("utf-16 mark then text mark") << QByteArray("\xFF\xFE\xFF\xFE" "A\0", 6) << u"A"_qs;
-        QTest::newRow("utf-8 mark dropped once") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<A/>") << u"\uFEFF<A/>"_qs;
+        QTest::newRow("lone surrogate") << QByteArray("\xFF\xFE\x3D\xD8"
+                                                      "A\0",
+                                                      6)
+                                        << u"\uFFFDA"_qs;
+        QTest::newRow("utf-16 mark then text mark") << QByteArray("\xFF\xFE\xFF\xFE"
+                                                                  "A\0",
+                                                                  6)
+                                                    << u"A"_qs;
+        QTest::newRow("utf-8 mark dropped once")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF<A/>") << u"\uFEFF<A/>"_qs;
         QTest::newRow("malformed byte") << QByteArray("a\x80z") << u"a\uFFFDz"_qs;
         QTest::newRow("truncated sequence is one replacement") << QByteArray("a\xE2\x82z") << u"a\uFFFDz"_qs;
         QTest::newRow("each bad byte of a bad lead") << QByteArray("\xC0\xAF") << u"\uFFFD\uFFFD"_qs;
         QTest::newRow("surrogate in utf-8") << QByteArray("\xED\xA0\x80") << u"\uFFFD\uFFFD\uFFFD"_qs;
         QTest::newRow("cut at the end") << QByteArray("ok\xF0\x9F\x98") << u"ok\uFFFD"_qs;
-        QTest::newRow("big-endian mark is utf-8") << QByteArray("\xFE\xFF" "A") << u"\uFFFD\uFFFDA"_qs;
+        QTest::newRow("big-endian mark is utf-8") << QByteArray("\xFE\xFF"
+                                                                "A")
+                                                  << u"\uFFFD\uFFFDA"_qs;
         QTest::newRow("non-ascii kept") << QByteArray("\xE2\x82\xB9 \xE0\xA4\xB0") << u"₹ र"_qs;
         // UTF-8 of these takes more room than their UTF-16: the text cannot be written over the reply.
-        QTest::newRow("utf-16 three-byte run") << QByteArray("\xFF\xFE") + QByteArray("\x30\x09", 2).repeated(40) + QByteArray("<\0A\0>\0", 6)
-                                               << QString(u"र"_qs.repeated(40) + u"<A>"_qs);
+        QTest::newRow("utf-16 three-byte run")
+            << QByteArray("\xFF\xFE") + QByteArray("\x30\x09", 2).repeated(40) + QByteArray("<\0A\0>\0", 6)
+            << QString(u"र"_qs.repeated(40) + u"<A>"_qs);
     }
     void decode()
     {
@@ -97,13 +115,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("decimal 4") << QByteArray("A&#4;B") << QByteArray("AB");
         QTest::newRow("hex 1F and 0") << QByteArray("&#x1F;x&#x0;y&#x1f;") << QByteArray("xy");
-        QTest::newRow("allowed stay") << QByteArray("&#9;&#10;&#13;&#32;&#65;") << QByteArray("&#9;&#10;&#13;&#32;&#65;");
+        QTest::newRow("allowed stay")
+            << QByteArray("&#9;&#10;&#13;&#32;&#65;") << QByteArray("&#9;&#10;&#13;&#32;&#65;");
         QTest::newRow("capital X stays") << QByteArray("&#X4;") << QByteArray("&#X4;");
-        QTest::newRow("too large to read stays") << QByteArray("&#99999999999999999999;") << QByteArray("&#99999999999999999999;");
+        QTest::newRow("too large to read stays")
+            << QByteArray("&#99999999999999999999;") << QByteArray("&#99999999999999999999;");
         QTest::newRow("leading zeros") << QByteArray("&#0004;") << QByteArray("");
-        QTest::newRow("entities stay") << QByteArray("Sales &amp; Services &lt;") << QByteArray("Sales &amp; Services &lt;");
+        QTest::newRow("entities stay")
+            << QByteArray("Sales &amp; Services &lt;") << QByteArray("Sales &amp; Services &lt;");
         QTest::newRow("unfinished") << QByteArray("&#4") << QByteArray("&#4");
-        QTest::newRow("tally marker") << QByteArray("<PARENT>&#4; Primary</PARENT>") << QByteArray("<PARENT> Primary</PARENT>");
+        QTest::newRow("tally marker")
+            << QByteArray("<PARENT>&#4; Primary</PARENT>") << QByteArray("<PARENT> Primary</PARENT>");
     }
     void sanitize()
     {
@@ -137,11 +159,14 @@ private Q_SLOTS:
             for (char c : ascii)
                 utf16.append(c).append('\0');
             if (random.bounded(4) == 0)
-                utf16.append(QByteArray("\xB9\x20", 2).repeated(1 + random.bounded(40))); // rupee signs among the ASCII
+                utf16.append(QByteArray("\xB9\x20", 2)
+                                 .repeated(1 + random.bounded(40))); // rupee signs among the ASCII
             for (char c : randomText(random, "abc<>"))
                 utf16.append(c).append('\0');
             QCOMPARE(tallyreply::decode(utf16),
-                     QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData() + 2), (utf16.size() - 2) / 2).toUtf8());
+                     QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData() + 2),
+                                        (utf16.size() - 2) / 2)
+                         .toUtf8());
         }
     }
 
@@ -150,13 +175,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("whole");
         QTest::newRow("closed") << QByteArray("<ENVELOPE><BODY/></ENVELOPE>\r\n") << true;
-        QTest::newRow("with a declaration and a comment") << QByteArray("<?xml version=\"1.0\"?>\n<!-- x -->\n<ENVELOPE a=\"1\">x</ENVELOPE >") << true;
+        QTest::newRow("with a declaration and a comment")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!-- x -->\n<ENVELOPE a=\"1\">x</ENVELOPE >") << true;
         QTest::newRow("an empty root") << QByteArray("  <RESPONSE/>  ") << true;
         QTest::newRow("an empty root with attributes") << QByteArray("<RESPONSE a=\"b\" />") << true;
         QTest::newRow("not xml: the readers judge it") << QByteArray("Unknown Request") << true;
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("cut inside the body") << QByteArray("<ENVELOPE><BODY><DATA>half") << false;
-        QTest::newRow("cut after an inner end tag") << QByteArray("<ENVELOPE><BODY><DATA></DATA></BODY>") << false;
+        QTest::newRow("cut after an inner end tag")
+            << QByteArray("<ENVELOPE><BODY><DATA></DATA></BODY>") << false;
         QTest::newRow("cut inside the end tag") << QByteArray("<ENVELOPE></ENVELOP") << false;
         QTest::newRow("another element closes last") << QByteArray("<ENVELOPE><VOUCHER></VOUCHER>") << false;
         QTest::newRow("cut in the root's start tag") << QByteArray("<ENVELOPE") << false;
@@ -172,8 +199,9 @@ private Q_SLOTS:
 
     void countVouchers()
     {
-        QCOMPARE(TallyClient::countVouchers("<VOUCHER REMOTEID=\"1\"><VOUCHERTYPENAME>S</VOUCHERTYPENAME></VOUCHER>"
-                                            "<VOUCHER><VOUCHERNUMBER>2</VOUCHERNUMBER></VOUCHER><VOUCHER\n/>"),
+        QCOMPARE(TallyClient::countVouchers(
+                     "<VOUCHER REMOTEID=\"1\"><VOUCHERTYPENAME>S</VOUCHERTYPENAME></VOUCHER>"
+                     "<VOUCHER><VOUCHERNUMBER>2</VOUCHERNUMBER></VOUCHER><VOUCHER\n/>"),
                  3);
         QCOMPARE(TallyClient::countVouchers("<VOUCHERS></VOUCHER><VOUCHER"), 0);
         QCOMPARE(TallyClient::countVouchers(""), 0);
@@ -183,10 +211,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("empty") << "<A><SVCURRENTCOMPANY></SVCURRENTCOMPANY></A>" << "<A></A>";
-        QTest::newRow("white space") << "<A><SVCURRENTCOMPANY> \n </SVCURRENTCOMPANY></A>" << "<A></A>";
-        QTest::newRow("letter case") << "<A><svCurrentCompany></SVCURRENTCOMPANY></A>" << "<A></A>";
-        QTest::newRow("self-closing") << "<A><SVCURRENTCOMPANY /><SVCURRENTCOMPANY/></A>" << "<A></A>";
+        QTest::newRow("empty") << "<A><SVCURRENTCOMPANY></SVCURRENTCOMPANY></A>"
+                               << "<A></A>";
+        QTest::newRow("white space") << "<A><SVCURRENTCOMPANY> \n </SVCURRENTCOMPANY></A>"
+                                     << "<A></A>";
+        QTest::newRow("letter case") << "<A><svCurrentCompany></SVCURRENTCOMPANY></A>"
+                                     << "<A></A>";
+        QTest::newRow("self-closing") << "<A><SVCURRENTCOMPANY /><SVCURRENTCOMPANY/></A>"
+                                      << "<A></A>";
         QTest::newRow("named company kept") << "<A><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></A>"
                                             << "<A><SVCURRENTCOMPANY>Acme</SVCURRENTCOMPANY></A>";
     }
@@ -203,18 +235,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<bool>("clean");
         QTest::addColumn<int>("errors");
-        QTest::newRow("clean") << QByteArray("<RESPONSE><CREATED>3</CREATED><ALTERED>0</ALTERED><ERRORS>0</ERRORS></RESPONSE>")
-                               << u"Created 3 · Altered 0"_qs << true << 0;
-        QTest::newRow("everything") << QByteArray("<RESPONSE><CREATED>1</CREATED><ALTERED>2</ALTERED><IGNORED>1</IGNORED>"
-                                                  "<ERRORS>2</ERRORS><EXCEPTIONS>1</EXCEPTIONS><DELETED>5</DELETED>"
-                                                  "<CANCELLED>4</CANCELLED></RESPONSE>")
-                                    << u"Created 1 · Altered 2 · Ignored 1 · Errors 2 · Exceptions 1"_qs << false << 2;
+        QTest::newRow("clean")
+            << QByteArray("<RESPONSE><CREATED>3</CREATED><ALTERED>0</ALTERED><ERRORS>0</ERRORS></RESPONSE>")
+            << u"Created 3 · Altered 0"_qs << true << 0;
+        QTest::newRow("everything")
+            << QByteArray("<RESPONSE><CREATED>1</CREATED><ALTERED>2</ALTERED><IGNORED>1</IGNORED>"
+                          "<ERRORS>2</ERRORS><EXCEPTIONS>1</EXCEPTIONS><DELETED>5</DELETED>"
+                          "<CANCELLED>4</CANCELLED></RESPONSE>")
+            << u"Created 1 · Altered 2 · Ignored 1 · Errors 2 · Exceptions 1"_qs << false << 2;
         QTest::newRow("padded number") << QByteArray("<RESPONSE><ERRORS> 1 </ERRORS></RESPONSE>")
                                        << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
         QTest::newRow("not a number") << QByteArray("<RESPONSE><ERRORS>many</ERRORS></RESPONSE>")
                                       << u"Created 0 · Altered 0"_qs << true << 0;
-        QTest::newRow("line errors only") << QByteArray("<X><LINEERROR>a</LINEERROR><LINEERROR> </LINEERROR><LINEERROR>b</LINEERROR></X>")
-                                          << u"Created 0 · Altered 0 · Errors 2"_qs << false << 2;
+        QTest::newRow("line errors only")
+            << QByteArray("<X><LINEERROR>a</LINEERROR><LINEERROR> </LINEERROR><LINEERROR>b</LINEERROR></X>")
+            << u"Created 0 · Altered 0 · Errors 2"_qs << false << 2;
         QTest::newRow("blank line error only") << QByteArray("<X><LINEERROR> </LINEERROR></X>")
                                                << u"Tally sent an unexpected reply"_qs << false << 0;
         QTest::newRow("first response wins") << QByteArray("<E><RESPONSE><CREATED>1</CREATED></RESPONSE>"
@@ -222,28 +257,35 @@ private Q_SLOTS:
                                              << u"Created 1 · Altered 0"_qs << true << 0;
         QTest::newRow("only direct children") << QByteArray("<RESPONSE><X><ERRORS>9</ERRORS></X></RESPONSE>")
                                               << u"Created 0 · Altered 0"_qs << true << 0;
-        QTest::newRow("tallyprime envelope") << QByteArray("<ENVELOPE><BODY><DESC><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></DESC>"
-                                                           "<DATA><LINEERROR>Voucher date is missing</LINEERROR><IMPORTRESULT>"
-                                                           "<CREATED>0</CREATED><ALTERED>0</ALTERED><ERRORS>1</ERRORS>"
-                                                           "</IMPORTRESULT></DATA></BODY></ENVELOPE>")
-                                             << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
-        QTest::newRow("tallyprime clean") << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT><CREATED>2</CREATED>"
-                                                        "<ALTERED>1</ALTERED><ERRORS>0</ERRORS></IMPORTRESULT></DATA></BODY></ENVELOPE>")
-                                          << u"Created 2 · Altered 1"_qs << true << 0;
+        QTest::newRow("tallyprime envelope")
+            << QByteArray("<ENVELOPE><BODY><DESC><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></DESC>"
+                          "<DATA><LINEERROR>Voucher date is missing</LINEERROR><IMPORTRESULT>"
+                          "<CREATED>0</CREATED><ALTERED>0</ALTERED><ERRORS>1</ERRORS>"
+                          "</IMPORTRESULT></DATA></BODY></ENVELOPE>")
+            << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
+        QTest::newRow("tallyprime clean")
+            << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT><CREATED>2</CREATED>"
+                          "<ALTERED>1</ALTERED><ERRORS>0</ERRORS></IMPORTRESULT></DATA></BODY></ENVELOPE>")
+            << u"Created 2 · Altered 1"_qs << true << 0;
         QTest::newRow("empty") << QByteArray() << u"Tally sent an unexpected reply"_qs << false << 0;
-        QTest::newRow("html page") << QByteArray("<html><body>Error</body></html>") << u"Tally sent an unexpected reply"_qs
-                                   << false << 0;
-        QTest::newRow("not xml") << QByteArray("Unknown company") << u"Tally sent an unexpected reply"_qs << false << 0;
-        QTest::newRow("unknown request") << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
-                                         << u"Tally sent an unexpected reply"_qs << false << 0;
-        QTest::newRow("import result of words") << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT>Busy</IMPORTRESULT></DATA></BODY></ENVELOPE>")
-                                                << u"Tally sent an unexpected reply"_qs << false << 0;
-        QTest::newRow("line error with 0 errors") << QByteArray("<ENVELOPE><BODY><DATA><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
-                                                                "<IMPORTRESULT><CREATED>0</CREATED><ERRORS>0</ERRORS></IMPORTRESULT>"
-                                                                "</DATA></BODY></ENVELOPE>")
-                                                  << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
-        QTest::newRow("nested past the limit") << QByteArray(nested("X", 600, "<RESPONSE><CREATED>1</CREATED></RESPONSE>"))
-                                               << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("html page") << QByteArray("<html><body>Error</body></html>")
+                                   << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("not xml") << QByteArray("Unknown company") << u"Tally sent an unexpected reply"_qs
+                                 << false << 0;
+        QTest::newRow("unknown request")
+            << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
+            << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("import result of words")
+            << QByteArray("<ENVELOPE><BODY><DATA><IMPORTRESULT>Busy</IMPORTRESULT></DATA></BODY></ENVELOPE>")
+            << u"Tally sent an unexpected reply"_qs << false << 0;
+        QTest::newRow("line error with 0 errors")
+            << QByteArray("<ENVELOPE><BODY><DATA><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
+                          "<IMPORTRESULT><CREATED>0</CREATED><ERRORS>0</ERRORS></IMPORTRESULT>"
+                          "</DATA></BODY></ENVELOPE>")
+            << u"Created 0 · Altered 0 · Errors 1"_qs << false << 1;
+        QTest::newRow("nested past the limit")
+            << QByteArray(nested("X", 600, "<RESPONSE><CREATED>1</CREATED></RESPONSE>"))
+            << u"Tally sent an unexpected reply"_qs << false << 0;
     }
     void importResult()
     {
@@ -259,8 +301,9 @@ private Q_SLOTS:
 
     void importResultKeepsLineErrorsTrimmed()
     {
-        const TallyImportResult result = TallyImportResult::fromXml(
-            "<RESPONSE><LINEERROR>  Ledger 'X' does not exist! </LINEERROR><DELETED>5</DELETED><CANCELLED>4</CANCELLED></RESPONSE>");
+        const TallyImportResult result =
+            TallyImportResult::fromXml("<RESPONSE><LINEERROR>  Ledger 'X' does not exist! "
+                                       "</LINEERROR><DELETED>5</DELETED><CANCELLED>4</CANCELLED></RESPONSE>");
         QCOMPARE(result.lineErrors, QStringList{u"Ledger 'X' does not exist!"_qs});
         QCOMPARE(result.deleted, 5);
         QCOMPARE(result.cancelled, 4);
@@ -273,8 +316,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("readable");
         QTest::newRow("plain") << QByteArray("<A><B x=\"1\" y='2'>t</B><C/></A>") << true;
-        QTest::newRow("prolog, comment, doctype") << QByteArray("<?xml version=\"1.0\"?>\r\n<!DOCTYPE A [<!ENTITY e \"x\">]>"
-                                                               "<!-- a > b --><A><!-- c --><?pi x?></A>\n") << true;
+        QTest::newRow("prolog, comment, doctype")
+            << QByteArray("<?xml version=\"1.0\"?>\r\n<!DOCTYPE A [<!ENTITY e \"x\">]>"
+                          "<!-- a > b --><A><!-- c --><?pi x?></A>\n")
+            << true;
         QTest::newRow("> inside a value") << QByteArray("<A b=\"x>y\"/>") << true;
         QTest::newRow("cdata") << QByteArray("<A><![CDATA[<not a tag>]]></A>") << true;
         QTest::newRow("undeclared prefix") << QByteArray("<A><UDF:X.LIST>1</UDF:X.LIST></A>") << true;
@@ -309,12 +354,42 @@ private Q_SLOTS:
     {
         // Random replies built from markup pieces (run under the sanitizers): every reader ends with a
         // result or its own failure, and a master it gives back is a piece of the reply.
-        static const char *const pieces[] = {"<ENVELOPE>", "</ENVELOPE>", "<LEDGER>", "</LEDGER>", "<NAME>", "</NAME>",
-                                             "<GUID>", "</GUID>", "<VOUCHERTYPE>", "</VOUCHERTYPE>", "<NAME.LIST>",
-                                             "</NAME.LIST>", "<VOUCHER/>", "<RESPONSE>", "</RESPONSE>", "<LINEERROR>",
-                                             "</LINEERROR>", "<ERRORS>1</ERRORS>", "x", " ", "&amp;", "&#4;", "&#x20B9;",
-                                             "<![CDATA[a]]>", "<!-- c -->", "<?p?>", "<A b=\"1\"/>", "<", ">", "&",
-                                             "\"", "=", "/", "\xE2\x82", "\xFF", "<HEADER><STATUS>0</STATUS></HEADER>"};
+        static const char *const pieces[] = {"<ENVELOPE>",
+                                             "</ENVELOPE>",
+                                             "<LEDGER>",
+                                             "</LEDGER>",
+                                             "<NAME>",
+                                             "</NAME>",
+                                             "<GUID>",
+                                             "</GUID>",
+                                             "<VOUCHERTYPE>",
+                                             "</VOUCHERTYPE>",
+                                             "<NAME.LIST>",
+                                             "</NAME.LIST>",
+                                             "<VOUCHER/>",
+                                             "<RESPONSE>",
+                                             "</RESPONSE>",
+                                             "<LINEERROR>",
+                                             "</LINEERROR>",
+                                             "<ERRORS>1</ERRORS>",
+                                             "x",
+                                             " ",
+                                             "&amp;",
+                                             "&#4;",
+                                             "&#x20B9;",
+                                             "<![CDATA[a]]>",
+                                             "<!-- c -->",
+                                             "<?p?>",
+                                             "<A b=\"1\"/>",
+                                             "<",
+                                             ">",
+                                             "&",
+                                             "\"",
+                                             "=",
+                                             "/",
+                                             "\xE2\x82",
+                                             "\xFF",
+                                             "<HEADER><STATUS>0</STATUS></HEADER>"};
         QRandomGenerator random(20261215);
         for (int round = 0; round < 20000; ++round) {
             QByteArray reply;
@@ -362,14 +437,19 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("guid");
         QTest::addColumn<std::optional<QString>>("alterId");
         const QByteArray counterOnly("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO></ENVELOPE>");
-        const QByteArray one("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID><ALTERID> 7</ALTERID></VOUCHER></ENVELOPE>");
-        const QByteArray two("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID></VOUCHER>"
-                             "<VOUCHER><GUID>g-2</GUID><ALTERID>9</ALTERID></VOUCHER></ENVELOPE>");
-        QTest::newRow("only the counter") << counterOnly << true << false << std::optional<QString>() << std::optional<QString>();
-        QTest::newRow("found with references") << one << true << true << std::optional<QString>(u"g-1"_qs)
-                                               << std::optional<QString>(u" 7"_qs);
-        QTest::newRow("found without asking") << one << false << true << std::optional<QString>() << std::optional<QString>();
-        QTest::newRow("ambiguous guid") << two << true << true << std::optional<QString>() << std::optional<QString>(u"9"_qs);
+        const QByteArray one("<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</"
+                             "GUID><ALTERID> 7</ALTERID></VOUCHER></ENVELOPE>");
+        const QByteArray two(
+            "<ENVELOPE><CMPINFO><VOUCHER>0</VOUCHER></CMPINFO><VOUCHER><GUID>g-1</GUID></VOUCHER>"
+            "<VOUCHER><GUID>g-2</GUID><ALTERID>9</ALTERID></VOUCHER></ENVELOPE>");
+        QTest::newRow("only the counter")
+            << counterOnly << true << false << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("found with references")
+            << one << true << true << std::optional<QString>(u"g-1"_qs) << std::optional<QString>(u" 7"_qs);
+        QTest::newRow("found without asking")
+            << one << false << true << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("ambiguous guid")
+            << two << true << true << std::optional<QString>() << std::optional<QString>(u"9"_qs);
     }
     void lookupNeedsTwoVouchersAndOneReference()
     {
@@ -391,17 +471,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
         const QString unreadable = u"Tally sent a reply that could not be read."_qs;
-        QTest::newRow("unknown request") << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
-                                         << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
-        QTest::newRow("no company open") << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>0</STATUS></HEADER><BODY><DATA>"
-                                                       "<LINEERROR>Could not set 'SVCurrentCompany' to 'Demo Traders'</LINEERROR>"
-                                                       "</DATA></BODY></ENVELOPE>")
-                                         << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
-        QTest::newRow("status 0 alone") << QByteArray("<ENVELOPE><HEADER><STATUS> 0 </STATUS></HEADER><BODY/></ENVELOPE>")
-                                        << u"Tally refused the request."_qs;
-        QTest::newRow("line error instead of data") << QByteArray("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA>"
-                                                                  "<LINEERROR>Bad filter</LINEERROR></DATA></BODY></ENVELOPE>")
-                                                    << u"Tally refused the request: Bad filter"_qs;
+        QTest::newRow("unknown request")
+            << QByteArray("<RESPONSE>Unknown Request, cannot be processed</RESPONSE>")
+            << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
+        QTest::newRow("no company open")
+            << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>0</STATUS></HEADER><BODY><DATA>"
+                          "<LINEERROR>Could not set 'SVCurrentCompany' to 'Demo Traders'</LINEERROR>"
+                          "</DATA></BODY></ENVELOPE>")
+            << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+        QTest::newRow("status 0 alone")
+            << QByteArray("<ENVELOPE><HEADER><STATUS> 0 </STATUS></HEADER><BODY/></ENVELOPE>")
+            << u"Tally refused the request."_qs;
+        QTest::newRow("line error instead of data")
+            << QByteArray("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA>"
+                          "<LINEERROR>Bad filter</LINEERROR></DATA></BODY></ENVELOPE>")
+            << u"Tally refused the request: Bad filter"_qs;
         QTest::newRow("not xml") << QByteArray("Unknown company") << unreadable;
         QTest::newRow("nesting bomb") << nested("LEDGER", 100000, "<NAME>x</NAME>") << unreadable;
     }
@@ -420,17 +504,22 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { TallyClient::readLookup(reply, true); }), message);
         QCOMPARE(failure([&] { TallyClient::readVoucherTypeNames(reply); }), message);
         QCOMPARE(failure([&] { TallyClient::readMasters(reply, TallyMasterKind::ledger); }), message);
-        QCOMPARE(TallyClient::refusalIn(reply).has_value(), message != u"Tally sent a reply that could not be read."_qs);
+        QCOMPARE(TallyClient::refusalIn(reply).has_value(),
+                 message != u"Tally sent a reply that could not be read."_qs);
     }
 
     void dataIsNoRefusal()
     {
         // A collection with STATUS 1 and data, and an export envelope (no STATUS): data, however empty.
-        QVERIFY(!TallyClient::refusalIn("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"));
-        QVERIFY(!TallyClient::refusalIn("<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>"
-                                        "<REQUESTDATA/></IMPORTDATA></BODY></ENVELOPE>"));
-        QCOMPARE(TallyClient::readVoucherTypeNames("<ENVELOPE><HEADER><STATUS>1</STATUS></HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"),
-                 QStringList());
+        QVERIFY(!TallyClient::refusalIn("<ENVELOPE><HEADER><STATUS>1</STATUS></"
+                                        "HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"));
+        QVERIFY(!TallyClient::refusalIn(
+            "<ENVELOPE><HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA>"
+            "<REQUESTDATA/></IMPORTDATA></BODY></ENVELOPE>"));
+        QCOMPARE(
+            TallyClient::readVoucherTypeNames("<ENVELOPE><HEADER><STATUS>1</STATUS></"
+                                              "HEADER><BODY><DATA><COLLECTION/></DATA></BODY></ENVELOPE>"),
+            QStringList());
     }
 
     void voucherTypeNamesInTallyOrderWithoutDuplicates()
@@ -440,10 +529,12 @@ private Q_SLOTS:
             "<VOUCHERTYPE><NAME.LIST><NAME> Sales </NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><NAME>Sales</NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><NAME>sales</NAME></NAME.LIST></VOUCHERTYPE>"
-            "<VOUCHERTYPE><NAME.LIST><NAME></NAME></NAME.LIST><X><NAME.LIST><NAME>Receipt</NAME></NAME.LIST></X>"
+            "<VOUCHERTYPE><NAME.LIST><NAME></NAME></NAME.LIST><X><NAME.LIST><NAME>Receipt</NAME></"
+            "NAME.LIST></X>"
             "<NAME.LIST><NAME>Later</NAME></NAME.LIST></VOUCHERTYPE>"
             "<VOUCHERTYPE><NAME.LIST><X><NAME>Nested</NAME></X></NAME.LIST></VOUCHERTYPE>"
-            "<VOUCHERTYPE NAME=\"Journal\"><LANGUAGENAME.LIST><NAME.LIST TYPE=\"String\"><NAME>Journal</NAME><NAME>Jrnl</NAME>"
+            "<VOUCHERTYPE NAME=\"Journal\"><LANGUAGENAME.LIST><NAME.LIST "
+            "TYPE=\"String\"><NAME>Journal</NAME><NAME>Jrnl</NAME>"
             "</NAME.LIST><LANGUAGEID> 1033</LANGUAGEID></LANGUAGENAME.LIST></VOUCHERTYPE></ENVELOPE>");
         QCOMPARE(names, (QStringList{u"Sales"_qs, u"sales"_qs, u"Receipt"_qs, u"Journal"_qs}));
     }
@@ -455,7 +546,8 @@ private Q_SLOTS:
             "<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME> </NAME></NAME.LIST>"
             "<VOUCHERTYPE><NAME.LIST><NAME>Inner</NAME></NAME.LIST></VOUCHERTYPE>"
             "<NAME.LIST><NAME>Outer</NAME></NAME.LIST></VOUCHERTYPE>"
-            "<VOUCHERTYPE><NAME.LIST><NAME>Last</NAME><VOUCHERTYPE><NAME.LIST><NAME>Deep</NAME></NAME.LIST></VOUCHERTYPE>"
+            "<VOUCHERTYPE><NAME.LIST><NAME>Last</NAME><VOUCHERTYPE><NAME.LIST><NAME>Deep</NAME></NAME.LIST></"
+            "VOUCHERTYPE>"
             "</NAME.LIST></VOUCHERTYPE></ENVELOPE>");
         QCOMPARE(names, (QStringList{u"Inner"_qs, u"Last"_qs, u"Deep"_qs}));
     }
@@ -466,7 +558,8 @@ private Q_SLOTS:
         // of every type's subtree, would take minutes here.
         QByteArray flat("<ENVELOPE>");
         for (int i = 0; i < 100000; ++i)
-            flat += "<VOUCHERTYPE><NAME.LIST><NAME>T" + QByteArray::number(i) + "</NAME></NAME.LIST></VOUCHERTYPE>";
+            flat += "<VOUCHERTYPE><NAME.LIST><NAME>T" + QByteArray::number(i) +
+                    "</NAME></NAME.LIST></VOUCHERTYPE>";
         flat += "</ENVELOPE>";
         const QStringList names = TallyClient::readVoucherTypeNames(flat);
         QCOMPARE(names.size(), 100000);
@@ -474,7 +567,8 @@ private Q_SLOTS:
 
         QByteArray deep("<ENVELOPE>");
         for (int round = 0; round < 200; ++round) {
-            deep += nested("VOUCHERTYPE", 500, "<NAME.LIST><NAME>N" + QByteArray::number(round) + "</NAME></NAME.LIST>");
+            deep += nested("VOUCHERTYPE", 500,
+                           "<NAME.LIST><NAME>N" + QByteArray::number(round) + "</NAME></NAME.LIST>");
         }
         deep += "</ENVELOPE>";
         QCOMPARE(TallyClient::readVoucherTypeNames(deep).size(), 200);
@@ -484,13 +578,17 @@ private Q_SLOTS:
     {
         // Whitespace-only text, a raw control byte, references Tally wrote (CR LF among them) and a raw
         // CR LF come back byte for byte.
-        const QByteArray cash("<LEDGER NAME=\"Cash\"  RESERVEDNAME=''><GUID> g-1 </GUID><ALTERID> 12</ALTERID>\r\n"
-                              "<NARRATION>  </NARRATION><ADDRESS>Line 1&#13;&#10;Line 2</ADDRESS><NOTE>a\x05b</NOTE>"
-                              "<LANGUAGENAME.LIST><NAME.LIST TYPE=\"String\"><NAME> Cash &amp; Co</NAME></NAME.LIST></LANGUAGENAME.LIST>"
-                              "<EMPTY/></LEDGER>");
+        const QByteArray cash(
+            "<LEDGER NAME=\"Cash\"  RESERVEDNAME=''><GUID> g-1 </GUID><ALTERID> 12</ALTERID>\r\n"
+            "<NARRATION>  </NARRATION><ADDRESS>Line 1&#13;&#10;Line 2</ADDRESS><NOTE>a\x05b</NOTE>"
+            "<LANGUAGENAME.LIST><NAME.LIST TYPE=\"String\"><NAME> Cash &amp; "
+            "Co</NAME></NAME.LIST></LANGUAGENAME.LIST>"
+            "<EMPTY/></LEDGER>");
         const QList<TallyMasterEntry> masters = TallyClient::readMasters(
-            "<ENVELOPE><LEDGER NAME=\"x\"><GUID> </GUID></LEDGER>" + cash + "<LEDGER><NAME>   </NAME></LEDGER>"
-            "<LEDGER><GUID> </GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></ENVELOPE>",
+            "<ENVELOPE><LEDGER NAME=\"x\"><GUID> </GUID></LEDGER>" + cash +
+                "<LEDGER><NAME>   </NAME></LEDGER>"
+                "<LEDGER><GUID> "
+                "</GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></ENVELOPE>",
             TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
         QCOMPARE(masters[0].name, u" Cash & Co"_qs);
@@ -504,9 +602,10 @@ private Q_SLOTS:
 
     void nestedMastersEachCountInTheOrderTheyOpen()
     {
-        const QList<TallyMasterEntry> masters = TallyClient::readMasters(
-            "<ENVELOPE><LEDGER><NAME>Outer</NAME><LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></ENVELOPE>",
-            TallyMasterKind::ledger);
+        const QList<TallyMasterEntry> masters =
+            TallyClient::readMasters("<ENVELOPE><LEDGER><NAME>Outer</NAME><LEDGER><NAME>Inner</"
+                                     "NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></ENVELOPE>",
+                                     TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
         QCOMPARE(masters[0].name, u"Outer"_qs);
         QCOMPARE(masters[0].guid, u"g-in"_qs); // the first GUID below the outer ledger, in document order
@@ -518,18 +617,21 @@ private Q_SLOTS:
     void mastersNestedDeepAreRefusedNotCopiedOverAndOver()
     {
         // 400 ledgers, each in the one before: written back each would be 200 times the reply.
-        QVERIFY_THROWS_EXCEPTION(TallyException,
-                                 TallyClient::readMasters("<ENVELOPE>" + nested("LEDGER", 400, "<NAME>x</NAME>") + "</ENVELOPE>",
-                                                          TallyMasterKind::ledger));
+        QVERIFY_THROWS_EXCEPTION(
+            TallyException,
+            TallyClient::readMasters("<ENVELOPE>" + nested("LEDGER", 400, "<NAME>x</NAME>") + "</ENVELOPE>",
+                                     TallyMasterKind::ledger));
     }
 
     void narrationCheckTemplateIsExact()
     {
         const QByteArray expected =
             "<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-            "    <TYPE>Collection</TYPE>\n    <ID>Voucher Narration Check</ID>\n  </HEADER>\n  <BODY>\n    <DESC>\n"
+            "    <TYPE>Collection</TYPE>\n    <ID>Voucher Narration Check</ID>\n  </HEADER>\n  <BODY>\n    "
+            "<DESC>\n"
             "      <STATICVARIABLES>\n        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-            "        <SVFromDate TYPE=\"Date\">20240305</SVFromDate>\n        <SVToDate TYPE=\"Date\">20240305</SVToDate>\n"
+            "        <SVFromDate TYPE=\"Date\">20240305</SVFromDate>\n        <SVToDate "
+            "TYPE=\"Date\">20240305</SVToDate>\n"
             "      </STATICVARIABLES>\n      <TDL>\n        <TDLMESSAGE>\n"
             "          <COLLECTION NAME=\"Voucher Narration Check\">\n            <TYPE>Voucher</TYPE>\n"
             "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
@@ -542,35 +644,47 @@ private Q_SLOTS:
 
     void aQuoteInTheKeyCannotEndTheFormula()
     {
-        const QByteArray request = TallyClient::narrationCheckRequest(QDate(2024, 3, 5), u"Sales-1\" or \"x"_qs);
+        const QByteArray request =
+            TallyClient::narrationCheckRequest(QDate(2024, 3, 5), u"Sales-1\" or \"x"_qs);
         QVERIFY(request.contains("  $$Lower:$$String:$Narration = $$Lower:\"Sales-1\" + $$StrByCharCode:34 + "
                                  "$$Lower:\" or \" + $$StrByCharCode:34 + $$Lower:\"x\"\n"));
     }
 
     void exportTemplatesAreExact()
     {
-        QCOMPARE(TallyClient::voucherRegisterRequest(QDate(2024, 4, 1), QDate(2025, 3, 31), u"Sales & Returns"_qs),
-                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
-                            "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>Voucher Register</REPORTNAME>\n"
-                            "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-                            "          <SVFROMDATE TYPE=\"Date\">20240401</SVFROMDATE>\n"
-                            "          <SVTODATE TYPE=\"Date\">20250331</SVTODATE>\n"
-                            "          <VOUCHERTYPENAME>Sales &amp; Returns</VOUCHERTYPENAME>\n"
-                            "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  </BODY>\n</ENVELOPE>\n"));
-        QCOMPARE(TallyClient::listOfAccountsRequest(TallyMasterKind::stockItem),
-                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
-                            "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>List of Accounts</REPORTNAME>\n"
-                            "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-                            "          <ACCOUNTTYPE>Stock Items</ACCOUNTTYPE>\n"
-                            "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  </BODY>\n</ENVELOPE>\n"));
-        QVERIFY(TallyClient::listOfAccountsRequest(TallyMasterKind::ledger).contains("<ACCOUNTTYPE>Ledgers</ACCOUNTTYPE>\n"));
-        QCOMPARE(TallyClient::voucherTypesRequest(),
-                 QByteArray("<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-                            "    <TYPE>Collection</TYPE>\n    <ID>VoucherType Collection</ID>\n  </HEADER>\n  <BODY>\n"
-                            "    <DESC>\n      <TDL>\n        <TDLMESSAGE>\n"
-                            "          <COLLECTION NAME=\"VoucherType Collection\">\n            <TYPE>Vouchertype</TYPE>\n"
-                            "            <FETCH>NAME</FETCH>\n            <FETCH>VCHTYPE</FETCH>\n          </COLLECTION>\n"
-                            "        </TDLMESSAGE>\n      </TDL>\n    </DESC>\n  </BODY>\n</ENVELOPE>\n"));
+        QCOMPARE(
+            TallyClient::voucherRegisterRequest(QDate(2024, 4, 1), QDate(2025, 3, 31), u"Sales & Returns"_qs),
+            QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
+                       "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>Voucher "
+                       "Register</REPORTNAME>\n"
+                       "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                       "          <SVFROMDATE TYPE=\"Date\">20240401</SVFROMDATE>\n"
+                       "          <SVTODATE TYPE=\"Date\">20250331</SVTODATE>\n"
+                       "          <VOUCHERTYPENAME>Sales &amp; Returns</VOUCHERTYPENAME>\n"
+                       "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  "
+                       "</BODY>\n</ENVELOPE>\n"));
+        QCOMPARE(
+            TallyClient::listOfAccountsRequest(TallyMasterKind::stockItem),
+            QByteArray("<ENVELOPE>\n  <HEADER>\n    <TALLYREQUEST>Export Data</TALLYREQUEST>\n  </HEADER>\n"
+                       "  <BODY>\n    <EXPORTDATA>\n      <REQUESTDESC>\n        <REPORTNAME>List of "
+                       "Accounts</REPORTNAME>\n"
+                       "        <STATICVARIABLES>\n          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                       "          <ACCOUNTTYPE>Stock Items</ACCOUNTTYPE>\n"
+                       "        </STATICVARIABLES>\n      </REQUESTDESC>\n    </EXPORTDATA>\n  "
+                       "</BODY>\n</ENVELOPE>\n"));
+        QVERIFY(TallyClient::listOfAccountsRequest(TallyMasterKind::ledger)
+                    .contains("<ACCOUNTTYPE>Ledgers</ACCOUNTTYPE>\n"));
+        QCOMPARE(
+            TallyClient::voucherTypesRequest(),
+            QByteArray(
+                "<ENVELOPE>\n  <HEADER>\n    <VERSION>1</VERSION>\n    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                "    <TYPE>Collection</TYPE>\n    <ID>VoucherType Collection</ID>\n  </HEADER>\n  <BODY>\n"
+                "    <DESC>\n      <TDL>\n        <TDLMESSAGE>\n"
+                "          <COLLECTION NAME=\"VoucherType Collection\">\n            "
+                "<TYPE>Vouchertype</TYPE>\n"
+                "            <FETCH>NAME</FETCH>\n            <FETCH>VCHTYPE</FETCH>\n          "
+                "</COLLECTION>\n"
+                "        </TDLMESSAGE>\n      </TDL>\n    </DESC>\n  </BODY>\n</ENVELOPE>\n"));
     }
 };
 

@@ -19,7 +19,8 @@ private Q_SLOTS:
         // The whole profile in one folder: the settings document and whatever else the application might
         // write under the user's home, config, data or cache folders.
         QTemporaryDir dir;
-        for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        for (const char *variable :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
             const QString folder = dir.filePath(QString::fromLatin1(variable));
             QVERIFY(QDir().mkpath(folder));
             qputenv(variable, folder.toUtf8());
@@ -50,7 +51,8 @@ private Q_SLOTS:
             const QByteArray bytes = file.readAll();
             for (const QString &token : {u"memory-only-token"_qs, u"second-token"_qs}) {
                 const QByteArray utf16(reinterpret_cast<const char *>(token.utf16()), token.size() * 2);
-                QVERIFY2(!bytes.contains(token.toUtf8()) && !bytes.contains(utf16), qPrintable(file.fileName()));
+                QVERIFY2(!bytes.contains(token.toUtf8()) && !bytes.contains(utf16),
+                         qPrintable(file.fileName()));
             }
             ++files;
         }

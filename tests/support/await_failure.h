@@ -5,8 +5,7 @@
 #include <optional>
 
 // QCoro::waitFor never returns from a task that throws, so a failure is caught inside a task of its own.
-template <typename Exception, typename T>
-QCoro::Task<std::optional<Exception>> capture(QCoro::Task<T> task)
+template <typename Exception, typename T> QCoro::Task<std::optional<Exception>> capture(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -17,8 +16,7 @@ QCoro::Task<std::optional<Exception>> capture(QCoro::Task<T> task)
 }
 
 // Runs the task to its end; the exception of the given type it failed with, if any.
-template <typename Exception, typename T>
-std::optional<Exception> failureOf(QCoro::Task<T> task)
+template <typename Exception, typename T> std::optional<Exception> failureOf(QCoro::Task<T> task)
 {
     return QCoro::waitFor(capture<Exception>(std::move(task)));
 }

@@ -12,7 +12,8 @@ private Q_SLOTS:
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"ASAN_OPTIONS"_qs, u"detect_leaks=1:abort_on_error=0:detect_odr_violation=0"_qs);
-        environment.insert(u"LSAN_OPTIONS"_qs, u"suppressions=" CORVANE_LSAN_SUPPRESSIONS u":print_suppressions=0"_qs);
+        environment.insert(u"LSAN_OPTIONS"_qs,
+                           u"suppressions=" CORVANE_LSAN_SUPPRESSIONS u":print_suppressions=0"_qs);
         probe.setProcessEnvironment(environment);
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QStringLiteral(CORVANE_LEAK_PROBE), {});

@@ -13,7 +13,8 @@
 // removed. The reason when it has not.
 inline std::optional<QString> protectedStorageMissing()
 {
-    const TokenVault probe(u"Corvane Sync test probe "_qs + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const TokenVault probe(u"Corvane Sync test probe "_qs +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (QCoro::waitFor(probe.write(u"probe"_qs)) != TokenVault::Outcome::Done)
         return u"no protected storage here (no D-Bus session with a secret service; scripts/test provides one)"_qs;
     const TokenVault::ReadResult read = QCoro::waitFor(probe.read());

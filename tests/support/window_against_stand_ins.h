@@ -37,14 +37,17 @@ public:
         : office(std::make_unique<sandbox::BackOfficeStandIn>(std::move(data)))
     {
         office->start();
-        ShellOptions options{AppSettings::defaults(), m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+        ShellOptions options{AppSettings::defaults(),
+                             m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)};
         options.settings.syncBaseUrl = QUrl(QString::fromStdString(office->syncBaseUrl()));
         options.settings.erpBaseUrl = QUrl(QString::fromStdString(office->erpBaseUrl()));
         if (signedIn) {
             QFile store(options.storePath);
             if (store.open(QIODevice::WriteOnly))
-                store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\""
-                            + QByteArray::fromStdString(office->issueToken(sandbox::BackOfficeStandIn::demoEmail)) + "\"}}");
+                store.write(
+                    "{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\"" +
+                    QByteArray::fromStdString(office->issueToken(sandbox::BackOfficeStandIn::demoEmail)) +
+                    "\"}}");
         }
         shell = std::make_unique<AppShell>(options);
         QCoro::waitFor(shell->openStore());
@@ -75,8 +78,7 @@ public:
     }
 
     // The current screen's controller, when it is a Controller.
-    template <typename Controller>
-    Controller *screen() const
+    template <typename Controller> Controller *screen() const
     {
         return qobject_cast<Controller *>(navigator().currentController());
     }

@@ -45,7 +45,8 @@ struct Run {
         QStringList lines;
         for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
             const QString bare = unstamped(line);
-            if (keepHeader || !(bare.startsWith(u"started\t"_qs) || bare.contains(u"\"state\":\"started\""_qs)))
+            if (keepHeader ||
+                !(bare.startsWith(u"started\t"_qs) || bare.contains(u"\"state\":\"started\""_qs)))
                 lines.append(bare);
         }
         return lines;
@@ -86,7 +87,8 @@ private:
     {
         process.waitForFinished(30000);
         return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+                   QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
     }
     Run cli(const QStringList &args, const QByteArray &input = {}) const
     {
@@ -98,8 +100,9 @@ private:
     }
     void signIn()
     {
-        const Run run = cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
-                            QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
+        const Run run =
+            cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines(), QStringList{u"Signed in as Asha Verma"_qs});
     }
@@ -108,19 +111,24 @@ private:
     {
         AppSettings settings = AppSettings::defaults();
         settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
-        LocalStorageService storage(Fmt::currentVersion, dataFolder() + u"/settings.json"_qs, settings.tokenEntryName());
+        LocalStorageService storage(Fmt::currentVersion, dataFolder() + u"/settings.json"_qs,
+                                    settings.tokenEntryName());
         QCoro::waitFor(storage.init());
         storage.setTallyPort(demoKey, port != 0 ? port : m_tally->port());
         storage.setZelvoVoucherTypes(demoKey, zelvoTypes);
         storage.setTallyVoucherTypes(demoKey, tallyTypes);
     }
-    bool importPosted() const { return m_tally->lastRequest().find("<TALLYREQUEST>Import") != std::string::npos; }
+    bool importPosted() const
+    {
+        return m_tally->lastRequest().find("<TALLYREQUEST>Import") != std::string::npos;
+    }
     // The back office restarted with other data (the INI names its new port).
     void restartOffice(sandbox::BackOffice data)
     {
         m_office = std::make_unique<sandbox::BackOfficeStandIn>(std::move(data));
         QVERIFY(m_office->start() > 0);
-        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs), QSettings::IniFormat);
+        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs),
+                      QSettings::IniFormat);
         ini.setValue(u"backoffice/syncBaseUrl"_qs, QString::fromStdString(m_office->syncBaseUrl()));
         ini.setValue(u"backoffice/erpBaseUrl"_qs, QString::fromStdString(m_office->erpBaseUrl()));
     }
@@ -138,7 +146,9 @@ private:
         const sandbox::BackOffice office = m_office->data();
         for (const auto &voucher : office.companies.front().vouchers) {
             if (voucher.value("id", 0) == id)
-                return voucher.value("tally_guid", ordered_json()).is_string() ? voucher["tally_guid"].get<std::string>() : std::string();
+                return voucher.value("tally_guid", ordered_json()).is_string()
+                           ? voucher["tally_guid"].get<std::string>()
+                           : std::string();
         }
         return {};
     }
@@ -153,7 +163,8 @@ private:
     }
     QStringList juneToTally() const
     {
-        return {u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-06-01"_qs, u"--to"_qs, u"2024-06-30"_qs};
+        return {u"to-tally"_qs,   u"--company"_qs, demoKey,         u"--from"_qs,
+                u"2024-06-01"_qs, u"--to"_qs,      u"2024-06-30"_qs};
     }
 
 private Q_SLOTS:
@@ -168,7 +179,8 @@ private Q_SLOTS:
         company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
         m_tally = std::make_unique<TallyStandIn>(company);
         QVERIFY(m_tally->start() > 0);
-        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs), QSettings::IniFormat);
+        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs),
+                      QSettings::IniFormat);
         ini.setValue(u"backoffice/syncBaseUrl"_qs, QString::fromStdString(m_office->syncBaseUrl()));
         ini.setValue(u"backoffice/erpBaseUrl"_qs, QString::fromStdString(m_office->erpBaseUrl()));
     }
@@ -182,8 +194,9 @@ private Q_SLOTS:
     {
         QCOMPARE(cli({u"--help"_qs}).exitCode, 0);
         QVERIFY(cli({u"--help"_qs}).out.contains(u"corvane-sync-cli to-tally --company KEY"_qs));
-        for (const QStringList &args : {QStringList{}, QStringList{u"sync"_qs}, QStringList{u"to-tally"_qs},
-                                        QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"30-06-2024"_qs}}) {
+        for (const QStringList &args :
+             {QStringList{}, QStringList{u"sync"_qs}, QStringList{u"to-tally"_qs},
+              QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"30-06-2024"_qs}}) {
             const Run run = cli(args);
             QVERIFY2(run.exitCode == 2, qPrintable(args.join(u' ')));
             QVERIFY(!run.err.isEmpty());
@@ -192,7 +205,9 @@ private Q_SLOTS:
         QCOMPARE(nobody.exitCode, 2);
         QCOMPARE(nobody.error(), u"Not signed in: run corvane-sync-cli sign-in"_qs);
 
-        const Run wrong = cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)}, "not it\n");
+        const Run wrong =
+            cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                "not it\n");
         QCOMPARE(wrong.exitCode, 1);
         QVERIFY(wrong.error().startsWith(u"Sign-in failed:"_qs));
         signIn();
@@ -215,12 +230,13 @@ private Q_SLOTS:
         const int before = int(m_tally->company().vouchers.size());
         const Run toTally = cli(juneToTally());
         QCOMPARE(toTally.exitCode, 0);
-        QCOMPARE(toTally.lines(), (QStringList{u"done\tSales\tCreated 2 · Altered 0"_qs, u"empty\tPayment\tNo vouchers in this period"_qs}));
+        QCOMPARE(toTally.lines(), (QStringList{u"done\tSales\tCreated 2 · Altered 0"_qs,
+                                               u"empty\tPayment\tNo vouchers in this period"_qs}));
         QCOMPARE(int(m_tally->company().vouchers.size()), before + 2);
         QCOMPARE(m_office->count("storeGuid"), 1);
 
-        const Run fromTally = cli({u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-03-01"_qs, u"--to"_qs,
-                                   u"2024-04-30"_qs, u"--json"_qs});
+        const Run fromTally = cli({u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-03-01"_qs,
+                                   u"--to"_qs, u"2024-04-30"_qs, u"--json"_qs});
         QCOMPARE(fromTally.exitCode, 0);
         const QJsonObject line = QJsonDocument::fromJson(fromTally.lines().value(0).toUtf8()).object();
         QCOMPARE(line.value(u"state"_qs).toString(), u"done"_qs);
@@ -248,18 +264,22 @@ private Q_SLOTS:
     {
         signIn();
         choose({u"1"_qs}, {u"Sales"_qs});
-        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs), QSettings::IniFormat);
+        QSettings ini(m_home.filePath(u"config/Corvane/Corvane Sync/corvane-sync.ini"_qs),
+                      QSettings::IniFormat);
         ini.setValue(u"tally/maxReplyMiB"_qs, 4);
         ini.sync();
-        const QStringList fromTally{u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-03-01"_qs,
-                                    u"--to"_qs, u"2024-04-30"_qs};
+        const QStringList fromTally{u"from-tally"_qs, u"--company"_qs, demoKey,         u"--from"_qs,
+                                    u"2024-03-01"_qs, u"--to"_qs,      u"2024-04-30"_qs};
         TallyStandIn::Faults faults;
         faults.closeAfterShare = 0.55;
         m_tally->setFaults(faults);
         for (int round = 0; round < 2; ++round) {
             const Run run = cli(fromTally);
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(run.lines(), QStringList{u"failed\tSales\tTally's reply was cut short. Check that Tally is open and not busy, then try again."_qs});
+            QCOMPARE(
+                run.lines(),
+                QStringList{
+                    u"failed\tSales\tTally's reply was cut short. Check that Tally is open and not busy, then try again."_qs});
         }
         QCOMPARE(m_office->count("importVouchers"), 0);
 
@@ -275,7 +295,10 @@ private Q_SLOTS:
         m_tally->setFaults(faults);
         const Run unread = cli(juneToTally());
         QCOMPARE(unread.exitCode, 1);
-        QCOMPARE(unread.lines(), QStringList{u"failed\tSales\tTally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."_qs});
+        QCOMPARE(
+            unread.lines(),
+            QStringList{
+                u"failed\tSales\tTally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."_qs});
         // Tally did import them: the next run finds them there, sends nothing and stores their references.
         const Run healed = cli(juneToTally());
         QCOMPARE(healed.exitCode, 0);
@@ -316,10 +339,12 @@ private Q_SLOTS:
         gone.start(u"true"_qs, {});
         QVERIFY(gone.waitForFinished());
         const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
-        const QString lockPath = dataFolder() + u"/locks/sync-%1.lock"_qs.arg(QString::fromLatin1(demoKey.toUtf8().toHex()));
+        const QString lockPath =
+            dataFolder() + u"/locks/sync-%1.lock"_qs.arg(QString::fromLatin1(demoKey.toUtf8().toHex()));
         QFile stale(lockPath);
         QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(deadPid) + "\ncorvane-sync-cli\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        stale.write(QByteArray::number(deadPid) + "\ncorvane-sync-cli\n" +
+                    QSysInfo::machineHostName().toUtf8() + '\n');
         stale.close();
         m_tally->setFaults({});
         QCOMPARE(cli(juneToTally()).exitCode, 0);
@@ -332,16 +357,27 @@ private Q_SLOTS:
     {
         sandbox::BackOffice data = sandbox::BackOffice::demo();
         auto &company = data.companies.front();
-        company.ledgers.push_back({{"id", 9}, {"name", "Unknown Party"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
-        company.vouchers.push_back({{"id", 105}, {"voucher_type_id", 1}, {"voucher_number", "20"}, {"voucher_date", "2024-06-13"},
-                                    {"debit_ledger_id", 9}, {"credit_ledger_id", 2}, {"amount", "10.00"}, {"user_id", 1},
-                                    {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        company.ledgers.push_back(
+            {{"id", 9}, {"name", "Unknown Party"}, {"tally_guid", nullptr}, {"tally_alter_id", nullptr}});
+        company.vouchers.push_back({{"id", 105},
+                                    {"voucher_type_id", 1},
+                                    {"voucher_number", "20"},
+                                    {"voucher_date", "2024-06-13"},
+                                    {"debit_ledger_id", 9},
+                                    {"credit_ledger_id", 2},
+                                    {"amount", "10.00"},
+                                    {"user_id", 1},
+                                    {"tally_guid", nullptr},
+                                    {"tally_alter_id", nullptr}});
         restartOffice(std::move(data));
         signIn();
         choose({u"1"_qs}, {});
         const Run first = cli(juneToTally());
         QCOMPARE(first.exitCode, 1);
-        QCOMPARE(first.lines(), QStringList{u"failed\tSales\tCreated 2 · Altered 0 · Errors 1 – Ledger 'Unknown Party' does not exist!"_qs});
+        QCOMPARE(
+            first.lines(),
+            QStringList{
+                u"failed\tSales\tCreated 2 · Altered 0 · Errors 1 – Ledger 'Unknown Party' does not exist!"_qs});
         QCOMPARE(inTally("Sales-17"), 1);
         QCOMPARE(inTally("Sales-20"), 0);
         QCOMPARE(storedGuid(101), tallyGuid("Sales-17"));
@@ -351,7 +387,10 @@ private Q_SLOTS:
             const int imports = m_office->count("storeGuid");
             const Run again = cli(juneToTally());
             QCOMPARE(again.exitCode, 1);
-            QCOMPARE(again.lines(), QStringList{u"failed\tSales\tCreated 0 · Altered 0 · Errors 1 · 2 already in Tally – Ledger 'Unknown Party' does not exist!"_qs});
+            QCOMPARE(
+                again.lines(),
+                QStringList{
+                    u"failed\tSales\tCreated 0 · Altered 0 · Errors 1 · 2 already in Tally – Ledger 'Unknown Party' does not exist!"_qs});
             QCOMPARE(inTally("Sales-17"), 1);
             QCOMPARE(inTally("Sales-18"), 1);
             QCOMPARE(m_office->count("storeGuid"), imports); // nothing new to store
@@ -360,7 +399,8 @@ private Q_SLOTS:
         // With the refused voucher gone, nothing is left to send: no import is posted at all.
         sandbox::BackOffice fixed = m_office->data();
         auto &vouchers = fixed.companies.front().vouchers;
-        vouchers.erase(std::remove_if(vouchers.begin(), vouchers.end(), [](const auto &v) { return v.value("id", 0) == 105; }),
+        vouchers.erase(std::remove_if(vouchers.begin(), vouchers.end(),
+                                      [](const auto &v) { return v.value("id", 0) == 105; }),
                        vouchers.end());
         restartOffice(std::move(fixed));
         signIn(); // a new back office knows no token of the old one
@@ -409,21 +449,27 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         const Run week = cli({u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"7"_qs});
         QCOMPARE(week.exitCode, 0);
-        QCOMPARE(week.allLines().value(0), u"started\tBK-DEMO-1\tto Tally, %1 to %2"_qs.arg(today.addDays(-6).toString(Qt::ISODate),
-                                                                                         today.toString(Qt::ISODate)));
-        const Run json = cli({u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-06-01"_qs, u"--to"_qs, u"2024-06-30"_qs, u"--json"_qs});
+        QCOMPARE(week.allLines().value(0),
+                 u"started\tBK-DEMO-1\tto Tally, %1 to %2"_qs.arg(today.addDays(-6).toString(Qt::ISODate),
+                                                                  today.toString(Qt::ISODate)));
+        const Run json = cli({u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-06-01"_qs,
+                              u"--to"_qs, u"2024-06-30"_qs, u"--json"_qs});
         const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         for (const QString &line : lines) {
             const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-            QVERIFY2(QDateTime::fromString(object.value(u"time"_qs).toString(), Qt::ISODate).isValid(), qPrintable(line));
+            QVERIFY2(QDateTime::fromString(object.value(u"time"_qs).toString(), Qt::ISODate).isValid(),
+                     qPrintable(line));
             QCOMPARE(object.value(u"company"_qs).toString(), demoKey);
             QCOMPARE(object.value(u"from"_qs).toString(), u"2024-06-01"_qs);
             QCOMPARE(object.value(u"to"_qs).toString(), u"2024-06-30"_qs);
         }
-        QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object().value(u"direction"_qs).toString(), u"to-tally"_qs);
-        for (const QStringList &args : {QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"0"_qs},
-                                        QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"7"_qs, u"--from"_qs, u"2024-06-01"_qs}})
+        QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object().value(u"direction"_qs).toString(),
+                 u"to-tally"_qs);
+        for (const QStringList &args :
+             {QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"0"_qs},
+              QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--days"_qs, u"7"_qs, u"--from"_qs,
+                          u"2024-06-01"_qs}})
             QCOMPARE(cli(args).exitCode, 2);
     }
 
@@ -434,15 +480,20 @@ private Q_SLOTS:
     {
         signIn();
         choose({u"1"_qs}, {});
-        const Run wrong = cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)}, "not it\n");
+        const Run wrong =
+            cli({u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                "not it\n");
         QCOMPARE(wrong.exitCode, 1);
         QCOMPARE(cli({u"companies"_qs}).exitCode, 0); // still signed in
 
-        m_office->setFault("getVouchers", sandbox::BackOfficeStandIn::Fault{200, R"({"status":false,"message":"Sales is locked."})"});
+        m_office->setFault("getVouchers", sandbox::BackOfficeStandIn::Fault{
+                                              200, R"({"status":false,"message":"Sales is locked."})"});
         const Run refused = cli(juneToTally());
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.lines(), QStringList{u"empty\tSales\tSales is locked."_qs});
-        m_office->setFault("getVoucherTypes", sandbox::BackOfficeStandIn::Fault{200, R"({"status":false,"message":"The company is suspended."})"});
+        m_office->setFault("getVoucherTypes",
+                           sandbox::BackOfficeStandIn::Fault{
+                               200, R"({"status":false,"message":"The company is suspended."})"});
         const Run noTypes = cli(juneToTally());
         QCOMPARE(noTypes.exitCode, 1);
         QCOMPARE(noTypes.error(), u"Could not load the voucher types: The company is suspended."_qs);
@@ -457,12 +508,16 @@ private Q_SLOTS:
             if (tallySlow)
                 m_tally->setFaults(slow);
             else
-                m_office->setFault("getVouchers", sandbox::BackOfficeStandIn::Fault{200, R"({"status":true,"data":[]})", "application/json", 20000});
+                m_office->setFault("getVouchers",
+                                   sandbox::BackOfficeStandIn::Fault{200, R"({"status":true,"data":[]})",
+                                                                     "application/json", 20000});
             const int tallyAsked = m_tally->requestCount();
             const int officeAsked = m_office->count("getVouchers");
             QProcess run;
             start(run, juneToTally());
-            QTRY_VERIFY_WITH_TIMEOUT(tallySlow ? m_tally->requestCount() > tallyAsked : m_office->count("getVouchers") > officeAsked, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(tallySlow ? m_tally->requestCount() > tallyAsked
+                                               : m_office->count("getVouchers") > officeAsked,
+                                     10000);
             QTest::qWait(300);
             QElapsedTimer stopping;
             stopping.start();
@@ -486,16 +541,20 @@ private Q_SLOTS:
         blind.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), juneToTally());
         const Run unreadable = finish(blind);
         QCOMPARE(unreadable.exitCode, 1);
-        QVERIFY2(unreadable.error().contains(u"The sign-in cannot be read: protected storage"_qs), qPrintable(unreadable.err));
+        QVERIFY2(unreadable.error().contains(u"The sign-in cannot be read: protected storage"_qs),
+                 qPrintable(unreadable.err));
         QVERIFY2(!unreadable.error().contains(u"(no time stamp)"_qs), qPrintable(unreadable.err));
         QProcess blindSignIn;
         blindSignIn.setProcessEnvironment(noBus);
-        blindSignIn.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), {u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)});
+        blindSignIn.start(
+            QStringLiteral(CORVANE_SYNC_CLI_PATH),
+            {u"sign-in"_qs, u"--email"_qs, QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)});
         blindSignIn.write(QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
         blindSignIn.closeWriteChannel();
         const Run notKept = finish(blindSignIn);
         QCOMPARE(notKept.exitCode, 1);
-        QVERIFY2(notKept.error().contains(u"Signed in, but the sign-in could not be kept"_qs), qPrintable(notKept.err));
+        QVERIFY2(notKept.error().contains(u"Signed in, but the sign-in could not be kept"_qs),
+                 qPrintable(notKept.err));
     }
 
     // SIGTERM while Tally imports: the import completes with its references, the rest is said as not done.

@@ -66,18 +66,23 @@ private Q_SLOTS:
     void readsFilesLikeReplies()
     {
         const QString utf16 = file("types.xml", QByteArray::fromStdString(sandbox::toUtf16le(
-                                                    "<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co&#4;</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>")));
+                                                    "<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; "
+                                                    "Co&#4;</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>")));
         const Run types = tool({u"--file"_qs, utf16, u"voucher-types"_qs});
         QCOMPARE(types.err, QString());
         QCOMPARE(types.out, u"Sales & Co\n"_qs);
-        QCOMPARE(tool({u"--file"_qs, utf16, u"decode"_qs}).out,
-                 u"<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>"_qs);
+        QCOMPARE(
+            tool({u"--file"_qs, utf16, u"decode"_qs}).out,
+            u"<ENVELOPE><VOUCHERTYPE><NAME.LIST><NAME>Sales &amp; Co</NAME></NAME.LIST></VOUCHERTYPE></ENVELOPE>"_qs);
 
-        const QString result = file("result.xml", "<RESPONSE><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
-                                                  "<CREATED>1</CREATED><ERRORS>1</ERRORS></RESPONSE>");
+        const QString result =
+            file("result.xml", "<RESPONSE><LINEERROR>Ledger 'X' does not exist!</LINEERROR>"
+                               "<CREATED>1</CREATED><ERRORS>1</ERRORS></RESPONSE>");
         QCOMPARE(tool({u"--file"_qs, result, u"import-result"_qs}).out,
                  u"Created 1 · Altered 0 · Errors 1\nnot clean\nLedger 'X' does not exist!\n"_qs);
-        QCOMPARE(tool({u"--file"_qs, file("vouchers.xml", "<VOUCHER><VOUCHERTYPENAME/></VOUCHER><VOUCHER >"), u"count"_qs}).out,
+        QCOMPARE(tool({u"--file"_qs, file("vouchers.xml", "<VOUCHER><VOUCHERTYPENAME/></VOUCHER><VOUCHER >"),
+                       u"count"_qs})
+                     .out,
                  u"2\n"_qs);
     }
 

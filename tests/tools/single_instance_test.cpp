@@ -37,9 +37,13 @@ private:
         const auto holder = [this] {
             qint64 pid = 0;
             QString host, application;
-            return QLockFile(QDir(dataFolder()).filePath(u"instance.lock"_qs)).getLockInfo(&pid, &host, &application) ? pid : 0;
+            return QLockFile(QDir(dataFolder()).filePath(u"instance.lock"_qs))
+                           .getLockInfo(&pid, &host, &application)
+                       ? pid
+                       : 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT((holder() == first.processId() && QFileInfo::exists(socket)) || first.state() != QProcess::Running,
+        QTRY_VERIFY_WITH_TIMEOUT((holder() == first.processId() && QFileInfo::exists(socket)) ||
+                                     first.state() != QProcess::Running,
                                  60000);
         QCOMPARE(first.state(), QProcess::Running);
     }
@@ -61,7 +65,8 @@ private slots:
             start(second);
             QVERIFY(second.waitForFinished(30000));
             QCOMPARE(second.exitCode(), 0);
-            QVERIFY2(second.readAllStandardOutput().contains("already running"), "the second start says why it ends");
+            QVERIFY2(second.readAllStandardOutput().contains("already running"),
+                     "the second start says why it ends");
             QCOMPARE(first.state(), QProcess::Running);
 
             // Killed, as a crash would end it: the next start runs the window itself.

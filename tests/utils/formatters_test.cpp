@@ -26,9 +26,12 @@ private Q_SLOTS:
         QTest::newRow("compact") << std::optional<QString>(u"20240305"_qs) << "05 Mar 2024";
         QTest::newRow("utc") << std::optional<QString>(u"2024-03-05T14:30:00Z"_qs) << "05 Mar 2024";
         // The calendar date as written: an offset never moves it to another day.
-        QTest::newRow("ahead of UTC") << std::optional<QString>(u"2024-03-05T00:00:00+05:30"_qs) << "05 Mar 2024";
-        QTest::newRow("behind UTC") << std::optional<QString>(u"2024-03-05T23:30:00-08:00"_qs) << "05 Mar 2024";
-        QTest::newRow("fraction") << std::optional<QString>(u"2024-12-31T10:00:00.123456"_qs) << "31 Dec 2024";
+        QTest::newRow("ahead of UTC")
+            << std::optional<QString>(u"2024-03-05T00:00:00+05:30"_qs) << "05 Mar 2024";
+        QTest::newRow("behind UTC") << std::optional<QString>(u"2024-03-05T23:30:00-08:00"_qs)
+                                    << "05 Mar 2024";
+        QTest::newRow("fraction") << std::optional<QString>(u"2024-12-31T10:00:00.123456"_qs)
+                                  << "31 Dec 2024";
         QTest::newRow("not iso") << std::optional<QString>(u"05/03/2024"_qs) << "05/03/2024";
         QTest::newRow("no such month") << std::optional<QString>(u"2024-13-01"_qs) << "2024-13-01";
         QTest::newRow("words") << std::optional<QString>(u"yesterday"_qs) << "yesterday";
@@ -103,7 +106,8 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("\"abc\"") << std::optional<QString>(u"abc"_qs);
         QTest::newRow("integer") << QByteArray("12") << std::optional<QString>(u"12"_qs);
         QTest::newRow("fraction") << QByteArray("12.5") << std::optional<QString>(u"12.5"_qs);
-        QTest::newRow("whole float keeps decimal") << QByteArray("1500.0") << std::optional<QString>(u"1500.0"_qs);
+        QTest::newRow("whole float keeps decimal")
+            << QByteArray("1500.0") << std::optional<QString>(u"1500.0"_qs);
         QTest::newRow("boolean") << QByteArray("true") << std::optional<QString>(u"true"_qs);
         QTest::newRow("negative") << QByteArray("-3") << std::optional<QString>(u"-3"_qs);
     }
@@ -132,7 +136,8 @@ private Q_SLOTS:
         QTest::newRow("boolean") << QByteArray("true") << std::optional<qint64>();
         QTest::newRow("huge float") << QByteArray("1e300") << std::optional<qint64>();
         QTest::newRow("trailing newline") << QByteArray("\"9001\\n\"") << std::optional<qint64>();
-        QTest::newRow("overflowing text") << QByteArray("\"99999999999999999999\"") << std::optional<qint64>();
+        QTest::newRow("overflowing text")
+            << QByteArray("\"99999999999999999999\"") << std::optional<qint64>();
     }
     void asInt()
     {

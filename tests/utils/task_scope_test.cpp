@@ -147,7 +147,8 @@ private Q_SLOTS:
         QFETCH(QString, told);
         Told feedback;
         if (!told.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(u"A task ended with a failure nobody handled: \"%1\""_qs.arg(told)));
+            QTest::ignoreMessage(
+                QtWarningMsg, qPrintable(u"A task ended with a failure nobody handled: \"%1\""_qs.arg(told)));
         detach(failingStep(kind), &feedback);
         QTest::qWait(60);
         if (told.isEmpty()) {

@@ -9,14 +9,14 @@ Q_LOGGING_CATEGORY(lcSettings, "corvane.settings")
 
 AppSettings AppSettings::defaults()
 {
-    return AppSettings{QUrl(QStringLiteral(CORVANE_SYNC_BASE_URL)), QUrl(QStringLiteral(CORVANE_ERP_BASE_URL)),
-                       QUrl(QStringLiteral(CORVANE_WEBSITE_URL))};
+    return AppSettings{QUrl(QStringLiteral(CORVANE_SYNC_BASE_URL)),
+                       QUrl(QStringLiteral(CORVANE_ERP_BASE_URL)), QUrl(QStringLiteral(CORVANE_WEBSITE_URL))};
 }
 
 QString AppSettings::standardIniPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/corvane-sync.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/corvane-sync.ini");
 }
 
 AppSettings AppSettings::load(const QString &iniPath)

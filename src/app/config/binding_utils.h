@@ -10,8 +10,7 @@
 // navigator, which keeps it for exactly as long as that visit's entry is on the stack. Two visits to the
 // same route (one over the other, or one replacing the other) never share or delete each other's
 // controller.
-template <typename T, typename... Args>
-std::unique_ptr<QObject> putFresh(Args &&...args)
+template <typename T, typename... Args> std::unique_ptr<QObject> putFresh(Args &&...args)
 {
     return std::make_unique<T>(std::forward<Args>(args)...);
 }

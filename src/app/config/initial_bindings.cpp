@@ -13,8 +13,8 @@ void InitialBindings::dependencies(ServiceRegistry &registry, const AppSettings 
 {
     // Start-up normally registers the opened store already; this one opens on first use.
     if (!registry.isRegistered<LocalStorageService>()) {
-        registry.put(std::make_unique<LocalStorageService>(Fmt::currentVersion, storePath,
-                                                           settings.tokenEntryName()));
+        registry.put(
+            std::make_unique<LocalStorageService>(Fmt::currentVersion, storePath, settings.tokenEntryName()));
     }
 
     registry.put(std::make_unique<UserFeedbackRef>(UserFeedbackRef{feedback}));

@@ -7,15 +7,15 @@
 
 #include <QDir>
 #include <QFontDatabase>
-#include <QQmlComponent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <memory>
 #include <QtQml/qqmlextensionplugin.h>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(CorvanePlugin)
 

@@ -6,7 +6,7 @@ using namespace recordjson;
 
 Companies Companies::fromJson(const ordered_json &object)
 {
-    return Companies{whole(object, "id"),         whole(object, "sync_user_id"),
+    return Companies{whole(object, "id"),          whole(object, "sync_user_id"),
                      text(object, "company_name"), text(object, "business_key"),
                      text(object, "created_at"),   text(object, "updated_at")};
 }

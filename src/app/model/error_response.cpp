@@ -24,7 +24,8 @@ ErrorResponse ErrorResponse::fromJson(const ordered_json &object)
     for (const ordered_json &entry : errors) {
         if (!entry.is_object())
             throw ApiException(QStringLiteral("The server sent an error that could not be read."));
-        response.errors.append(Errors{textOrNull(member(entry, "code")), textOrNull(member(entry, "message"))});
+        response.errors.append(
+            Errors{textOrNull(member(entry, "code")), textOrNull(member(entry, "message"))});
     }
     return response;
 }

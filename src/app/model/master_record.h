@@ -3,8 +3,7 @@
 #include "record_json.h"
 
 // A back-office master (ledger or stock item) with the Tally references stored against it.
-template <typename Self>
-struct MasterRecord {
+template <typename Self> struct MasterRecord {
     std::optional<QString> name;
     std::optional<qint64> id;
     std::optional<QString> tallyGuid;

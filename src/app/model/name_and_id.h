@@ -6,8 +6,7 @@
 // so a voucher type can never be passed where a stock group is expected.
 
 // Written as {"name", "id"}: the back office's lists of voucher types, stock groups and staff users.
-template <typename Self>
-struct NameAndId {
+template <typename Self> struct NameAndId {
     std::optional<QString> name;
     std::optional<qint64> id;
 
@@ -29,8 +28,7 @@ struct NameAndId {
 };
 
 // Written as {"id", "name"}: ledgers, staff users and stock locations nested in a voucher.
-template <typename Self>
-struct IdAndName {
+template <typename Self> struct IdAndName {
     std::optional<qint64> id;
     std::optional<QString> name;
 

@@ -23,8 +23,7 @@ inline std::optional<qint64> whole(const ordered_json &object, const char *name)
 }
 
 // A nested record is read only from a JSON object; anything else gives nothing.
-template <typename Record>
-std::optional<Record> nested(const ordered_json &object, const char *name)
+template <typename Record> std::optional<Record> nested(const ordered_json &object, const char *name)
 {
     const ordered_json &value = member(object, name);
     if (!value.is_object())
@@ -43,8 +42,7 @@ inline ordered_json value(const std::optional<qint64> &number)
 }
 
 // The objects of a JSON list, in order, each read as a record; other elements are skipped.
-template <typename Record>
-QList<Record> list(const ordered_json &array)
+template <typename Record> QList<Record> list(const ordered_json &array)
 {
     QList<Record> records;
     if (!array.is_array())

@@ -11,7 +11,8 @@ namespace {
 
 using tallyreply::XmlReader;
 
-constexpr QByteArrayView counterNames[7] = {"CREATED", "ALTERED", "DELETED", "IGNORED", "ERRORS", "CANCELLED", "EXCEPTIONS"};
+constexpr QByteArrayView counterNames[7] = {"CREATED", "ALTERED",   "DELETED",   "IGNORED",
+                                            "ERRORS",  "CANCELLED", "EXCEPTIONS"};
 
 int counter(const QString &text)
 {
@@ -102,8 +103,8 @@ TallyImportResult TallyImportResult::fromXml(QByteArrayView text)
 
     const Report *report = response.found ? &response : (importResult.found ? &importResult : nullptr);
     if (report && report->readable()) {
-        int *const fields[7] = {&result.created, &result.altered, &result.deleted, &result.ignored,
-                                &result.errors, &result.cancelled, &result.exceptions};
+        int *const fields[7] = {&result.created, &result.altered,   &result.deleted,   &result.ignored,
+                                &result.errors,  &result.cancelled, &result.exceptions};
         for (int i = 0; i < 7; ++i)
             *fields[i] = report->values[i];
         result.understood = true;

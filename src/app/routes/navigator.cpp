@@ -133,7 +133,8 @@ bool Navigator::back()
 
 bool Navigator::backTo(const QString &name)
 {
-    auto found = std::find_if(m_stack.rbegin(), m_stack.rend(), [&name](const Entry &e) { return e.name == name; });
+    auto found =
+        std::find_if(m_stack.rbegin(), m_stack.rend(), [&name](const Entry &e) { return e.name == name; });
     if (found == m_stack.rend())
         return false;
     const auto depth = static_cast<int>(std::distance(found, m_stack.rend()));

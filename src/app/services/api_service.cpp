@@ -4,26 +4,25 @@
 
 #include "app/model/error_response.h"
 #include "app/utils/formatters.h"
-#include "local_storage_service.h"
-#include "reply_reader.h"
 #include "app/utils/later_ptr.h"
 #include "app/utils/worker.h"
+#include "local_storage_service.h"
+#include "reply_reader.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QRegularExpression>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 
 #include <zlib.h>
 
 #include <array>
-
 
 Q_LOGGING_CATEGORY(lcApi, "corvane.api", QtInfoMsg)
 
@@ -77,12 +76,14 @@ QByteArray charsetOf(const QByteArray &contentType, const QByteArray &bytes)
 
 bool isUtf8(const QByteArray &charset)
 {
-    return charset.compare("utf-8", Qt::CaseInsensitive) == 0 || charset.compare("utf8", Qt::CaseInsensitive) == 0;
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0 ||
+           charset.compare("utf8", Qt::CaseInsensitive) == 0;
 }
 
 Decoded decodeAs(const QByteArray &charset, QByteArrayView bytes)
 {
-    QStringDecoder decoder(charset.isEmpty() ? "ISO-8859-1" : charset.constData(), QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(charset.isEmpty() ? "ISO-8859-1" : charset.constData(),
+                           QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Latin1);
     Decoded decoded;
@@ -98,8 +99,8 @@ Decoded decodeAs(const QByteArray &charset, QByteArrayView bytes)
 bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code == QNetworkReply::NoError || (code >= 201 && code <= 299)
-           || code == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+    return code == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
+           code == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
 }
 
 QString tooLargeMessage(qint64 limit)
@@ -271,7 +272,8 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
                                           std::shared_ptr<QIODevice> upload, bool signingIn)
 {
     QPointer<ApiService> guard(this);
-    auto exchanging = exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
+    auto exchanging =
+        exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
     Reply reply = co_await exchanging;
     const bool requestSent = reply.requestSent;
     if (!guard)
@@ -294,7 +296,7 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
 }
 
 QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
-                                                                   bool json, std::shared_ptr<QIODevice> upload)
+                                                    bool json, std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
     const QString problem = AppSettings::baseUrlProblem(url);
@@ -315,7 +317,8 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
     if (upload)
         request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
     // An upload device is read as the request goes out; it outlives the reply (released first).
-    const LaterPtr<QNetworkReply> reply(upload ? m_network->post(request, upload.get()) : m_network->post(request, body));
+    const LaterPtr<QNetworkReply> reply(upload ? m_network->post(request, upload.get())
+                                               : m_network->post(request, body));
     // Whether the whole request reached the server: after that, a lost reply does not mean nothing was done.
     auto sentWhole = std::make_shared<bool>(false);
     connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [sentWhole](qint64 sent, qint64 total) {
@@ -342,7 +345,8 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
 
     if (read.timedOut || !status.isValid() || !namesOnlyTheStatus(reply->error()) || read.shortOfLength) {
         // Only the path is logged: the token and the fields stay out of logs.
-        qCInfo(lcApi) << "No reply for" << url.path() << (read.timedOut ? "(time-out)" : "") << reply->error();
+        qCInfo(lcApi) << "No reply for" << url.path() << (read.timedOut ? "(time-out)" : "")
+                      << reply->error();
         Reply lost;
         lost.requestSent = reached;
         lost.failure = !read.timedOut && status.isValid() ? cutShortMessage : noReplyMessage;
@@ -386,10 +390,12 @@ ApiResponse ApiService::handleRawResponse(Reply reply)
         reply.bytes = QByteArray();
     }
     const Decoded decoded =
-        decodeAs(charset, utf8.empty() ? QByteArrayView(reply.bytes) : QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        decodeAs(charset, utf8.empty() ? QByteArrayView(reply.bytes)
+                                       : QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     reply.bytes = QByteArray();
     if (!decoded.valid)
-        throw ApiException(QStringLiteral("The server's reply could not be read in the character set it names."));
+        throw ApiException(
+            QStringLiteral("The server's reply could not be read in the character set it names."));
     ApiResponse response;
     response.statusCode = reply.status;
     response.statusText = reply.reason;
@@ -409,7 +415,8 @@ ApiResponse ApiService::handleResponse(Reply reply)
     bool parsed = false;
     if (decoded.valid) {
         // A UTF-8 body is parsed from its bytes; any other is parsed from its text made UTF-8.
-        value = isUtf8(charset) ? parseJson(std::string_view(reply.bytes.constData(), static_cast<std::size_t>(reply.bytes.size())))
+        value = isUtf8(charset) ? parseJson(std::string_view(reply.bytes.constData(),
+                                                             static_cast<std::size_t>(reply.bytes.size())))
                                 : parseJson(decoded.text.toStdString());
         parsed = !value.is_discarded();
     }
@@ -417,7 +424,8 @@ ApiResponse ApiService::handleResponse(Reply reply)
     if (!parsed) {
         ApiResponse unexpected;
         unexpected.statusCode = reply.status == 200 ? 1 : reply.status;
-        unexpected.statusText = QStringLiteral("The server sent an unexpected reply (HTTP %1).").arg(reply.status);
+        unexpected.statusText =
+            QStringLiteral("The server sent an unexpected reply (HTTP %1).").arg(reply.status);
         return unexpected;
     }
     if (value.is_null())
@@ -435,9 +443,9 @@ ApiResponse ApiService::handleResponse(Reply reply)
     if (value.is_object() && !value.empty()) {
         const auto first = value.begin();
         // The back office's error bodies are told apart by their first member.
-        if (first.key() == "errors" && first.value().is_array() && !first.value().empty()
-            && first.value().front().is_object() && !first.value().front().empty()
-            && first.value().front().begin().key() == "code") {
+        if (first.key() == "errors" && first.value().is_array() && !first.value().empty() &&
+            first.value().front().is_object() && !first.value().front().empty() &&
+            first.value().front().begin().key() == "code") {
             const ErrorResponse errors = ErrorResponse::fromJson(value);
             ApiResponse response;
             response.statusCode = reply.status;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api_exception.h"
-#include "form_body.h"
 #include "app/config/app_settings.h"
 #include "app/utils/json.h"
+#include "form_body.h"
 
 #include <QHash>
 #include <QList>
@@ -46,8 +46,10 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(300);
     static inline const QString noReplyMessage =
         QStringLiteral("Could not reach the server. Please check your internet connection.");
-    static inline const QString cutShortMessage = QStringLiteral("The server's reply was cut short. Please try again.");
-    static inline const QString expiredMessage = QStringLiteral("Your session has expired. Please sign in again.");
+    static inline const QString cutShortMessage =
+        QStringLiteral("The server's reply was cut short. Please try again.");
+    static inline const QString expiredMessage =
+        QStringLiteral("Your session has expired. Please sign in again.");
 
     ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent = nullptr);
     ~ApiService() override;
@@ -77,10 +79,10 @@ public:
         QString reason;
         QHash<QString, QString> headers;
         QByteArray contentType;
-        QByteArray encoding; // Content-Encoding, lower case
-        QByteArray bytes;    // as they came, still compressed when encoding says so
-        qint64 limit = 0;    // the most the body may be, decompressed too
-        QString failure; // set when there is no usable reply (none came, it was cut, or too large)
+        QByteArray encoding;      // Content-Encoding, lower case
+        QByteArray bytes;         // as they came, still compressed when encoding says so
+        qint64 limit = 0;         // the most the body may be, decompressed too
+        QString failure;          // set when there is no usable reply (none came, it was cut, or too large)
         bool requestSent = false; // the whole request reached the server
     };
 
@@ -103,7 +105,7 @@ private:
     // failure, cut short, over the size limit). The body is upload when one is given (read as the
     // request goes out), else body.
     QCoro::Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
-                                               std::shared_ptr<QIODevice> upload);
+                                std::shared_ptr<QIODevice> upload);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.
     std::optional<ApiResponse> signedOut(const QString &path) const;

@@ -1,17 +1,17 @@
 #include "auto_sync.h"
 
 #include "api/tally_service.h"
+#include "api_exception.h"
 #include "app/model/inventory_vouchers.h"
 #include "app/model/voucher.h"
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 #include "app/utils/worker.h"
-#include "api_exception.h"
+#include "presence.h"
 #include "tally_client.h"
 #include "voucher_checker.h"
-#include "presence.h"
-#include "writes_in_flight.h"
 #include "voucher_references.h"
+#include "writes_in_flight.h"
 
 #include <QHash>
 #include <QSet>
@@ -50,7 +50,8 @@ QString joined(std::initializer_list<QString> pieces)
 
 } // namespace
 
-SyncRun::SyncRun(QPointer<TallyService> service, QString businessKey, int port, QDate from, QDate to, QObject *parent)
+SyncRun::SyncRun(QPointer<TallyService> service, QString businessKey, int port, QDate from, QDate to,
+                 QObject *parent)
     : QObject(parent)
     , m_service(std::move(service))
     , m_businessKey(std::move(businessKey))
@@ -160,15 +161,17 @@ QCoro::Task<> SyncRun::execute()
 
 // --- To Tally ---
 
-SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types,
-                               QDate from, QDate to, bool saveReferences, QObject *parent)
+SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port,
+                               QList<VoucherTypes> types, QDate from, QDate to, bool saveReferences,
+                               QObject *parent)
     : SyncRun(std::move(service), std::move(businessKey), port, from, to, parent)
     , m_types(std::move(types))
     , m_saveReferences(saveReferences)
 {
 }
 
-QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds)
+QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &listed,
+                                                const QStringList &chosenIds)
 {
     QHash<QString, qsizetype> firstWithId;
     for (qsizetype i = 0; i < listed.size(); ++i) {
@@ -210,7 +213,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     setRow(index, SyncState::running, QStringLiteral("Fetching from ZELVO\u2026"));
     auto fetching = service().getVouchers(typeId, from, to, m_businessKey);
     ordered_json reply = co_await fetching;
-    if (const std::optional<QString> refusal = TallyService::listingRefused(reply, QStringLiteral("No vouchers in this period"))) {
+    if (const std::optional<QString> refusal =
+            TallyService::listingRefused(reply, QStringLiteral("No vouchers in this period"))) {
         noteRefused();
         setRow(index, SyncState::empty, *refusal);
         co_return;
@@ -219,7 +223,9 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
     ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
     Worker::dispose(std::move(reply));
-    auto reading = Worker::run([data = std::move(data), inventory]() mutable { return PeriodListing::read(std::move(data), inventory); });
+    auto reading = Worker::run([data = std::move(data), inventory]() mutable {
+        return PeriodListing::read(std::move(data), inventory);
+    });
     PeriodListing listing = co_await reading;
     if (listing.ids.isEmpty()) {
         setRow(index, SyncState::empty, QStringLiteral("No vouchers in this period"));
@@ -257,8 +263,9 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
                 co_await storing;
                 leftOut.stored = count;
             } catch (const std::exception &e) {
-                setRow(index, SyncState::failed,
-                       QStringLiteral("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
+                setRow(
+                    index, SyncState::failed,
+                    QStringLiteral("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
                 co_return;
             }
         }
@@ -266,7 +273,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         co_return;
     }
 
-    setRow(index, SyncState::running, QStringLiteral("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
+    setRow(index, SyncState::running,
+           QStringLiteral("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
     auto preparing = service().getVoucherXml(typeId, from, to, m_businessKey, presence.missingIds, QString());
     QString xml = co_await preparing;
     if (isBlank(xml)) {
@@ -285,8 +293,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     connect(&progress, &TaskProgress::progressed, this, [this, index](int done, int total) {
         setProgress(index, QStringLiteral("Saving Tally references\u2026"), done, total);
     });
-    auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed), m_service,
-                                  m_businessKey, QPointer<TaskProgress>(&progress));
+    auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed),
+                                  m_service, m_businessKey, QPointer<TaskProgress>(&progress));
     SentToTally sent = co_await sending;
     sent.references.heldTwice += leftOut.heldTwice;
     sent.references.sharedGuid += leftOut.sharedGuid;
@@ -299,9 +307,10 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const QString held = presence.heldText();
     if (!result.isClean()) {
         // Unread, the import may still have happened: say what to do before the next run.
-        QString detail = result.understood ? joined({result.summary(), held})
-                                           : QStringLiteral("Tally sent an unexpected reply, so the result could not "
-                                                            "be confirmed. Check Tally before sending again.");
+        QString detail = result.understood
+                             ? joined({result.summary(), held})
+                             : QStringLiteral("Tally sent an unexpected reply, so the result could not "
+                                              "be confirmed. Check Tally before sending again.");
         if (!result.lineErrors.isEmpty())
             detail += QStringLiteral(" \u2013 ") + result.lineErrors.first();
         if (sent.referencesFailure)
@@ -317,7 +326,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         // The vouchers are in Tally: the line must not read like a failed import (the next run leaves them
         // out and stores their references then).
         setRow(index, SyncState::failed,
-               QStringLiteral("Sent to Tally (%1), but references not saved: %2").arg(joined({result.summary(), held}), *sent.referencesFailure));
+               QStringLiteral("Sent to Tally (%1), but references not saved: %2")
+                   .arg(joined({result.summary(), held}), *sent.referencesFailure));
         if (sent.referencesOffline)
             throw TallyGone{};
         co_return;
@@ -330,8 +340,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
 
 // --- From Tally ---
 
-SyncFromTallyRun::SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port, QStringList types,
-                                   QDate from, QDate to, QObject *parent)
+SyncFromTallyRun::SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port,
+                                   QStringList types, QDate from, QDate to, QObject *parent)
     : SyncRun(std::move(service), std::move(businessKey), port, from, to, parent)
     , m_types(std::move(types))
 {

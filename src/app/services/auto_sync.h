@@ -94,8 +94,8 @@ class SyncToTallyRun : public SyncRun {
     Q_OBJECT
 
 public:
-    SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types, QDate from,
-                   QDate to, bool saveReferences, QObject *parent = nullptr);
+    SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types,
+                   QDate from, QDate to, bool saveReferences, QObject *parent = nullptr);
 
     // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
     // list one twice); ids it no longer lists, and ids chosen twice, drop out.
@@ -116,8 +116,8 @@ class SyncFromTallyRun : public SyncRun {
     Q_OBJECT
 
 public:
-    SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port, QStringList types, QDate from,
-                     QDate to, QObject *parent = nullptr);
+    SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port, QStringList types,
+                     QDate from, QDate to, QObject *parent = nullptr);
 
 protected:
     QStringList labels() const override;

@@ -32,7 +32,8 @@ std::optional<ordered_json> readDocument(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    ordered_json document = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    ordered_json document =
+        parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     return document;
@@ -65,8 +66,8 @@ QString writeAtomically(const QString &path, const std::string &text)
     std::error_code error;
     // From UTF-16: a path of std::string is read in the local code page on Windows, which garbles a profile
     // folder such as "Müller".
-    std::filesystem::rename(std::filesystem::path(aside.toStdU16String()), std::filesystem::path(path.toStdU16String()),
-                            error);
+    std::filesystem::rename(std::filesystem::path(aside.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
     if (error) {
         QFile::remove(aside);
         return QString::fromStdString(error.message());
@@ -111,8 +112,8 @@ void JsonStore::load()
     if (QFileInfo::exists(m_path)) {
         // Keep the unreadable file for whoever wants to look at it. The backup is untouched until the
         // main file has been written again, so a kill from here on still finds it.
-        m_setAside = m_path + QStringLiteral(".unreadable-")
-                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        m_setAside = m_path + QStringLiteral(".unreadable-") +
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         if (QFile::rename(m_path, m_setAside)) {
             qCWarning(lcStore) << "The store could not be read and was moved to" << m_setAside;
             removeOldSetAside();
@@ -132,8 +133,9 @@ void JsonStore::removeOldSetAside() const
     // Only the newest few are kept: a file that keeps breaking must not fill the folder.
     const QFileInfo main(m_path);
     QDir folder = main.absoluteDir();
-    const QStringList names = folder.entryList({main.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files,
-                                               QDir::Name | QDir::Reversed); // the time stamp sorts by name
+    const QStringList names =
+        folder.entryList({main.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files,
+                         QDir::Name | QDir::Reversed); // the time stamp sorts by name
     for (qsizetype i = keptSetAside; i < names.size(); ++i)
         folder.remove(names.at(i));
 }
@@ -183,7 +185,8 @@ void JsonStore::write(const std::string &key, ordered_json value)
 
 void JsonStore::remove(const std::string &key)
 {
-    const auto it = std::find_if(m_members.begin(), m_members.end(), [&key](const auto &m) { return m.first == key; });
+    const auto it =
+        std::find_if(m_members.begin(), m_members.end(), [&key](const auto &m) { return m.first == key; });
     if (it == m_members.end())
         return;
     m_members.erase(it);

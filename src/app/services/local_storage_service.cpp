@@ -68,7 +68,12 @@ JsonStore &LocalStorageService::box()
         QPointer<LocalStorageService> self(this);
         m_box = std::make_unique<JsonStore>(m_storePath, [self](const QString &reason) {
             QMetaObject::invokeMethod(
-                self, [self, reason] { if (self) self->noteSaveFailure(reason); }, Qt::QueuedConnection);
+                self,
+                [self, reason] {
+                    if (self)
+                        self->noteSaveFailure(reason);
+                },
+                Qt::QueuedConnection);
         });
     }
     return *m_box;

@@ -27,10 +27,10 @@ struct PeriodListing {
 
 // What Tally holds of a listing, from one presence check that reads references (one request a month).
 struct Presence {
-    QList<VoucherLookup> answers;              // in the listing's order
-    QList<qint64> missingIds;                  // to send
-    QList<std::shared_ptr<Voucher>> missing;   // their records
-    int held = 0;                              // vouchers Tally already holds: left out of the send
+    QList<VoucherLookup> answers;            // in the listing's order
+    QList<qint64> missingIds;                // to send
+    QList<std::shared_ptr<Voucher>> missing; // their records
+    int held = 0;                            // vouchers Tally already holds: left out of the send
     QList<bool> unreferenced; // held in Tally, without a reference in the back office yet (accounting only)
 
     // "7 already in Tally"; empty when none is.

@@ -45,7 +45,8 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
         return;
     }
     if (announced.isValid() && state.body.capacity() <= announced.toLongLong())
-        state.body.reserve(announced.toLongLong() + 1); // no regrowth (and copy) of a large body; +1: see below
+        state.body.reserve(announced.toLongLong() +
+                           1); // no regrowth (and copy) of a large body; +1: see below
     const qint64 available = reply->bytesAvailable();
     if (available <= 0)
         return;
@@ -71,9 +72,10 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
     reply->setReadBufferSize(pieceBytes);
 
     const QMetaObject::Connection metaData =
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, maxBytes] { take(reply, *state, maxBytes); });
-    const QMetaObject::Connection ready =
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes] { take(reply, *state, maxBytes); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                         [reply, state, maxBytes] { take(reply, *state, maxBytes); });
+    const QMetaObject::Connection ready = QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes] { take(reply, *state, maxBytes); });
 
     LaterPtr<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
@@ -95,7 +97,8 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
         state->abandoned = true;
         stop(reply, *state);
     };
-    const QMetaObject::Connection abandoning = QObject::connect(&writes, &WritesInFlight::readsAbandonedNow, reply, abandon);
+    const QMetaObject::Connection abandoning =
+        QObject::connect(&writes, &WritesInFlight::readsAbandonedNow, reply, abandon);
     if (writes.readsAbandoned())
         abandon();
 

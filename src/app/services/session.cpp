@@ -1,9 +1,9 @@
 #include "session.h"
 
+#include "api_service.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/utils/snack_bar.h"
-#include "api_service.h"
 #include "local_storage_service.h"
 #include "writes_in_flight.h"
 
@@ -24,7 +24,8 @@ Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedbac
 
 void Session::removeTemporaryFolder()
 {
-    const std::filesystem::path folder = std::filesystem::path(QDir::tempPath().toStdU16String()) / "my_app_temp";
+    const std::filesystem::path folder =
+        std::filesystem::path(QDir::tempPath().toStdU16String()) / "my_app_temp";
     std::error_code error;
     // remove_all never follows symbolic links: a link is removed as a link, wherever it points.
     if (std::filesystem::symlink_status(folder, error).type() != std::filesystem::file_type::not_found)
@@ -42,9 +43,9 @@ QCoro::Task<bool> Session::signOut()
         co_return false;
     // An import posted to Tally still has its references to store, and that needs the token.
     if (WritesInFlight::instance().count() > 0) {
-        m_feedback.notify(Notification{Notification::Kind::info, QStringLiteral("Signing out"),
-                                       QStringLiteral("Finishing the send to Tally and its references first…"),
-                                       4000});
+        m_feedback.notify(
+            Notification{Notification::Kind::info, QStringLiteral("Signing out"),
+                         QStringLiteral("Finishing the send to Tally and its references first…"), 4000});
         auto finishing = WritesInFlight::instance().drained();
         co_await finishing;
         if (!self)

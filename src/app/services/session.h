@@ -18,7 +18,8 @@ public:
     static constexpr int expiredNoticeDelayMs = 300;
     static constexpr int expiredNoticeMs = 4000;
 
-    Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback, QObject *parent = nullptr);
+    Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback,
+            QObject *parent = nullptr);
 
     // True when the user confirmed and was signed out.
     QCoro::Task<bool> signOut();

@@ -22,7 +22,8 @@ QString serverNameFor(const QString &folder)
     const QString inFolder = QDir(folder).filePath(QStringLiteral("instance.socket"));
     if (inFolder.toLocal8Bit().size() < 100)
         return inFolder;
-    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
+    const QByteArray hash =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
     return QStringLiteral("corvane-sync-") + QString::fromLatin1(hash);
 }
 
@@ -76,8 +77,9 @@ bool SingleInstance::askRunningToActivate(const QDeadlineTimer &patience)
     socket.write(activate.data(), activate.size());
     // It answers from its event loop, which may be busy a while longer loading its window.
     QByteArray reply;
-    while (reply.size() < activated.size() && !patience.hasExpired()
-           && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(qMax<qint64>(1, patience.remainingTime())))))
+    while (reply.size() < activated.size() && !patience.hasExpired() &&
+           (socket.bytesAvailable() > 0 ||
+            socket.waitForReadyRead(int(qMax<qint64>(1, patience.remainingTime())))))
         reply += socket.read(activated.size() - reply.size());
     return reply == activated;
 }

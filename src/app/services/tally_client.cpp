@@ -14,10 +14,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
-#include <QRegularExpression>
-
 
 #include <QSet>
 
@@ -106,11 +105,12 @@ QUrl TallyClient::uri() const
 
 TallyException TallyClient::offline() const
 {
-    return TallyException(QStringLiteral("Cannot reach Tally on port %1. Open Tally, load the company and make "
-                                         "sure the HTTP/ODBC server is enabled on this port (Settings \u2192 "
-                                         "Reconnect).")
-                              .arg(m_port),
-                          true);
+    return TallyException(
+        QStringLiteral("Cannot reach Tally on port %1. Open Tally, load the company and make "
+                       "sure the HTTP/ODBC server is enabled on this port (Settings \u2192 "
+                       "Reconnect).")
+            .arg(m_port),
+        true);
 }
 
 TallyException TallyClient::unexpected(const QString &error)
@@ -155,7 +155,8 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
         manager = ownManager.get();
     }
     QNetworkRequest request(uri());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/xml; charset=utf-8"));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Nothing kept alive between calls, and nothing compressed (Tally answers plain XML).
     request.setRawHeader("Connection", "close");
@@ -168,10 +169,12 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     });
     // Whether the whole request reached Tally: after that, a time-out does not mean it was not carried out.
     auto sentWhole = std::make_shared<bool>(false);
-    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), [sentWhole](qint64 sent, qint64 total) {
-        // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays sent.
-        *sentWhole = *sentWhole || (total > 0 && sent == total);
-    });
+    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(),
+                     [sentWhole](qint64 sent, qint64 total) {
+                         // Qt reports 0 of 0 once the exchange ends, so the whole request, once sent, stays
+                         // sent.
+                         *sentWhole = *sentWhole || (total > 0 && sent == total);
+                     });
 
     const qint64 limit = m_maxReplyBytes;
     auto reading = readReply(reply.data(), timeout, limit);
@@ -194,13 +197,15 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     if (status.isValid() && status.toInt() != 200)
         throw TallyException(QStringLiteral("Tally replied with HTTP %1.").arg(status.toInt()), false);
     if (read.timedOut && *sentWhole && effect == Effect::writes) {
-        throw TallyException(QStringLiteral("Tally did not answer in time. It may still be importing: check Tally "
-                                            "before sending again."),
-                             true, true);
+        throw TallyException(
+            QStringLiteral("Tally did not answer in time. It may still be importing: check Tally "
+                           "before sending again."),
+            true, true);
     }
     if (read.timedOut) {
         throw TallyException(
-            QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.").arg(port),
+            QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.")
+                .arg(port),
             true, *sentWhole);
     }
     // Qt takes a connection closed before the announced length for the end of the body.
@@ -221,13 +226,15 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
 TallyException TallyClient::cutShort(bool writes)
 {
     if (writes) {
-        return TallyException(QStringLiteral("Tally's reply was cut short. It may have imported the vouchers: check "
-                                             "Tally before sending again."),
-                              false, true);
+        return TallyException(
+            QStringLiteral("Tally's reply was cut short. It may have imported the vouchers: check "
+                           "Tally before sending again."),
+            false, true);
     }
-    return TallyException(QStringLiteral("Tally's reply was cut short. Check that Tally is open and not busy, then "
-                                         "try again."),
-                          false);
+    return TallyException(
+        QStringLiteral("Tally's reply was cut short. Check that Tally is open and not busy, then "
+                       "try again."),
+        false);
 }
 
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
@@ -265,36 +272,38 @@ QByteArray TallyClient::voucherRegisterRequest(QDate from, QDate to, const QStri
 
 QByteArray TallyClient::narrationCheckRequest(QDate date, const QString &narrationKey)
 {
-    return fill(QStringLiteral("<ENVELOPE>\n"
-                               "  <HEADER>\n"
-                               "    <VERSION>1</VERSION>\n"
-                               "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
-                               "    <TYPE>Collection</TYPE>\n"
-                               "    <ID>Voucher Narration Check</ID>\n"
-                               "  </HEADER>\n"
-                               "  <BODY>\n"
-                               "    <DESC>\n"
-                               "      <STATICVARIABLES>\n"
-                               "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
-                               "        <SVFromDate TYPE=\"Date\">{date}</SVFromDate>\n"
-                               "        <SVToDate TYPE=\"Date\">{date}</SVToDate>\n"
-                               "      </STATICVARIABLES>\n"
-                               "      <TDL>\n"
-                               "        <TDLMESSAGE>\n"
-                               "          <COLLECTION NAME=\"Voucher Narration Check\">\n"
-                               "            <TYPE>Voucher</TYPE>\n"
-                               "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
-                               "            <FILTERS>VoucherNarrationFilter</FILTERS>\n"
-                               "          </COLLECTION>\n"
-                               "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherNarrationFilter\">\n"
-                               "  $$Lower:$$String:$Narration = $$Lower:\"{key}\"\n"
-                               "</SYSTEM>\n"
-                               "        </TDLMESSAGE>\n"
-                               "      </TDL>\n"
-                               "    </DESC>\n"
-                               "  </BODY>\n"
-                               "</ENVELOPE>\n"),
-                {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
+    return fill(
+        QStringLiteral(
+            "<ENVELOPE>\n"
+            "  <HEADER>\n"
+            "    <VERSION>1</VERSION>\n"
+            "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+            "    <TYPE>Collection</TYPE>\n"
+            "    <ID>Voucher Narration Check</ID>\n"
+            "  </HEADER>\n"
+            "  <BODY>\n"
+            "    <DESC>\n"
+            "      <STATICVARIABLES>\n"
+            "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+            "        <SVFromDate TYPE=\"Date\">{date}</SVFromDate>\n"
+            "        <SVToDate TYPE=\"Date\">{date}</SVToDate>\n"
+            "      </STATICVARIABLES>\n"
+            "      <TDL>\n"
+            "        <TDLMESSAGE>\n"
+            "          <COLLECTION NAME=\"Voucher Narration Check\">\n"
+            "            <TYPE>Voucher</TYPE>\n"
+            "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
+            "            <FILTERS>VoucherNarrationFilter</FILTERS>\n"
+            "          </COLLECTION>\n"
+            "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherNarrationFilter\">\n"
+            "  $$Lower:$$String:$Narration = $$Lower:\"{key}\"\n"
+            "</SYSTEM>\n"
+            "        </TDLMESSAGE>\n"
+            "      </TDL>\n"
+            "    </DESC>\n"
+            "  </BODY>\n"
+            "</ENVELOPE>\n"),
+        {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
 }
 
 QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
@@ -370,7 +379,8 @@ QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
                                "    </EXPORTDATA>\n"
                                "  </BODY>\n"
                                "</ENVELOPE>\n"),
-                {{"{kind}", kind == TallyMasterKind::ledger ? QStringLiteral("Ledgers") : QStringLiteral("Stock Items")}});
+                {{"{kind}", kind == TallyMasterKind::ledger ? QStringLiteral("Ledgers")
+                                                            : QStringLiteral("Stock Items")}});
 }
 
 QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
@@ -381,7 +391,7 @@ QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QStrin
 }
 
 QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to,
-                                                                          QString voucherType) const
+                                                                           QString voucherType) const
 {
     QByteArray request = voucherRegisterRequest(from, to, voucherType);
     auto awaited = post(std::move(request), exportTimeout);
@@ -408,8 +418,7 @@ namespace {
 
 // Reads a whole reply, handing each token to the reader's own work and to the refusal watch; a reply
 // that is not readable XML, or one of Tally's error replies, fails with what the user is to be told.
-template <typename Visit>
-void readReply(QByteArrayView text, Visit visit)
+template <typename Visit> void readReply(QByteArrayView text, Visit visit)
 {
     tallyreply::XmlReader reader(text);
     tallyreply::RefusalWatch watch;
@@ -432,7 +441,8 @@ std::optional<QString> TallyClient::refusalIn(QByteArrayView text)
 {
     tallyreply::XmlReader reader(text);
     tallyreply::RefusalWatch watch;
-    for (tallyreply::XmlReader::Token token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
+    for (tallyreply::XmlReader::Token token = reader.next(); token != tallyreply::XmlReader::done;
+         token = reader.next()) {
         if (token == tallyreply::XmlReader::invalid)
             return std::nullopt;
         watch.see(reader, token);
@@ -474,7 +484,8 @@ VoucherLookup TallyClient::readLookup(QByteArrayView text, bool readReferences)
     return lookup;
 }
 
-QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
+QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date,
+                                                      QString narrationKey) const
 {
     QByteArray request = narrationCheckRequest(date, narrationKey);
     auto awaited = post(std::move(request), lookupTimeout);
@@ -490,9 +501,8 @@ QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to
     QByteArray request = periodVouchersRequest(from, to);
     auto awaited = post(std::move(request), exportTimeout);
     QByteArray raw = co_await awaited;
-    auto reading = offThread([raw = std::move(raw)]() mutable {
-        return NarrationIndex::read(wholeText(std::move(raw)));
-    });
+    auto reading = offThread(
+        [raw = std::move(raw)]() mutable { return NarrationIndex::read(wholeText(std::move(raw))); });
     co_return co_await reading;
 }
 
@@ -603,8 +613,9 @@ QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
                 typeNames.emplace_back();
             } else if (reader.name() == "NAME.LIST") {
                 lists.push_back(NameList{reader.depth(), typeNames.size(), false});
-            } else if (reader.name() == "NAME" && !lists.empty() && lists.back().depth == reader.depth() - 1
-                       && !lists.back().nameTaken && !name.active()) {
+            } else if (reader.name() == "NAME" && !lists.empty() &&
+                       lists.back().depth == reader.depth() - 1 && !lists.back().nameTaken &&
+                       !name.active()) {
                 lists.back().nameTaken = true;
                 nameFor = lists.back().typesBefore;
                 name.start(reader);
@@ -622,7 +633,8 @@ QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
                 if (!waiting.empty() && waiting.back() == openTypes.back())
                     waiting.pop_back();
                 openTypes.pop_back();
-            } else if (reader.name() == "NAME.LIST" && !lists.empty() && lists.back().depth == reader.depth()) {
+            } else if (reader.name() == "NAME.LIST" && !lists.empty() &&
+                       lists.back().depth == reader.depth()) {
                 lists.pop_back();
             }
         }
@@ -643,16 +655,16 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
     QByteArray request = voucherTypesRequest();
     auto awaited = post(std::move(request), lookupTimeout);
     QByteArray raw = co_await awaited;
-    auto reading = offThread([raw = std::move(raw)]() mutable {
-        return readVoucherTypeNames(wholeText(std::move(raw)));
-    });
+    auto reading = offThread(
+        [raw = std::move(raw)]() mutable { return readVoucherTypeNames(wholeText(std::move(raw))); });
     co_return co_await reading;
 }
 
 QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMasterKind kind)
 {
     using tallyreply::XmlReader;
-    const QByteArrayView element = kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
+    const QByteArrayView element =
+        kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
     static constexpr QByteArrayView fieldNames[3] = {"NAME", "GUID", "ALTERID"};
     struct Master {
         qsizetype begin = 0;
@@ -675,7 +687,8 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMaste
                 masters.push_back(Master{reader.markupBegin(), 0, {}});
             } else {
                 for (int field = 0; field < 3; ++field) {
-                    if (reader.name() == fieldNames[field] && !capture[field].active() && !waiting[field].empty()) {
+                    if (reader.name() == fieldNames[field] && !capture[field].active() &&
+                        !waiting[field].empty()) {
                         captureFor[field] = masters.size();
                         capture[field].start(reader);
                     }
@@ -716,7 +729,8 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMaste
     for (Master &master : masters) {
         if (master.fields[0].trimmed().isEmpty())
             continue;
-        entries.append(TallyMasterEntry{std::move(master.fields[0]), master.fields[1].trimmed(), master.fields[2].trimmed(),
+        entries.append(TallyMasterEntry{std::move(master.fields[0]), master.fields[1].trimmed(),
+                                        master.fields[2].trimmed(),
                                         text.sliced(master.begin, master.end - master.begin).toByteArray()});
     }
     return entries;
@@ -727,9 +741,8 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
     QByteArray request = listOfAccountsRequest(kind);
     auto awaited = post(std::move(request), exportTimeout);
     QByteArray raw = co_await awaited;
-    auto reading = offThread([raw = std::move(raw), kind]() mutable {
-        return readMasters(wholeText(std::move(raw)), kind);
-    });
+    auto reading = offThread(
+        [raw = std::move(raw), kind]() mutable { return readMasters(wholeText(std::move(raw)), kind); });
     co_return co_await reading;
 }
 

@@ -136,8 +136,7 @@ public:
 
     // Runs a piece of work on a reply on a worker thread. Whatever it throws arrives as a
     // TallyException: its own unchanged, anything else as the unexpected problem.
-    template <typename Work>
-    static QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
+    template <typename Work> static QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
 
 private:
     static TallyException fromCurrentException();
@@ -151,8 +150,7 @@ private:
     qint64 m_maxReplyBytes;
 };
 
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
+template <typename Work> QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
 {
     auto running = Worker::run(std::move(work));
     try {

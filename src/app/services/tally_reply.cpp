@@ -29,7 +29,8 @@ const char *findPair(const char *p, const char *end, char a, char b)
         return _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
     };
     while (end - p >= 65) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(pairsAt(p), pairsAt(p + 16)), _mm_or_si128(pairsAt(p + 32), pairsAt(p + 48)));
+        const __m128i any = _mm_or_si128(_mm_or_si128(pairsAt(p), pairsAt(p + 16)),
+                                         _mm_or_si128(pairsAt(p + 32), pairsAt(p + 48)));
         if (_mm_movemask_epi8(any) != 0)
             break; // the sixteen-byte steps below find where
         p += 64;
@@ -37,7 +38,8 @@ const char *findPair(const char *p, const char *end, char a, char b)
     while (end - p >= 17) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
+        const int mask =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
@@ -55,8 +57,8 @@ qsizetype asciiRun(const unsigned char *p, qsizetype size)
 {
     qsizetype i = 0;
 #if defined(CORVANE_SSE2)
-    while (i + 16 <= size
-           && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
+    while (i + 16 <= size &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
         i += 16;
 #endif
     while (i < size && p[i] < 0x80)
@@ -175,8 +177,9 @@ QByteArray fromUtf16le(QByteArray bytes)
         while (end - p >= 32) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
-            const int ascii = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), _mm_setzero_si128()),
-                                                                _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), _mm_setzero_si128())));
+            const int ascii = _mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), _mm_setzero_si128()),
+                                _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), _mm_setzero_si128())));
             const __m128i packed = _mm_packus_epi16(low, high);
             if (ascii == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(w), packed);
@@ -283,14 +286,15 @@ char *putUtf8(char32_t u, char *w)
 
 QByteArray decode(QByteArray bytes)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
-        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         QByteArray text = fromUtf16le(std::move(bytes));
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
         return text;
     }
-    const qsizetype bad = firstMalformed(reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
+    const qsizetype bad =
+        firstMalformed(reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size());
     if (bad < bytes.size())
         bytes = repairUtf8(bytes, bad);
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -363,12 +367,18 @@ QByteArray sanitizeUtf8(QByteArray bytes)
             std::uint64_t events = 0;
             if (high != 0 || _mm_movemask_epi8(anyAmp) != 0) {
                 const auto mask = [](__m128i v, __m128i x) {
-                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, x))));
+                    return static_cast<std::uint64_t>(
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, x))));
                 };
-                const std::uint64_t amps = mask(a, amp) | mask(b, amp) << 16 | mask(c, amp) << 32 | mask(d, amp) << 48;
-                const std::uint64_t hashes = mask(a, hash) | mask(b, hash) << 16 | mask(c, hash) << 32 | mask(d, hash) << 48;
-                const std::uint64_t nextHash = (hashes >> 1) | (static_cast<std::uint64_t>(p[64] == '#') << 63);
-                const auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+                const std::uint64_t amps =
+                    mask(a, amp) | mask(b, amp) << 16 | mask(c, amp) << 32 | mask(d, amp) << 48;
+                const std::uint64_t hashes =
+                    mask(a, hash) | mask(b, hash) << 16 | mask(c, hash) << 32 | mask(d, hash) << 48;
+                const std::uint64_t nextHash =
+                    (hashes >> 1) | (static_cast<std::uint64_t>(p[64] == '#') << 63);
+                const auto bits = [](__m128i v) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
+                };
                 const std::uint64_t highs = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
                 events = highs | (amps & nextHash);
             }
@@ -430,8 +440,8 @@ QByteArray sanitizeUtf8(QByteArray bytes)
 
 QByteArray decodeAndSanitize(QByteArray bytes)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF
-        && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         QByteArray text = decode(std::move(bytes));
         sanitizeInPlace(text);
         return text;
@@ -450,8 +460,8 @@ qsizetype countVouchers(QByteArrayView text)
         if (std::memcmp(p, tag, tagLength) != 0)
             continue;
         const char after = p[tagLength];
-        if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' || after == '\f'
-            || after == '\v')
+        if (after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r' ||
+            after == '\f' || after == '\v')
             ++count;
     }
     return count;
@@ -515,8 +525,8 @@ bool endsWhole(QByteArrayView text)
     while (close > nameEnd && isSpace(text[close - 1]))
         --close;
     const qsizetype nameStart = close - root.size();
-    return nameStart - 2 >= nameEnd && text.sliced(nameStart, root.size()) == root && text[nameStart - 1] == '/'
-           && text[nameStart - 2] == '<';
+    return nameStart - 2 >= nameEnd && text.sliced(nameStart, root.size()) == root &&
+           text[nameStart - 1] == '/' && text[nameStart - 2] == '<';
 }
 
 } // namespace tallyreply

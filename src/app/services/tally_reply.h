@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-
 // The byte-level work on Tally's replies, kept free of Qt objects so it can run on a worker thread over
 // replies of hundreds of megabytes: each step is one pass over UTF-8 bytes.
 namespace tallyreply {

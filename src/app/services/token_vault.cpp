@@ -2,8 +2,8 @@
 
 #include "app/utils/later_ptr.h"
 
-#include <QLoggingCategory>
 #include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
 
 #include <qt6keychain/keychain.h>
 
@@ -16,8 +16,7 @@ namespace {
 const QString tokenKey = QStringLiteral("token");
 
 // The job is let go with deleteLater: the coroutine that awaits it resumes inside its finished signal.
-template <typename Job>
-LaterPtr<Job> makeJob(const QString &service)
+template <typename Job> LaterPtr<Job> makeJob(const QString &service)
 {
     LaterPtr<Job> job(new Job(service));
     job->setAutoDelete(false);

@@ -24,7 +24,8 @@ QCoro::Task<bool> VoucherTallyChecker::check(std::shared_ptr<Voucher> voucher, b
     co_return lookup.found;
 }
 
-QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const
+QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> voucher,
+                                                       bool readReferences) const
 {
     // Answered without Tally: found, but with nothing read back now.
     if (!readReferences && voucher->tallyGuid && !voucher->tallyGuid->isEmpty()) {
@@ -66,8 +67,9 @@ struct Stretch {
 } // namespace
 
 QCoro::Task<QList<VoucherLookup>> VoucherTallyChecker::checkAll(QList<std::shared_ptr<Voucher>> vouchers,
-                                                               bool readReferences, QPointer<TaskProgress> onProgress,
-                                                               std::stop_token stop) const
+                                                                bool readReferences,
+                                                                QPointer<TaskProgress> onProgress,
+                                                                std::stop_token stop) const
 {
     const VoucherTallyChecker self = *this;
     const int total = static_cast<int>(vouchers.size());

@@ -28,7 +28,8 @@ public:
     // (not found for one Tally was not asked about), so a caller can tell the references read now from
     // those a record carried before.
     QCoro::Task<QList<VoucherLookup>> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
-                                               QPointer<TaskProgress> onProgress = {}, std::stop_token stop = {}) const;
+                                               QPointer<TaskProgress> onProgress = {},
+                                               std::stop_token stop = {}) const;
 
 private:
     QCoro::Task<VoucherLookup> lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const;

@@ -18,10 +18,11 @@ QString StoredReferences::leftOutText() const
         parts.append(text);
     }
     if (sharedGuid > 0) {
-        parts.append(QStringLiteral("%1 %2 not saved: Tally gave the same GUID to another voucher (the same number on "
-                                    "the same day)")
-                         .arg(sharedGuid)
-                         .arg(sharedGuid == 1 ? QStringLiteral("reference") : QStringLiteral("references")));
+        parts.append(
+            QStringLiteral("%1 %2 not saved: Tally gave the same GUID to another voucher (the same number on "
+                           "the same day)")
+                .arg(sharedGuid)
+                .arg(sharedGuid == 1 ? QStringLiteral("reference") : QStringLiteral("references")));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -65,8 +66,9 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
     return references;
 }
 
-QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
-                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker,
+                                                     QPointer<TallyService> service, QString businessKey,
+                                                     QList<std::shared_ptr<Voucher>> sent,
                                                      QPointer<TaskProgress> onProgress,
                                                      QList<std::shared_ptr<Voucher>> alsoStore)
 {
@@ -88,21 +90,24 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
 
 QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
                                         std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                        QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
-                                        QString businessKey, QPointer<TaskProgress> progress)
+                                        QList<std::shared_ptr<Voucher>> healed,
+                                        QPointer<TallyService> service, QString businessKey,
+                                        QPointer<TaskProgress> progress)
 {
     const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
     SentToTally sent;
     auto importing = client.import(std::move(xml));
     TallyImportResult result = co_await importing;
     sent.result = std::move(result);
-    const bool someApplied = sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
+    const bool someApplied =
+        sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
     QList<std::shared_ptr<Voucher>> lookUp;
     if (references && someApplied)
         lookUp = std::move(*references);
     try {
-        auto storing = storeVoucherReferences(VoucherTallyChecker(client, typeName), std::move(service),
-                                              std::move(businessKey), std::move(lookUp), progress, std::move(healed));
+        auto storing =
+            storeVoucherReferences(VoucherTallyChecker(client, typeName), std::move(service),
+                                   std::move(businessKey), std::move(lookUp), progress, std::move(healed));
         const StoredReferences stored = co_await storing;
         sent.references = stored;
     } catch (const TallyException &e) {

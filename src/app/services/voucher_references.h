@@ -13,7 +13,7 @@ class TallyService;
 struct StoredReferences {
     int stored = 0;     // vouchers whose GUID or alter ID went to the back office
     int sharedGuid = 0; // vouchers left out because Tally gave another of them the same GUID
-    int heldTwice = 0;  // vouchers left out because Tally holds more than one voucher of their number that day
+    int heldTwice = 0; // vouchers left out because Tally holds more than one voucher of their number that day
     QString heldTwiceNumber; // the first such number, and how many Tally holds of it
     int heldTwiceCount = 0;
 
@@ -36,8 +36,9 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
 // with alsoStore (references already picked, such as those of vouchers Tally held before) in one write.
 // An empty sent list looks nothing up. The look-up reports on onProgress after each voucher. Fails with the
 // look-up's TallyException or the back office's ApiException.
-QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
-                                                     QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker,
+                                                     QPointer<TallyService> service, QString businessKey,
+                                                     QList<std::shared_ptr<Voucher>> sent,
                                                      QPointer<TaskProgress> onProgress = {},
                                                      QList<std::shared_ptr<Voucher>> alsoStore = {});
 
@@ -57,5 +58,6 @@ struct SentToTally {
 // TallyException; a failed reference write is said in the outcome.
 QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
                                         std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                        QList<std::shared_ptr<Voucher>> healed, QPointer<TallyService> service,
-                                        QString businessKey, QPointer<TaskProgress> progress = {});
+                                        QList<std::shared_ptr<Voucher>> healed,
+                                        QPointer<TallyService> service, QString businessKey,
+                                        QPointer<TaskProgress> progress = {});

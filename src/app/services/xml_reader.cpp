@@ -66,7 +66,8 @@ qsizetype resolveReference(const char *p, const char *end, std::string &out)
             break;
         value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
     }
-    if (q == digits || q >= end || *q != ';' || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    if (q == digits || q >= end || *q != ';' || value == 0 || value > 0x10FFFF ||
+        (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     appendUtf8(value, out);
     return q + 1 - p;
@@ -349,7 +350,8 @@ std::optional<QString> RefusalWatch::refusal() const
 {
     if (m_path[0] != "ENVELOPE")
         return QString::fromUtf8(m_rootText).trimmed();
-    if (QString::fromUtf8(m_statusText).trimmed() == QLatin1String("0") || (m_lineErrorSeen && !m_dataHasOther))
+    if (QString::fromUtf8(m_statusText).trimmed() == QLatin1String("0") ||
+        (m_lineErrorSeen && !m_dataHasOther))
         return QString::fromUtf8(m_lineErrorText).trimmed();
     return std::nullopt;
 }

@@ -25,7 +25,8 @@ QCoro::Task<> reporting(QCoro::Task<> task, UserFeedback *feedback)
     }
     qCWarning(lcTasks) << "A task ended with a failure nobody handled:" << failure;
     if (feedback)
-        feedback->notify(Notification{Notification::Kind::error, QStringLiteral("Something went wrong"), failure, 6000});
+        feedback->notify(
+            Notification{Notification::Kind::error, QStringLiteral("Something went wrong"), failure, 6000});
 }
 
 } // namespace

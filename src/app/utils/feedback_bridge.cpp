@@ -10,8 +10,8 @@
 void FeedbackBridge::notify(const Notification &notification)
 {
     static const char *const kinds[] = {"plain", "success", "error", "info"};
-    Q_EMIT notificationRequested(QLatin1String(kinds[static_cast<int>(notification.kind)]), notification.title,
-                                 notification.message, notification.durationMs);
+    Q_EMIT notificationRequested(QLatin1String(kinds[static_cast<int>(notification.kind)]),
+                                 notification.title, notification.message, notification.durationMs);
 }
 
 void FeedbackBridge::dismiss()
@@ -30,7 +30,8 @@ QCoro::Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
 
 QCoro::Task<> FeedbackBridge::showImportResult(const TallyImportResult &result)
 {
-    auto asking = ask([this, shown = QVariant::fromValue(result)](int id) { Q_EMIT importResultRequested(id, shown); });
+    auto asking =
+        ask([this, shown = QVariant::fromValue(result)](int id) { Q_EMIT importResultRequested(id, shown); });
     co_await asking;
 }
 

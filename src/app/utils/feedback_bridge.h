@@ -4,10 +4,10 @@
 
 #include <QObject>
 
+#include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
 #include <unordered_map>
-#include <QtQml/qqmlregistration.h>
 
 // The window's side of UserFeedback: requests go to the QML shell as signals, and the shell answers
 // confirmations through answer(). Modal requests (confirmations, import results) wait in a queue: one is
@@ -32,10 +32,11 @@ public:
 
 Q_SIGNALS:
     // kind: "plain", "success", "error" or "info"
-    void notificationRequested(const QString &kind, const QString &title, const QString &message, int durationMs);
+    void notificationRequested(const QString &kind, const QString &title, const QString &message,
+                               int durationMs);
     void dismissRequested();
-    void confirmationRequested(int id, const QString &title, const QString &message, const QString &confirmLabel,
-                               const QString &icon, bool danger);
+    void confirmationRequested(int id, const QString &title, const QString &message,
+                               const QString &confirmLabel, const QString &icon, bool danger);
     void answered(int id, bool confirmed);
     // result: a TallyImportResult; the shell calls answer(id, true) when the dialog is closed.
     void importResultRequested(int id, const QVariant &result);

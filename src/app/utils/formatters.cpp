@@ -72,10 +72,10 @@ QString Fmt::date(const std::optional<QDateTime> &dateTime)
 std::optional<QDate> Fmt::parseIsoDate(const QString &text)
 {
     // Date, optional time (with optional fraction) and optional zone; separators may be left out.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -85,8 +85,8 @@ std::optional<QDate> Fmt::parseIsoDate(const QString &text)
         return std::nullopt;
     // A time and a zone may follow; the date is the calendar date as written, never moved to another
     // zone (a voucher of 5 March stays on 5 March whatever offset the back office adds).
-    if (!m.captured(8).isEmpty()
-        && (m.captured(4).toInt() > 24 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59))
+    if (!m.captured(8).isEmpty() &&
+        (m.captured(4).toInt() > 24 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59))
         return std::nullopt;
     return date;
 }

@@ -14,10 +14,11 @@ public:
     Fmt() = delete;
 
     // The version this build compares against when the back office reports a newer one.
-    static inline const QString currentVersion = QStringLiteral(CORVANE_VERSION); // the project version in CMake
+    static inline const QString currentVersion =
+        QStringLiteral(CORVANE_VERSION); // the project version in CMake
 
-    static QString tallyDate(const QDateTime &dateTime); // yyyyMMdd
-    static QString apiDate(const QDateTime &dateTime);   // yyyy-MM-dd
+    static QString tallyDate(const QDateTime &dateTime);           // yyyyMMdd
+    static QString apiDate(const QDateTime &dateTime);             // yyyy-MM-dd
     static QString date(const std::optional<QDateTime> &dateTime); // dd MMM yyyy, empty for nothing
     static QString dateText(const std::optional<QString> &text);
     static QString amount(const std::optional<QString> &text);

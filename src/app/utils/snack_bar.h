@@ -19,7 +19,8 @@ public:
     }
     void error(const QString &message, const QString &title) const
     {
-        show(Notification::Kind::error, 5000, message.isEmpty() ? QStringLiteral("Please try again.") : message, title);
+        show(Notification::Kind::error, 5000,
+             message.isEmpty() ? QStringLiteral("Please try again.") : message, title);
     }
     void info(const QString &message, const QString &title) const
     {
@@ -37,10 +38,11 @@ private:
 };
 
 // Asks the question in a modal dialog over whatever is on screen.
-inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QString message, QString confirmLabel,
-                                       QString icon, bool danger = false)
+inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QString message,
+                                       QString confirmLabel, QString icon, bool danger = false)
 {
-    Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon), danger};
+    Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon),
+                              danger};
     auto awaited = feedback.confirm(std::move(confirmation));
     co_return co_await awaited;
 }

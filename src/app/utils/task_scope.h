@@ -58,8 +58,7 @@ public:
     std::stop_token stopToken() const { return m_state->stop.get_token(); }
 
     // Awaits the task; the awaiting coroutine resumes only while the scope lasts.
-    template <typename T>
-    QCoro::Task<T> operator()(QCoro::Task<T> task) const
+    template <typename T> QCoro::Task<T> operator()(QCoro::Task<T> task) const
     {
         return guarded(m_state, std::move(task));
     }

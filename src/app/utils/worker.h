@@ -15,8 +15,7 @@ namespace Worker {
 // Whatever the work throws reaches the awaiting coroutine unchanged. The work gets its input by value
 // and must not touch objects of the GUI thread. The result is handed over without a copy (a future's
 // result() copies, and results here run to hundreds of MB).
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
+template <typename Work> QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
 {
     using Result = std::invoke_result_t<Work &>;
     try {
@@ -24,9 +23,8 @@ QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
             auto future = QtConcurrent::run(std::move(work));
             co_await future;
         } else {
-            auto future = QtConcurrent::run([work = std::move(work)]() mutable {
-                return std::make_shared<Result>(work());
-            });
+            auto future = QtConcurrent::run(
+                [work = std::move(work)]() mutable { return std::make_shared<Result>(work()); });
             std::shared_ptr<Result> result = co_await future;
             future = {};
             co_return std::move(*result);
@@ -41,8 +39,7 @@ QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
 
 // Lets a large value go on a worker: freeing hundreds of MB (a voucher XML's reply) takes the GUI
 // thread longer than a frame.
-template <typename T>
-void dispose(T value)
+template <typename T> void dispose(T value)
 {
     auto released = QtConcurrent::run([held = std::move(value)]() mutable { T gone = std::move(held); });
     Q_UNUSED(released);

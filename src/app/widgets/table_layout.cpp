@@ -28,7 +28,9 @@ QVariantList TableLayout::widths(const QVariantList &columns, qreal available, b
         else if (width > 0)
             widths.append(width);
         else
-            widths.append(flexTotal > 0 ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal : 0.0);
+            widths.append(flexTotal > 0
+                              ? free * std::max(1, map.value(QStringLiteral("flex"), 1).toInt()) / flexTotal
+                              : 0.0);
     }
     return widths;
 }

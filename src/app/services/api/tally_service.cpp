@@ -58,10 +58,12 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
         qsizetype start = 0;
         while (start < text.size() && text.at(start).isSpace())
             ++start;
-        if (start == text.size() || (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
+        if (start == text.size() ||
+            (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
             return std::nullopt;
         parsed = parseJson(text.toStdString());
-        // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never success.
+        // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never
+        // success.
         if (parsed.is_discarded())
             return unexpectedReplyMessage;
         body = &parsed;
@@ -113,7 +115,9 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
     const ordered_json &status = member(reply.body, "status");
     if (status.is_boolean() && !status.get<bool>()) {
         const std::optional<QString> message = asString(member(reply.body, "message"));
-        throw ApiException(message && !message->trimmed().isEmpty() ? *message : QStringLiteral("Could not load %1.").arg(what),
+        throw ApiException(message && !message->trimmed().isEmpty()
+                               ? *message
+                               : QStringLiteral("Could not load %1.").arg(what),
                            reply.statusCode);
     }
     const ordered_json &data = member(reply.body, "data");
@@ -194,8 +198,9 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
         throw ApiException(rawMessage(reply, QStringLiteral("Failed to fetch vouchers.")));
     // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
     auto parsing = Worker::run([reply = std::move(reply)]() mutable {
-        ordered_json parsed = reply.body.is_string() ? parseJson(reply.body.get_ref<const std::string &>())
-                                                     : parseJson(reply.bodyText.value_or(QString()).toStdString());
+        ordered_json parsed = reply.body.is_string()
+                                  ? parseJson(reply.body.get_ref<const std::string &>())
+                                  : parseJson(reply.bodyText.value_or(QString()).toStdString());
         reply = ApiResponse();
         if (parsed.is_discarded() || !parsed.is_object())
             throw ApiException(QStringLiteral("The server sent an unexpected reply."));
@@ -292,7 +297,8 @@ namespace {
 template <typename Master>
 ordered_json masterReferences(const QString &businessKey, const char *nameField, const QList<Master> &masters)
 {
-    ordered_json names = ordered_json::array(), guids = ordered_json::array(), alterIds = ordered_json::array();
+    ordered_json names = ordered_json::array(), guids = ordered_json::array(),
+                 alterIds = ordered_json::array();
     for (const Master &master : masters) {
         names.push_back(textOrNull(master.name));
         guids.push_back(textOrNull(master.tallyGuid));

@@ -30,8 +30,9 @@ public:
     QCoro::Task<ordered_json> getVouchers(QString voucherTypeId, QString startDate, QString endDate,
                                           QString businessKey, QString selectedStockGroup = {});
     // Tally import XML for the vouchers (all of the type and period when no ids are given).
-    QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate, QString businessKey,
-                                       QList<qint64> voucherIds = {}, QString selectedVoucherType = {});
+    QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
+                                       QString businessKey, QList<qint64> voucherIds = {},
+                                       QString selectedVoucherType = {});
     QCoro::Task<QString> getMasterXml(QString businessKey, QString type);
     // The export as Tally gave it (UTF-8), sent as it is, without a copy.
     QCoro::Task<> importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml);
@@ -43,7 +44,8 @@ public:
 
     static inline const QString maySavedMessage =
         QStringLiteral("ZELVO may have saved this already: check before sending again.");
-    static inline const QString unexpectedReplyMessage = QStringLiteral("The server sent an unexpected reply.");
+    static inline const QString unexpectedReplyMessage =
+        QStringLiteral("The server sent an unexpected reply.");
 
     // The reply's message when it has one, else the fallback.
     static QString failure(const ApiResponse &reply, const QString &fallback);

@@ -4,8 +4,8 @@
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
-#include "app/utils/snack_bar.h"
 #include "app/utils/period.h"
+#include "app/utils/snack_bar.h"
 
 AutoSyncController::AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
                                        UserFeedback &feedback, Navigator &navigator, QObject *parent)
@@ -59,7 +59,8 @@ void AutoSyncController::processSync()
     if (isSyncing() || isClosed())
         return;
     if (typeCount() == 0) {
-        snack.error(QStringLiteral("Choose voucher types in Settings first."), QStringLiteral("Nothing selected"));
+        snack.error(QStringLiteral("Choose voucher types in Settings first."),
+                    QStringLiteral("Nothing selected"));
         return;
     }
     if (!m_fromDate || !m_toDate) {
@@ -101,5 +102,7 @@ QVariantList AutoSyncController::rowList() const
 QString AutoSyncController::periodSubtitle() const
 {
     const int n = typeCount();
-    return QStringLiteral("%1 voucher type%2 will be %3").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"), typesVerb());
+    return QStringLiteral("%1 voucher type%2 will be %3")
+        .arg(n)
+        .arg(n == 1 ? QString() : QStringLiteral("s"), typesVerb());
 }

@@ -33,8 +33,8 @@ class AutoSyncController : public RouteController {
     Q_PROPERTY(QString periodSubtitle READ periodSubtitle NOTIFY typesChanged)
 
 public:
-    AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage, UserFeedback &feedback,
-                       Navigator &navigator, QObject *parent = nullptr);
+    AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                       UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
     ~AutoSyncController() override;
 
     void onInit() override;

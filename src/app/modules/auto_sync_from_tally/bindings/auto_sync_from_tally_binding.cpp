@@ -7,10 +7,11 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/user_feedback.h"
 
-std::unique_ptr<QObject> AutoSyncFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
+std::unique_ptr<QObject> AutoSyncFromTallyBinding::dependencies(Navigator &navigator,
+                                                                const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<AutoSyncFromTallyController>(argument.toString(), *registry.find<TallyService>(),
-                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback,
-                                      navigator);
+                                                 *registry.find<LocalStorageService>(),
+                                                 *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

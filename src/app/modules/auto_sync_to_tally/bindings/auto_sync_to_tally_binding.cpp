@@ -11,6 +11,6 @@ std::unique_ptr<QObject> AutoSyncToTallyBinding::dependencies(Navigator &navigat
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<AutoSyncToTallyController>(argument.toString(), *registry.find<TallyService>(),
-                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback,
-                                      navigator);
+                                               *registry.find<LocalStorageService>(),
+                                               *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

@@ -6,7 +6,6 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
 
-
 void AutoSyncToTallyController::onInit()
 {
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
@@ -39,5 +38,6 @@ void AutoSyncToTallyController::retry()
 
 std::shared_ptr<SyncRun> AutoSyncToTallyController::makeRun(int port, QDate from, QDate to)
 {
-    return std::make_shared<SyncToTallyRun>(&m_tally, m_businessKey, port, m_voucherTypes, from, to, m_requireDataFromTally);
+    return std::make_shared<SyncToTallyRun>(&m_tally, m_businessKey, port, m_voucherTypes, from, to,
+                                            m_requireDataFromTally);
 }

@@ -11,6 +11,6 @@ std::unique_ptr<QObject> DetailsBinding::dependencies(Navigator &navigator, cons
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<DetailsController>(argument.toString(), *registry.find<TallyService>(),
-                                       *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback,
-                                       navigator);
+                                       *registry.find<LocalStorageService>(),
+                                       *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

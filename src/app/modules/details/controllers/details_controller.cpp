@@ -15,9 +15,9 @@
 #include "app/services/tally_client.h"
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
+#include "app/utils/period.h"
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"
-#include "app/utils/period.h"
 
 #include <memory>
 
@@ -34,8 +34,7 @@ QString apiDate(const QDate &date)
     return Fmt::apiDate(date.startOfDay());
 }
 
-template <typename Record>
-DetailsController::Options optionsOf(const QList<Record> &records)
+template <typename Record> DetailsController::Options optionsOf(const QList<Record> &records)
 {
     DetailsController::Options options;
     options.reserve(records.size());
@@ -154,7 +153,8 @@ void DetailsController::setVoucherTypeId(std::optional<QString> id)
 void DetailsController::chooseVoucherType(const QVariant &id)
 {
     const QString text = id.toString();
-    setVoucherTypeId(id.isValid() && !id.isNull() && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt);
+    setVoucherTypeId(id.isValid() && !id.isNull() && !text.isEmpty() ? std::optional<QString>(text)
+                                                                     : std::nullopt);
 }
 
 void DetailsController::chooseStockGroup(const QString &id)
@@ -217,8 +217,8 @@ QVariant DetailsController::lastResultValue() const
 
 DetailsController::Selection DetailsController::selection() const
 {
-    return Selection{m_voucherTypeId.value_or(QString()), voucherTypeText(), m_stockGroupId, m_fromDate.value_or(QDate()),
-                     m_toDate.value_or(QDate())};
+    return Selection{m_voucherTypeId.value_or(QString()), voucherTypeText(), m_stockGroupId,
+                     m_fromDate.value_or(QDate()), m_toDate.value_or(QDate())};
 }
 
 void DetailsController::setFetching(bool fetching)
@@ -259,15 +259,16 @@ QCoro::Task<> DetailsController::viewVouchers()
     const Selection chosen = selection();
     setFetching(true);
     try {
-        auto fetching = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                                    m_businessKey, chosen.stockGroupId));
+        auto fetching = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from),
+                                                    apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
         ordered_json reply = co_await fetching;
         if (const std::optional<QString> failure = listingFailure(reply)) {
             snack.error(*failure, QStringLiteral("No vouchers"));
         } else {
             const ordered_json &inventoryFlag = member(reply, "is_inventory");
             const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
-            ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
+            ordered_json data =
+                member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
             Worker::dispose(std::move(reply));
             QVariantMap arguments{{QStringLiteral("businessKey"), m_businessKey},
                                   {QStringLiteral("startDate"), apiDate(chosen.from)},
@@ -276,7 +277,8 @@ QCoro::Task<> DetailsController::viewVouchers()
                                   {QStringLiteral("selectedVoucherTypeText"), chosen.voucherTypeText}};
             // Tens of thousands of records are made on a worker and handed on without a copy.
             if (inventory) {
-                auto parsing = scope()(Worker::run([data = std::move(data)] { return InventoryVoucher::fromListJson(data); }));
+                auto parsing = scope()(
+                    Worker::run([data = std::move(data)] { return InventoryVoucher::fromListJson(data); }));
                 QList<InventoryVoucher> vouchers = co_await parsing;
                 arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
                 m_navigator.push(Routes::inventoryVouchers, arguments);
@@ -317,14 +319,15 @@ QCoro::Task<> DetailsController::sendAllToTally()
     try {
         // The period's vouchers (of the stock group when one is chosen) first, then which of them Tally
         // already holds: only the others are asked for and sent, so a second press creates nothing twice.
-        auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                                   m_businessKey, chosen.stockGroupId));
+        auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from),
+                                                   apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
         ordered_json reply = co_await listing;
         if (const std::optional<QString> failure = listingFailure(reply))
             throw ApiException(*failure);
         const ordered_json &inventoryFlag = member(reply, "is_inventory");
         inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
-        ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
+        ordered_json data =
+            member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
         auto reading = scope()(Worker::run([data = std::move(data), inventory]() mutable {
             return PeriodListing::read(std::move(data), inventory);
         }));
@@ -337,8 +340,9 @@ QCoro::Task<> DetailsController::sendAllToTally()
             presence = std::move(found);
         }
         if (!presence.missingIds.isEmpty()) {
-            auto fetching = scope()(m_tally.getVoucherXml(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                                          m_businessKey, presence.missingIds));
+            auto fetching =
+                scope()(m_tally.getVoucherXml(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                              m_businessKey, presence.missingIds));
             xml = co_await fetching;
         }
     } catch (const TallyException &e) {
@@ -356,16 +360,19 @@ QCoro::Task<> DetailsController::sendAllToTally()
         co_return;
     }
     if (listed == 0 || xml.trimmed().isEmpty()) {
-        snack.info(QStringLiteral("ZELVO returned no vouchers for this selection."), QStringLiteral("Nothing to send"));
+        snack.info(QStringLiteral("ZELVO returned no vouchers for this selection."),
+                   QStringLiteral("Nothing to send"));
         co_return;
     }
 
     QString question = QStringLiteral("%1 vouchers from %2 to %3 will be created in Tally.")
-                           .arg(chosen.voucherTypeText, Fmt::date(chosen.from.startOfDay()), Fmt::date(chosen.to.startOfDay()));
+                           .arg(chosen.voucherTypeText, Fmt::date(chosen.from.startOfDay()),
+                                Fmt::date(chosen.to.startOfDay()));
     if (!chosen.stockGroupId.isEmpty()) {
         for (const auto &[value, label] : stockGroupOptions()) {
             if (value == chosen.stockGroupId)
-                question = QStringLiteral("%1 vouchers of the stock group %2 from %3 to %4 will be created in Tally.")
+                question = QStringLiteral(
+                               "%1 vouchers of the stock group %2 from %3 to %4 will be created in Tally.")
                                .arg(chosen.voucherTypeText, label, Fmt::date(chosen.from.startOfDay()),
                                     Fmt::date(chosen.to.startOfDay()));
         }
@@ -375,8 +382,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
                         .arg(presence.held)
                         .arg(listed);
     }
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question, QStringLiteral("Send"),
-                                        QStringLiteral("upload")));
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question,
+                                        QStringLiteral("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed)
         co_return;
@@ -393,8 +400,9 @@ QCoro::Task<> DetailsController::sendAllToTally()
             references = presence.missing;
             healed = pickReferences(listedVouchers, presence.answers, leftOut, presence.unreferenced);
         }
-        auto sending = scope()(importAndStore(client, std::move(xml), chosen.voucherTypeText, std::move(references),
-                                              std::move(healed), QPointer<TallyService>(&m_tally), m_businessKey));
+        auto sending =
+            scope()(importAndStore(client, std::move(xml), chosen.voucherTypeText, std::move(references),
+                                   std::move(healed), QPointer<TallyService>(&m_tally), m_businessKey));
         SentToTally sent = co_await sending;
         const TallyImportResult &result = sent.result;
         setLastResult(result);

@@ -53,8 +53,8 @@ public:
         QDate to;
     };
 
-    DetailsController(QString businessKey, TallyService &tally, LocalStorageService &storage, UserFeedback &feedback,
-                      Navigator &navigator, QObject *parent = nullptr);
+    DetailsController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                      UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
 
     void onInit() override;
 

@@ -11,5 +11,6 @@ std::unique_ptr<QObject> GetFromTallyBinding::dependencies(Navigator &navigator,
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<GetFromTallyController>(argument.toString(), *registry.find<TallyService>(),
-                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback);
+                                            *registry.find<LocalStorageService>(),
+                                            *registry.find<UserFeedbackRef>()->feedback);
 }

@@ -5,9 +5,8 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/formatters.h"
-#include "app/utils/snack_bar.h"
 #include "app/utils/period.h"
-
+#include "app/utils/snack_bar.h"
 
 namespace {
 
@@ -23,8 +22,9 @@ QString choiceText(const QVariant &value)
 
 } // namespace
 
-GetFromTallyController::GetFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
-                                               UserFeedback &feedback, QObject *parent)
+GetFromTallyController::GetFromTallyController(QString businessKey, TallyService &tally,
+                                               LocalStorageService &storage, UserFeedback &feedback,
+                                               QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
     , m_tally(tally)
@@ -168,7 +168,8 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const QString zelvoTypeId = m_zelvoTypeId;
     const QDate from = *m_fromDate;
     const QDate to = *m_toDate;
-    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each import
+    const TallyClient client(
+        m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each import
 
     setBusy(true, QStringLiteral("Reading %1 vouchers from Tally\u2026").arg(type));
     TallyClient::VoucherExport exported;
@@ -187,17 +188,19 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     setBusy(false);
     // (A reply of white space only holds no voucher either.)
     if (exported.count == 0) {
-        snack.info(QStringLiteral("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)),
+        snack.info(QStringLiteral("Tally has no %1 vouchers between %2 and %3.")
+                       .arg(type, dayText(from), dayText(to)),
                    QStringLiteral("Nothing found"));
         co_return;
     }
     const qsizetype count = exported.count;
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Import into ZELVO?"),
-                                        QStringLiteral("%1 %2 found in Tally (%3, %4 \u2013 %5).")
-                                            .arg(count)
-                                            .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"),
-                                                 type, dayText(from), dayText(to)),
-                                        QStringLiteral("Import"), QStringLiteral("download")));
+    auto asking =
+        scope()(confirmDialog(m_feedback, QStringLiteral("Import into ZELVO?"),
+                              QStringLiteral("%1 %2 found in Tally (%3, %4 \u2013 %5).")
+                                  .arg(count)
+                                  .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"),
+                                       type, dayText(from), dayText(to)),
+                              QStringLiteral("Import"), QStringLiteral("download")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_isBusy)
         co_return;
@@ -205,9 +208,11 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     setBusy(true, QStringLiteral("Importing into ZELVO\u2026"));
     try {
         // Once posted, the import completes even if the screen is left meanwhile.
-        auto importing = scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
+        auto importing =
+            scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
         co_await importing;
-        snack.success(QStringLiteral("%1 vouchers were sent to ZELVO.").arg(count), QStringLiteral("Imported"));
+        snack.success(QStringLiteral("%1 vouchers were sent to ZELVO.").arg(count),
+                      QStringLiteral("Imported"));
     } catch (const std::exception &e) {
         snack.error(errorText(e), QStringLiteral("Import failed"));
     }

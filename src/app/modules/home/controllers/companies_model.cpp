@@ -20,7 +20,8 @@ QVariant CompaniesModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return company.companyName.value_or(QString()).isEmpty() ? QStringLiteral("Unnamed company") : *company.companyName;
+        return company.companyName.value_or(QString()).isEmpty() ? QStringLiteral("Unnamed company")
+                                                                 : *company.companyName;
     case BusinessKeyRole:
         return company.businessKey.value_or(QString());
     case NamedRole:

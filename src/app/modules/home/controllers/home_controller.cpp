@@ -9,8 +9,8 @@
 
 #include <QDesktopServices>
 
-HomeController::HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator, QUrl website,
-                               QObject *parent)
+HomeController::HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator,
+                               QUrl website, QObject *parent)
     : RouteController(parent)
     , m_storage(storage)
     , m_tally(tally)

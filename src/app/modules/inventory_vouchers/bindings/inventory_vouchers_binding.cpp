@@ -7,7 +7,8 @@
 #include "app/services/local_storage_service.h"
 #include "app/utils/user_feedback.h"
 
-std::unique_ptr<QObject> InventoryVouchersBinding::dependencies(Navigator &navigator, const QVariant &argument)
+std::unique_ptr<QObject> InventoryVouchersBinding::dependencies(Navigator &navigator,
+                                                                const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<InventoryVouchersController>(argument, *registry.find<TallyService>(),

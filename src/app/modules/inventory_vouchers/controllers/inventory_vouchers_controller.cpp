@@ -71,10 +71,14 @@ QVariant StockVoucherRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> StockVoucherRows::roleNames() const
 {
-    return {{NumberRole, "number"},           {DateRole, "dateText"},
-            {FromRole, "fromLocation"},       {ToRole, "toLocation"},
-            {SourceAmountRole, "sourceAmount"}, {DestinationAmountRole, "destinationAmount"},
-            {HasIdRole, "hasId"},             {SelectedRole, "ticked"}};
+    return {{NumberRole, "number"},
+            {DateRole, "dateText"},
+            {FromRole, "fromLocation"},
+            {ToRole, "toLocation"},
+            {SourceAmountRole, "sourceAmount"},
+            {DestinationAmountRole, "destinationAmount"},
+            {HasIdRole, "hasId"},
+            {SelectedRole, "ticked"}};
 }
 
 InventoryVouchersController::InventoryVouchersController(QVariant argument, TallyService &tally,
@@ -161,9 +165,9 @@ void InventoryVouchersController::onSearch(const QString &text)
         shown = m_allVouchers;
     } else {
         for (const InventoryVoucher &voucher : m_allVouchers) {
-            if (voucher.voucherNumber.value_or(QString()).toLower().contains(query)
-                || nameOf(voucher.sourceLocation).toLower().contains(query)
-                || nameOf(voucher.destinationLocation).toLower().contains(query))
+            if (voucher.voucherNumber.value_or(QString()).toLower().contains(query) ||
+                nameOf(voucher.sourceLocation).toLower().contains(query) ||
+                nameOf(voucher.destinationLocation).toLower().contains(query))
                 shown.append(voucher);
         }
     }
@@ -265,14 +269,16 @@ QCoro::Task<> InventoryVouchersController::sendToTally()
     if (m_isSending)
         co_return;
     if (m_selectedOrder.isEmpty()) {
-        snack.error(QStringLiteral("Tick the vouchers you want to send."), QStringLiteral("Nothing selected"));
+        snack.error(QStringLiteral("Tick the vouchers you want to send."),
+                    QStringLiteral("Nothing selected"));
         co_return;
     }
     const QList<qint64> ids = m_selectedOrder;
     setSending(true);
     QString xml;
     try {
-        auto preparing = scope()(m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
+        auto preparing = scope()(
+            m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
         xml = co_await preparing;
     } catch (const std::exception &e) {
         snack.error(QString::fromUtf8(e.what()), QStringLiteral("Could not prepare vouchers"));
@@ -281,13 +287,15 @@ QCoro::Task<> InventoryVouchersController::sendToTally()
     }
     setSending(false);
     if (xml.trimmed().isEmpty()) {
-        snack.error(QStringLiteral("ZELVO returned no data for the selection."), QStringLiteral("Empty file"));
+        snack.error(QStringLiteral("ZELVO returned no data for the selection."),
+                    QStringLiteral("Empty file"));
         co_return;
     }
     const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"),
-                                        QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun),
-                                        QStringLiteral("Send"), QStringLiteral("upload")));
+    auto asking =
+        scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"),
+                              QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun),
+                              QStringLiteral("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_isSending) // (a second press while the question was open sends once)
         co_return;

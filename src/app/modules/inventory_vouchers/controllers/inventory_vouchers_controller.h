@@ -26,8 +26,16 @@ class StockVoucherRows : public QAbstractListModel {
     QML_UNCREATABLE("Owned by the stock voucher review")
 
 public:
-    enum Role { NumberRole = Qt::UserRole + 1, DateRole, FromRole, ToRole, SourceAmountRole, DestinationAmountRole,
-                HasIdRole, SelectedRole };
+    enum Role {
+        NumberRole = Qt::UserRole + 1,
+        DateRole,
+        FromRole,
+        ToRole,
+        SourceAmountRole,
+        DestinationAmountRole,
+        HasIdRole,
+        SelectedRole
+    };
 
     explicit StockVoucherRows(const QSet<qint64> &selected, QObject *parent = nullptr);
 

@@ -9,7 +9,6 @@
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
 
-
 LoginController::LoginController(AuthService &auth, LocalStorageService &storage, Navigator &navigator,
                                  UserFeedback *feedback, QObject *parent)
     : RouteController(parent)

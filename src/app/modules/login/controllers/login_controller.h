@@ -27,8 +27,8 @@ class LoginController : public RouteController {
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY validationChanged)
 
 public:
-    LoginController(AuthService &auth, LocalStorageService &storage, Navigator &navigator, UserFeedback *feedback,
-                    QObject *parent = nullptr);
+    LoginController(AuthService &auth, LocalStorageService &storage, Navigator &navigator,
+                    UserFeedback *feedback, QObject *parent = nullptr);
 
     static QString validateEmail(const QString &text);
     static QString validatePassword(const QString &text);

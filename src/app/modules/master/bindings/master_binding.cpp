@@ -11,5 +11,6 @@ std::unique_ptr<QObject> MasterBinding::dependencies(Navigator &navigator, const
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<MasterController>(argument.toString(), *registry.find<TallyService>(),
-                                      *registry.find<LocalStorageService>(), *registry.find<UserFeedbackRef>()->feedback);
+                                      *registry.find<LocalStorageService>(),
+                                      *registry.find<UserFeedbackRef>()->feedback);
 }

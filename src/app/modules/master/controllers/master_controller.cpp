@@ -11,15 +11,16 @@ const QList<MasterKind> &MasterKind::all()
     static const QList<MasterKind> kinds{
         {QStringLiteral("group"), QStringLiteral("Account groups"), QStringLiteral("Ledger group structure"),
          QStringLiteral("account_tree")},
-        {QStringLiteral("ledger"), QStringLiteral("Ledgers"), QStringLiteral("Parties, banks, income and expense heads"),
-         QStringLiteral("menu_book")},
-        {QStringLiteral("unit"), QStringLiteral("Units"), QStringLiteral("Units of measure"), QStringLiteral("straighten")},
-        {QStringLiteral("location"), QStringLiteral("Stock locations"), QStringLiteral("Godowns and branches"),
-         QStringLiteral("warehouse")},
+        {QStringLiteral("ledger"), QStringLiteral("Ledgers"),
+         QStringLiteral("Parties, banks, income and expense heads"), QStringLiteral("menu_book")},
+        {QStringLiteral("unit"), QStringLiteral("Units"), QStringLiteral("Units of measure"),
+         QStringLiteral("straighten")},
+        {QStringLiteral("location"), QStringLiteral("Stock locations"),
+         QStringLiteral("Godowns and branches"), QStringLiteral("warehouse")},
         {QStringLiteral("stock-group"), QStringLiteral("Stock groups"), QStringLiteral("Item categories"),
          QStringLiteral("category")},
-        {QStringLiteral("item"), QStringLiteral("Stock items"), QStringLiteral("Products with units and rates"),
-         QStringLiteral("inventory_2")},
+        {QStringLiteral("item"), QStringLiteral("Stock items"),
+         QStringLiteral("Products with units and rates"), QStringLiteral("inventory_2")},
     };
     return kinds;
 }
@@ -67,7 +68,8 @@ QVariantMap MasterController::lastResultMap() const
     for (auto it = m_lastResults.cbegin(); it != m_lastResults.cend(); ++it) {
         const TallyImportResult &result = it.value();
         const bool failed = result.errors > 0 || result.exceptions > 0 || !result.understood;
-        map.insert(it.key(), QVariantMap{{QStringLiteral("summary"), result.summary()}, {QStringLiteral("failed"), failed}});
+        map.insert(it.key(), QVariantMap{{QStringLiteral("summary"), result.summary()},
+                                         {QStringLiteral("failed"), failed}});
     }
     return map;
 }
@@ -108,9 +110,10 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         snack.info(QStringLiteral("ZELVO has no %1 to send.").arg(words), QStringLiteral("Nothing to send"));
         co_return;
     }
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send %1 to Tally?").arg(words),
-                                        QStringLiteral("Existing records with the same name are updated in Tally."),
-                                        QStringLiteral("Send"), QStringLiteral("upload")));
+    auto asking =
+        scope()(confirmDialog(m_feedback, QStringLiteral("Send %1 to Tally?").arg(words),
+                              QStringLiteral("Existing records with the same name are updated in Tally."),
+                              QStringLiteral("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_sendingKind)
         co_return;

@@ -40,8 +40,8 @@ class MasterController : public RouteController {
     Q_PROPERTY(QVariantMap lastResults READ lastResultMap NOTIFY lastResultsChanged)
 
 public:
-    MasterController(QString businessKey, TallyService &tally, LocalStorageService &storage, UserFeedback &feedback,
-                     QObject *parent = nullptr);
+    MasterController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+                     UserFeedback &feedback, QObject *parent = nullptr);
 
     // The key of the kind being fetched or sent; empty when idle.
     QString sendingKind() const { return m_sendingKind.value_or(QString()); }

@@ -13,7 +13,8 @@ template <typename Controller>
 std::unique_ptr<QObject> comparison(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<Controller>(argument.toString(), *registry.find<TallyService>(), *registry.find<LocalStorageService>(),
+    return putFresh<Controller>(argument.toString(), *registry.find<TallyService>(),
+                                *registry.find<LocalStorageService>(),
                                 *registry.find<UserFeedbackRef>()->feedback);
 }
 

@@ -8,7 +8,9 @@ QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEn
     tallyByName.reserve(tally.size());
     for (const TallyMasterEntry &entry : tally)
         tallyByName.insert(entry.name, &entry); // the later one wins
-    const auto unlinked = [](const ZelvoMaster &master) { return !master.tallyGuid || master.tallyGuid->isEmpty(); };
+    const auto unlinked = [](const ZelvoMaster &master) {
+        return !master.tallyGuid || master.tallyGuid->isEmpty();
+    };
     QHash<QString, int> carriers;
     for (const ZelvoMaster &master : std::as_const(zelvo)) {
         if (unlinked(master))
@@ -43,7 +45,8 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
         MasterRow row;
         const ZelvoMaster *master = byGuid.value(entry.guid);
         row.inZelvo = master != nullptr;
-        row.upToDate = master && master->tallyAlterId.value_or(QString()).trimmed() == entry.alterId.trimmed();
+        row.upToDate =
+            master && master->tallyAlterId.value_or(QString()).trimmed() == entry.alterId.trimmed();
         row.entry = std::move(entry);
         rows.append(std::move(row));
     }
@@ -211,7 +214,9 @@ QVariant MasterRows::data(const QModelIndex &index, int role) const
         return name;
     case StatusRole:
         // "upToDate", "changed" (held, with another alter ID) or "new".
-        return row.upToDate ? QStringLiteral("upToDate") : row.inZelvo ? QStringLiteral("changed") : QStringLiteral("new");
+        return row.upToDate  ? QStringLiteral("upToDate")
+               : row.inZelvo ? QStringLiteral("changed")
+                             : QStringLiteral("new");
     case StateRole: {
         const std::optional<SyncState> state = this->state(name);
         if (!state)
@@ -238,5 +243,9 @@ QVariant MasterRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MasterRows::roleNames() const
 {
-    return {{NameRole, "name"}, {StatusRole, "status"}, {StateRole, "state"}, {ErrorRole, "error"}, {SelectedRole, "ticked"}};
+    return {{NameRole, "name"},
+            {StatusRole, "status"},
+            {StateRole, "state"},
+            {ErrorRole, "error"},
+            {SelectedRole, "ticked"}};
 }

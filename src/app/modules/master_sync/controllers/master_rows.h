@@ -63,7 +63,10 @@ public:
     void setRows(QList<MasterRow> rows);
     const QList<MasterRow> &rows() const { return m_rows; }
     qsizetype shownCount() const { return static_cast<qsizetype>(m_shown.size()); }
-    const MasterRow &shownAt(qsizetype row) const { return m_rows.at(m_shown.at(static_cast<std::size_t>(row))); }
+    const MasterRow &shownAt(qsizetype row) const
+    {
+        return m_rows.at(m_shown.at(static_cast<std::size_t>(row)));
+    }
     qsizetype pendingCount() const { return m_pendingCount; }
 
     // Narrows the list; ticks of names it hides go.
@@ -96,8 +99,8 @@ private:
     QList<MasterRow> m_rows;
     std::vector<QString> m_lowerNames;
     qsizetype m_pendingCount = 0;
-    std::vector<qsizetype> m_shown;           // indexes into m_rows, in their order
-    QMultiHash<QString, int> m_shownRowsOf;   // name -> its rows in the list
+    std::vector<qsizetype> m_shown;         // indexes into m_rows, in their order
+    QMultiHash<QString, int> m_shownRowsOf; // name -> its rows in the list
     QSet<QString> m_selected;
     QList<QString> m_order;
     QHash<QString, SyncState> m_states;

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <typename Record>
-QList<ZelvoMaster> mastersOf(const QList<Record> &records)
+template <typename Record> QList<ZelvoMaster> mastersOf(const QList<Record> &records)
 {
     QList<ZelvoMaster> masters;
     masters.reserve(records.size());
@@ -22,8 +21,7 @@ QList<ZelvoMaster> mastersOf(const QList<Record> &records)
     return masters;
 }
 
-template <typename Record>
-QList<Record> linkRecords(const QList<ZelvoMaster> &linked)
+template <typename Record> QList<Record> linkRecords(const QList<ZelvoMaster> &linked)
 {
     QList<Record> records;
     records.reserve(linked.size());
@@ -46,7 +44,8 @@ struct Comparison {
 } // namespace
 
 MasterSyncController::MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally,
-                                           LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
+                                           LocalStorageService &storage, UserFeedback &feedback,
+                                           QObject *parent)
     : RouteController(parent)
     , m_kind(kind)
     , m_businessKey(std::move(businessKey))
@@ -194,7 +193,8 @@ QCoro::Task<> MasterSyncController::sendSelected()
     if (m_isSending)
         co_return;
     if (m_rows.selectedCount() == 0) {
-        snack.error(QStringLiteral("Tick the %1 you want to send.").arg(plural()), QStringLiteral("Nothing selected"));
+        snack.error(QStringLiteral("Tick the %1 you want to send.").arg(plural()),
+                    QStringLiteral("Nothing selected"));
         co_return;
     }
     // What this run sends; ticks changed meanwhile count for the next one.
@@ -219,8 +219,9 @@ QCoro::Task<> MasterSyncController::sendSelected()
         std::optional<QString> failure;
         try {
             const QString text = QString::fromUtf8(*xml);
-            auto uploading = scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
-                                                                       : m_tally.sendItem(m_businessKey, text));
+            auto uploading =
+                scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
+                                                          : m_tally.sendItem(m_businessKey, text));
             std::optional<QString> refused = co_await uploading;
             failure = std::move(refused);
         } catch (const std::exception &e) {
@@ -256,7 +257,8 @@ QCoro::Task<> MasterSyncController::sendSelected()
     m_rows.restoreResults(states, errors);
 }
 
-MasterFromTallyController::MasterFromTallyController(QString businessKey, Navigator &navigator, QObject *parent)
+MasterFromTallyController::MasterFromTallyController(QString businessKey, Navigator &navigator,
+                                                     QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
     , m_navigator(navigator)

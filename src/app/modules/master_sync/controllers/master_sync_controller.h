@@ -37,8 +37,8 @@ class MasterSyncController : public RouteController {
     Q_PROPERTY(QVariantList showOptions READ showOptions CONSTANT)
 
 public:
-    MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally, LocalStorageService &storage,
-                         UserFeedback &feedback, QObject *parent = nullptr);
+    MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally,
+                         LocalStorageService &storage, UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;
 
@@ -102,7 +102,8 @@ class ItemFromTallyController : public MasterSyncController {
 public:
     ItemFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
                             UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::stockItem, std::move(businessKey), tally, storage, feedback, parent)
+        : MasterSyncController(TallyMasterKind::stockItem, std::move(businessKey), tally, storage, feedback,
+                               parent)
     {
     }
 };
@@ -116,7 +117,8 @@ class LedgerFromTallyController : public MasterSyncController {
 public:
     LedgerFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
                               UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::ledger, std::move(businessKey), tally, storage, feedback, parent)
+        : MasterSyncController(TallyMasterKind::ledger, std::move(businessKey), tally, storage, feedback,
+                               parent)
     {
     }
 };

@@ -11,6 +11,6 @@ std::unique_ptr<QObject> SettingsBinding::dependencies(Navigator &navigator, con
 {
     ServiceRegistry &registry = navigator.registry();
     return putFresh<SettingsController>(argument.toString(), *registry.find<LocalStorageService>(),
-                                        *registry.find<TallyService>(), *registry.find<UserFeedbackRef>()->feedback,
-                                        navigator);
+                                        *registry.find<TallyService>(),
+                                        *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

@@ -100,7 +100,8 @@ QCoro::Task<> SettingsController::load()
             if (type.id)
                 listed.insert(QString::number(*type.id));
         }
-        const qsizetype removed = m_selectedZelvoTypes.removeIf([&listed](const QString &id) { return !listed.contains(id); });
+        const qsizetype removed =
+            m_selectedZelvoTypes.removeIf([&listed](const QString &id) { return !listed.contains(id); });
         if (removed > 0)
             Q_EMIT selectionChanged();
     }
@@ -150,7 +151,8 @@ QCoro::Task<> SettingsController::loadZelvo()
 
 void SettingsController::portRefused() const
 {
-    CustomSnackBar(m_feedback).error(QStringLiteral("Enter a port between 1 and 65535."), QStringLiteral("Port"));
+    CustomSnackBar(m_feedback)
+        .error(QStringLiteral("Enter a port between 1 and 65535."), QStringLiteral("Port"));
 }
 
 QCoro::Task<> SettingsController::savePortAndReconnect()
@@ -167,7 +169,8 @@ QCoro::Task<> SettingsController::savePortAndReconnect()
     if (isClosed() || check != m_checks)
         co_return; // left, or a later check is the one that speaks
     if (m_isConnected)
-        CustomSnackBar(m_feedback).success(QStringLiteral("Tally answered on port %1.").arg(*port), QStringLiteral("Connected"));
+        CustomSnackBar(m_feedback)
+            .success(QStringLiteral("Tally answered on port %1.").arg(*port), QStringLiteral("Connected"));
 }
 
 void SettingsController::reconnect()

@@ -35,11 +35,12 @@ class SettingsController : public RouteController {
     Q_PROPERTY(QVariantList zelvoOptions READ zelvoOptionList NOTIFY zelvoChanged)
     Q_PROPERTY(QStringList selectedTallyTypes READ selectedTallyTypes NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedZelvoTypes READ selectedZelvoTypes NOTIFY selectionChanged)
-    Q_PROPERTY(bool requireDataFromTally READ requireDataFromTally WRITE setRequireDataFromTally NOTIFY optionChanged)
+    Q_PROPERTY(bool requireDataFromTally READ requireDataFromTally WRITE setRequireDataFromTally NOTIFY
+                   optionChanged)
 
 public:
-    SettingsController(QString businessKey, LocalStorageService &storage, TallyService &tally, UserFeedback &feedback,
-                       Navigator &navigator, QObject *parent = nullptr);
+    SettingsController(QString businessKey, LocalStorageService &storage, TallyService &tally,
+                       UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
 
     void onInit() override;
 

@@ -24,8 +24,9 @@ void VoucherRows::setVouchers(QList<std::shared_ptr<Voucher>> vouchers)
     m_searchText.reserve(static_cast<std::size_t>(m_all.size()));
     for (const std::shared_ptr<Voucher> &voucher : std::as_const(m_all)) {
         // A newline never occurs in a query, so no match can span two of the texts.
-        m_searchText.push_back((voucher->voucherNumber.value_or(QString()) + QLatin1Char('\n') + nameOf(voucher->debitLedger)
-                                + QLatin1Char('\n') + nameOf(voucher->creditLedger))
+        m_searchText.push_back((voucher->voucherNumber.value_or(QString()) + QLatin1Char('\n') +
+                                nameOf(voucher->debitLedger) + QLatin1Char('\n') +
+                                nameOf(voucher->creditLedger))
                                    .toLower());
     }
     m_shown.clear();
@@ -179,7 +180,8 @@ QVariant VoucherRows::data(const QModelIndex &index, int role) const
         return Fmt::orDash(voucher.user ? voucher.user->name.value_or(QString()) : QString());
     case StatusRole:
         // "yes", "no", or "" while not determined.
-        return voucher.inTally ? (*voucher.inTally ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
+        return voucher.inTally ? (*voucher.inTally ? QStringLiteral("yes") : QStringLiteral("no"))
+                               : QString();
     case HasIdRole:
         return voucher.id.has_value();
     case SelectedRole:
@@ -191,7 +193,7 @@ QVariant VoucherRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VoucherRows::roleNames() const
 {
-    return {{NumberRole, "number"},   {DateRole, "dateText"}, {DebitRole, "debitLedger"},
+    return {{NumberRole, "number"},       {DateRole, "dateText"},     {DebitRole, "debitLedger"},
             {CreditRole, "creditLedger"}, {AmountRole, "amountText"}, {StaffRole, "staff"},
-            {StatusRole, "status"},   {HasIdRole, "hasId"},  {SelectedRole, "ticked"}};
+            {StatusRole, "status"},       {HasIdRole, "hasId"},       {SelectedRole, "ticked"}};
 }

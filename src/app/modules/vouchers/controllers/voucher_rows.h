@@ -23,8 +23,17 @@ class VoucherRows : public QAbstractListModel {
     QML_UNCREATABLE("Owned by the voucher review")
 
 public:
-    enum Role { NumberRole = Qt::UserRole + 1, DateRole, DebitRole, CreditRole, AmountRole, StaffRole, StatusRole,
-                HasIdRole, SelectedRole };
+    enum Role {
+        NumberRole = Qt::UserRole + 1,
+        DateRole,
+        DebitRole,
+        CreditRole,
+        AmountRole,
+        StaffRole,
+        StatusRole,
+        HasIdRole,
+        SelectedRole
+    };
 
     // What the list is narrowed by: a staff id ("" for all), a search (as typed) and the presence
     // status (none for any; a voucher not yet checked passes neither yes nor no).
@@ -39,7 +48,10 @@ public:
     void setVouchers(QList<std::shared_ptr<Voucher>> vouchers);
     const QList<std::shared_ptr<Voucher>> &all() const { return m_all; }
     qsizetype shownCount() const { return static_cast<qsizetype>(m_shown.size()); }
-    const std::shared_ptr<Voucher> &shownAt(qsizetype row) const { return m_all.at(m_shown.at(static_cast<std::size_t>(row))); }
+    const std::shared_ptr<Voucher> &shownAt(qsizetype row) const
+    {
+        return m_all.at(m_shown.at(static_cast<std::size_t>(row)));
+    }
 
     // Narrows the list; ticks of vouchers it hides go. True when ticks went.
     bool applyFilters(const Filters &filters);
@@ -65,8 +77,9 @@ private:
     void rowOfIdChanged(qint64 id);
 
     QList<std::shared_ptr<Voucher>> m_all;
-    std::vector<QString> m_searchText; // per voucher: number, debit and credit names, lower-cased, joined by \n
-    std::vector<qsizetype> m_shown;    // indexes into m_all, in its order
+    std::vector<QString>
+        m_searchText;               // per voucher: number, debit and credit names, lower-cased, joined by \n
+    std::vector<qsizetype> m_shown; // indexes into m_all, in its order
     QHash<qint64, qsizetype> m_rowOfId; // of the shown vouchers
     QSet<qint64> m_selected;
     QList<qint64> m_order;

@@ -41,7 +41,8 @@ struct SendOutcome {
 // statuses are cleared first (a list of vouchers "Not in Tally" must not offer them again). The look-up
 // runs when the references are wanted and Tally created or altered something, even if other vouchers
 // failed: those it finds are stored.
-QCoro::Task<SendOutcome> importAndStoreReferences(TallyClient client, QString xml, QList<std::shared_ptr<Voucher>> sent,
+QCoro::Task<SendOutcome> importAndStoreReferences(TallyClient client, QString xml,
+                                                  QList<std::shared_ptr<Voucher>> sent,
                                                   std::optional<ReferenceTarget> target)
 {
     const WritesInFlight::Guard writing; // a sign-out waits for the references
@@ -69,8 +70,8 @@ QCoro::Task<SendOutcome> importAndStoreReferences(TallyClient client, QString xm
     if (!target || !someApplied)
         co_return outcome;
     try {
-        auto storing = storeVoucherReferences(VoucherTallyChecker(client, target->voucherTypeText), target->service,
-                                              target->businessKey, sent);
+        auto storing = storeVoucherReferences(VoucherTallyChecker(client, target->voucherTypeText),
+                                              target->service, target->businessKey, sent);
         StoredReferences stored = co_await storing;
         outcome.references = stored;
     } catch (const TallyException &e) {
@@ -107,7 +108,8 @@ void VouchersController::onInit()
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
     const QVariant vouchers = m_arguments.value(QStringLiteral("vouchers"));
     if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
-        m_rows.setVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>()); // the records are shared, not copied
+        m_rows.setVouchers(
+            vouchers.value<QList<std::shared_ptr<Voucher>>>()); // the records are shared, not copied
     m_arguments.clear();
     applyBasicFilters();
     detach(loadLookups(), &m_feedback);
@@ -344,14 +346,16 @@ QCoro::Task<> VouchersController::sendToTally()
     if (m_isSending || m_isChecking)
         co_return;
     if (m_rows.selectedCount() == 0) {
-        snack.error(QStringLiteral("Tick the vouchers you want to send."), QStringLiteral("Nothing selected"));
+        snack.error(QStringLiteral("Tick the vouchers you want to send."),
+                    QStringLiteral("Nothing selected"));
         co_return;
     }
     const QList<qint64> ids = m_rows.selectedIds();
     setSending(true);
     QString xml;
     try {
-        auto preparing = scope()(m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
+        auto preparing = scope()(
+            m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
         xml = co_await preparing;
     } catch (const std::exception &e) {
         snack.error(errorText(e), QStringLiteral("Could not prepare vouchers"));
@@ -360,7 +364,8 @@ QCoro::Task<> VouchersController::sendToTally()
     }
     setSending(false);
     if (xml.trimmed().isEmpty()) {
-        snack.error(QStringLiteral("ZELVO returned no data for the selection."), QStringLiteral("Empty file"));
+        snack.error(QStringLiteral("ZELVO returned no data for the selection."),
+                    QStringLiteral("Empty file"));
         co_return;
     }
     const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
@@ -368,13 +373,14 @@ QCoro::Task<> VouchersController::sendToTally()
     // The user may mean to send again what Tally holds; then it is said, so nobody does it unknowingly.
     const int held = heldInTally(ids);
     if (held > 0) {
-        question += QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
-                                   "reference) and will be created again.")
-                        .arg(held)
-                        .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+        question +=
+            QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
+                           "reference) and will be created again.")
+                .arg(held)
+                .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     }
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question, QStringLiteral("Send"),
-                                        QStringLiteral("upload"), held > 0));
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question,
+                                        QStringLiteral("Send"), QStringLiteral("upload"), held > 0));
     const bool confirmed = co_await asking;
     if (!confirmed || m_isSending || m_isChecking)
         co_return;
@@ -393,7 +399,8 @@ QCoro::Task<> VouchersController::sendToTally()
         target = ReferenceTarget{&m_tally, m_businessKey, m_voucherTypeText};
     SendOutcome outcome;
     try {
-        auto importing = scope()(importAndStoreReferences(tallyClient(), std::move(xml), std::move(sent), std::move(target)));
+        auto importing = scope()(
+            importAndStoreReferences(tallyClient(), std::move(xml), std::move(sent), std::move(target)));
         SendOutcome done = co_await importing;
         outcome = std::move(done);
     } catch (const std::exception &) {
@@ -413,11 +420,13 @@ QCoro::Task<> VouchersController::sendToTally()
         snack.error(*outcome.referencesFailure, QStringLiteral("Sent, but references not saved"));
     } else if (outcome.references.sharedGuid > 0) {
         const int left = outcome.references.sharedGuid;
-        snack.error(QStringLiteral("Tally holds %1 of the sent vouchers under a GUID it also gave another voucher "
-                                   "(the same number on the same day), so %2 not saved. Check them in Tally.")
-                        .arg(left)
-                        .arg(left == 1 ? QStringLiteral("its reference was") : QStringLiteral("their references were")),
-                    QStringLiteral("Some references not saved"));
+        snack.error(
+            QStringLiteral("Tally holds %1 of the sent vouchers under a GUID it also gave another voucher "
+                           "(the same number on the same day), so %2 not saved. Check them in Tally.")
+                .arg(left)
+                .arg(left == 1 ? QStringLiteral("its reference was")
+                               : QStringLiteral("their references were")),
+            QStringLiteral("Some references not saved"));
     } else if (outcome.references.heldTwice > 0) {
         snack.error(outcome.references.leftOutText() + QStringLiteral(". Check them in Tally."),
                     QStringLiteral("Some references not saved"));

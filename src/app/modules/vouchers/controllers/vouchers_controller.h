@@ -45,8 +45,8 @@ class VouchersController : public RouteController {
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
 
 public:
-    VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage, UserFeedback &feedback,
-                       QObject *parent = nullptr);
+    VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
+                       UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;
 
