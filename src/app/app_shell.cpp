@@ -6,8 +6,10 @@
 #include "app/routes/app_pages.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
+#include "app/routes/session_screens.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/session.h"
+#include "app/utils/detached.h"
 #include "app/utils/feedback_bridge.h"
 #include "app/utils/formatters.h"
 #include "app/widgets/chrome.h"
@@ -45,6 +47,7 @@ AppShell::~AppShell()
     // The window goes first, then the routes' controllers, then the services.
     m_engine.reset();
     m_chrome.reset();
+    m_sessionScreens.reset();
     m_session.reset();
     m_navigator.reset();
 }
@@ -72,10 +75,12 @@ bool AppShell::start()
         return false;
     }
     TallyClient::setDefaultMaxReplyBytes(m_options.settings.maxTallyReplyBytes());
-    m_session = std::make_unique<Session>(*storage, *m_navigator, *m_feedback);
+    m_session = std::make_unique<Session>(*storage);
+    m_sessionScreens = std::make_unique<SessionScreens>(*m_session, *m_navigator, *m_feedback);
     InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_feedback.get(),
                                   m_session.get());
-    m_chrome = std::make_unique<Chrome>(*m_navigator, *storage, *m_session);
+    m_chrome = std::make_unique<Chrome>(*m_navigator, *storage,
+                                        [this] { detach(signOutPressed(), m_feedback.get()); });
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)
         qCWarning(lcShell) << "The icon font could not be loaded";
@@ -112,6 +117,18 @@ QQuickWindow *AppShell::window() const
     if (!m_engine || m_engine->rootObjects().isEmpty())
         return nullptr;
     return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+}
+
+QCoro::Task<bool> AppShell::signOut()
+{
+    auto signingOut = m_sessionScreens->signOut();
+    co_return co_await signingOut;
+}
+
+QCoro::Task<> AppShell::signOutPressed()
+{
+    auto signingOut = signOut();
+    co_await signingOut;
 }
 
 void AppShell::bringForward()

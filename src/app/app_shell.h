@@ -15,6 +15,7 @@ class Navigator;
 class Chrome;
 class FeedbackBridge;
 class Session;
+class SessionScreens;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -46,6 +47,8 @@ public:
     QQuickWindow *window() const;
     FeedbackBridge &feedback() { return *m_feedback; }
     Session &session() { return *m_session; }
+    // Asks, then signs out (the sidebar's button); true when the user confirmed and was signed out.
+    QCoro::Task<bool> signOut();
     Chrome &chrome() { return *m_chrome; }
 
     // Shows the window over the others (a second start of the program asks for this).
@@ -53,12 +56,14 @@ public:
 
 private:
     void showNotice(const QString &message);
+    QCoro::Task<> signOutPressed();
 
     ShellOptions m_options;
     ServiceRegistry m_registry;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<FeedbackBridge> m_feedback;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<SessionScreens> m_sessionScreens;
     std::unique_ptr<Chrome> m_chrome;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_pendingNotices;

@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCoro::waitFor(storage->tokenSettled());
         const bool hadProtectedToken = QCoro::waitFor(vault.read()).outcome == TokenVault::Outcome::Done;
 
-        auto cancelled = m_shell->session().signOut();
+        auto cancelled = m_shell->signOut();
         QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
         click(item(u"cancelButton"_qs));
         QTRY_VERIFY(cancelled.isReady()); // the click reached the button
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
 
         QTRY_VERIFY(m_app->popupGone(u"confirmDialog"_qs));
-        auto confirmed = m_shell->session().signOut();
+        auto confirmed = m_shell->signOut();
         QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
         click(item(u"confirmButton"_qs));
         QTRY_VERIFY(confirmed.isReady());

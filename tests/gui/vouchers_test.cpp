@@ -417,7 +417,7 @@ private Q_SLOTS:
         m_tally->setFaults(slow);
         sendAndConfirm(u"1 voucher will be created in Tally."_qs);
         QTRY_VERIFY(m_tally->lastRequest().find("<TALLYREQUEST>Import") != std::string::npos);
-        auto signingOut = m_app->shell->session().signOut();
+        auto signingOut = m_app->shell->signOut();
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(signingOut.isReady(), 8000);

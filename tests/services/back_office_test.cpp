@@ -2,6 +2,7 @@
 #include "app/config/service_registry.h"
 #include "app/model/tally_import_result.h"
 #include "app/routes/navigator.h"
+#include "app/routes/session_screens.h"
 #include "app/services/api/auth_service.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/form_body.h"
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<ServiceRegistry> m_registry;
     std::unique_ptr<Navigator> m_navigator;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<SessionScreens> m_sessionScreens;
     RecordingFeedback m_feedback;
     std::unique_ptr<TallyService> m_service;
     std::unique_ptr<AuthService> m_auth;
@@ -129,7 +131,8 @@ private Q_SLOTS:
             *m_registry, QList<RouteDefinition>{plainRoute(u"/home"_qs), plainRoute(u"/login"_qs)});
         m_navigator->replaceAll(u"/home"_qs);
         m_feedback = RecordingFeedback();
-        m_session = std::make_unique<Session>(*m_storage, *m_navigator, m_feedback);
+        m_session = std::make_unique<Session>(*m_storage);
+        m_sessionScreens = std::make_unique<SessionScreens>(*m_session, *m_navigator, m_feedback);
         m_service = std::make_unique<TallyService>(settings(), *m_storage);
         m_auth = std::make_unique<AuthService>(settings(), *m_storage);
         connect(m_service.get(), &ApiService::sessionExpired, m_session.get(), &Session::expire);
@@ -141,6 +144,7 @@ private Q_SLOTS:
     {
         m_service.reset();
         m_auth.reset();
+        m_sessionScreens.reset();
         m_session.reset();
         m_navigator.reset();
         m_registry.reset();

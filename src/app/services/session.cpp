@@ -1,24 +1,17 @@
 #include "session.h"
 
-#include "api_service.h"
-#include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/utils/snack_bar.h"
 #include "local_storage_service.h"
 #include "writes_in_flight.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
 
-Session::Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback, QObject *parent)
+Session::Session(LocalStorageService &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
-    , m_navigator(navigator)
-    , m_feedback(feedback)
 {
 }
 
@@ -32,48 +25,26 @@ void Session::removeTemporaryFolder()
         std::filesystem::remove_all(folder, error);
 }
 
-QCoro::Task<bool> Session::signOut()
+QCoro::Task<> Session::signOut()
 {
     QPointer<Session> self(this);
-    auto asking = confirmDialog(m_feedback, QStringLiteral("Sign out?"),
-                                QStringLiteral("You will need to sign in again to use the app."),
-                                QStringLiteral("Sign out"), QStringLiteral("logout"), true);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self)
-        co_return false;
     // An import posted to Tally still has its references to store, and that needs the token.
     if (WritesInFlight::instance().count() > 0) {
-        m_feedback.notify(
-            Notification{Notification::Kind::info, QStringLiteral("Signing out"),
-                         QStringLiteral("Finishing the send to Tally and its references first…"), 4000});
+        Q_EMIT finishingWrites();
         auto finishing = WritesInFlight::instance().drained();
         co_await finishing;
         if (!self)
-            co_return false;
+            co_return;
     }
     removeTemporaryFolder();
-    end();
-    co_return true;
+    m_storage.clearData();
+    Q_EMIT ended(Ending::signedOut);
 }
 
 void Session::expire()
 {
     if (!m_storage.isLoggedIn())
         return;
-    const bool onSignIn = m_navigator.currentRoute() == Routes::login;
-    end();
-    if (onSignIn)
-        return;
-    QTimer::singleShot(expiredNoticeDelayMs, this, [this] {
-        m_feedback.dismiss();
-        m_feedback.notify(
-            Notification{Notification::Kind::plain, QString(), ApiService::expiredMessage, expiredNoticeMs});
-    });
-}
-
-void Session::end()
-{
     m_storage.clearData();
-    if (m_navigator.currentRoute() != Routes::login || m_navigator.depth() != 1)
-        m_navigator.replaceAll(Routes::login);
+    Q_EMIT ended(Ending::expired);
 }

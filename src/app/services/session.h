@@ -5,24 +5,22 @@
 #include <QCoro/QCoroTask>
 
 class LocalStorageService;
-class Navigator;
-class UserFeedback;
 
-// The two ways a session ends, in one place: the user signs out (asked first, and the shared temporary
-// folder is removed), or the back office refuses the token (at once, with a notice on the sign-in
-// screen). Either way the user is forgotten and sign-in is shown.
+// The two ways a session ends, in one place: the user signs out (once the writes under way have ended,
+// since they need the token; the shared temporary folder is removed), or the back office refuses the token
+// (at once). Either way the user is forgotten and ended() says how. A service: what the user sees of it
+// (the question first, the sign-in screen, the notice) is SessionScreens'.
 class Session : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int expiredNoticeDelayMs = 300;
-    static constexpr int expiredNoticeMs = 4000;
+    enum class Ending { signedOut, expired };
+    Q_ENUM(Ending)
 
-    Session(LocalStorageService &storage, Navigator &navigator, UserFeedback &feedback,
-            QObject *parent = nullptr);
+    explicit Session(LocalStorageService &storage, QObject *parent = nullptr);
 
-    // True when the user confirmed and was signed out.
-    QCoro::Task<bool> signOut();
+    // Signs out, after any import posted to Tally and its reference write have ended.
+    QCoro::Task<> signOut();
     // The back office answered 401: signs out now unless nobody is signed in.
     void expire();
 
@@ -31,10 +29,11 @@ public:
     // targets alone. Failures are ignored.
     static void removeTemporaryFolder();
 
-private:
-    void end();
+Q_SIGNALS:
+    // A sign-out waits for writes under way.
+    void finishingWrites();
+    void ended(Session::Ending how);
 
+private:
     LocalStorageService &m_storage;
-    Navigator &m_navigator;
-    UserFeedback &m_feedback;
 };

@@ -3,7 +3,6 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
-#include "app/services/session.h"
 #include "app/utils/formatters.h"
 
 #include <QJSEngine>
@@ -13,11 +12,12 @@ namespace {
 Chrome *theChrome = nullptr;
 } // namespace
 
-Chrome::Chrome(Navigator &navigator, LocalStorageService &storage, Session &session, QObject *parent)
+Chrome::Chrome(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
+               QObject *parent)
     : QObject(parent)
     , m_navigator(navigator)
     , m_storage(storage)
-    , m_session(session)
+    , m_signOut(std::move(signOut))
 {
     theChrome = this;
     connect(&navigator, &Navigator::currentRouteChanged, this, &Chrome::changed);
@@ -114,5 +114,6 @@ void Chrome::back()
 
 void Chrome::signOut()
 {
-    m_session.signOut();
+    if (m_signOut)
+        m_signOut();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QObject>
+
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class LocalStorageService;
 class Navigator;
-class Session;
 class QJSEngine;
 class QQmlEngine;
 
@@ -25,7 +26,9 @@ class Chrome : public QObject {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
 
 public:
-    Chrome(Navigator &navigator, LocalStorageService &storage, Session &session, QObject *parent = nullptr);
+    // signOut is what the sign-out button does (the shell asks first).
+    Chrome(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
+           QObject *parent = nullptr);
     ~Chrome() override;
 
     // The window's instance, for the QML engine.
@@ -54,5 +57,5 @@ Q_SIGNALS:
 private:
     Navigator &m_navigator;
     LocalStorageService &m_storage;
-    Session &m_session;
+    std::function<void()> m_signOut;
 };

@@ -1,0 +1,52 @@
+#include "session_screens.h"
+
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/services/api_service.h"
+#include "app/utils/snack_bar.h"
+
+#include <QPointer>
+#include <QTimer>
+
+SessionScreens::SessionScreens(Session &session, Navigator &navigator, UserFeedback &feedback,
+                               QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_navigator(navigator)
+    , m_feedback(feedback)
+{
+    connect(&session, &Session::ended, this, &SessionScreens::showEnd);
+    connect(&session, &Session::finishingWrites, this, [this] {
+        m_feedback.notify(
+            Notification{Notification::Kind::info, QStringLiteral("Signing out"),
+                         QStringLiteral("Finishing the send to Tally and its references first…"), 4000});
+    });
+}
+
+QCoro::Task<bool> SessionScreens::signOut()
+{
+    QPointer<SessionScreens> self(this);
+    auto asking = confirmDialog(m_feedback, QStringLiteral("Sign out?"),
+                                QStringLiteral("You will need to sign in again to use the app."),
+                                QStringLiteral("Sign out"), QStringLiteral("logout"), true);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return false;
+    auto signingOut = m_session.signOut();
+    co_await signingOut;
+    co_return self != nullptr;
+}
+
+void SessionScreens::showEnd(Session::Ending how)
+{
+    const bool onSignIn = m_navigator.currentRoute() == Routes::login;
+    if (!onSignIn || m_navigator.depth() != 1)
+        m_navigator.replaceAll(Routes::login);
+    if (how != Session::Ending::expired || onSignIn)
+        return;
+    QTimer::singleShot(expiredNoticeDelayMs, this, [this] {
+        m_feedback.dismiss();
+        m_feedback.notify(
+            Notification{Notification::Kind::plain, QString(), ApiService::expiredMessage, expiredNoticeMs});
+    });
+}

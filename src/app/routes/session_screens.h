@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/services/session.h"
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+class Navigator;
+class UserFeedback;
+
+// What the user sees of a session's end: signing out is asked first and said while writes under way
+// finish; any end shows the sign-in screen; an expired session says so there.
+class SessionScreens : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int expiredNoticeDelayMs = 300;
+    static constexpr int expiredNoticeMs = 4000;
+
+    SessionScreens(Session &session, Navigator &navigator, UserFeedback &feedback, QObject *parent = nullptr);
+
+    // True when the user confirmed and was signed out.
+    QCoro::Task<bool> signOut();
+
+private:
+    void showEnd(Session::Ending how);
+
+    Session &m_session;
+    Navigator &m_navigator;
+    UserFeedback &m_feedback;
+};
