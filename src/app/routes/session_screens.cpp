@@ -17,9 +17,8 @@ SessionScreens::SessionScreens(Session &session, Navigator &navigator, UserFeedb
 {
     connect(&session, &Session::ended, this, &SessionScreens::showEnd);
     connect(&session, &Session::finishingWrites, this, [this] {
-        m_feedback.notify(
-            Notification{Notification::Kind::info, QStringLiteral("Signing out"),
-                         QStringLiteral("Finishing the send to Tally and its references first…"), 4000});
+        m_feedback.notify(Notification{Notification::Kind::info, QStringLiteral("Signing out"),
+                                       QStringLiteral("Finishing the sync under way first…"), 4000});
     });
 }
 
