@@ -55,7 +55,7 @@ class AutoSyncTest : public QObject {
 
 private:
     std::unique_ptr<WindowAgainstStandIns> m_app;
-    std::unique_ptr<TallyStandIn> m_tally;
+    TallyStandIn *m_tally = nullptr; // the window's
     // Every detail each line has shown, in order.
     QList<QStringList> m_seen;
 
@@ -67,9 +67,8 @@ private:
     LocalStorageService *storage() const { return m_app->navigator().registry().find<LocalStorageService>(); }
     void startTally(TallyCompany company = TallyCompany::demo())
     {
-        m_tally = std::make_unique<TallyStandIn>(std::move(company));
-        QVERIFY(m_tally->start() > 0);
-        storage()->setTallyPort(demoKey, m_tally->port());
+        m_tally = &m_app->startTally(std::move(company));
+        QVERIFY(m_tally->port() > 0);
     }
     void open(const QString &route)
     {
@@ -120,7 +119,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
-        m_tally.reset();
+        m_tally = nullptr;
     }
 
     // The first listing of an id is the one taken; ids no longer listed, and ids chosen twice, drop out.

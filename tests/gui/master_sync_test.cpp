@@ -36,7 +36,7 @@ class MasterSyncTest : public QObject {
 
 private:
     std::unique_ptr<WindowAgainstStandIns> m_app;
-    std::unique_ptr<TallyStandIn> m_tally;
+    TallyStandIn *m_tally = nullptr; // the window's
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     MasterSyncController *comparison() const
@@ -67,16 +67,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tally = std::make_unique<TallyStandIn>();
-        QVERIFY(m_tally->start() > 0);
         m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, m_tally->port());
+        m_tally = &m_app->startTally();
+        QVERIFY(m_tally->port() > 0);
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
     }
     void cleanup()
     {
         m_app.reset();
-        m_tally.reset();
+        m_tally = nullptr;
     }
 
     // The chooser leads to both comparisons; ledgers open on "New or changed", items on "Everything".
@@ -189,9 +188,8 @@ private Q_SLOTS:
     {
         sandbox::TallyCompany company = sandbox::TallyCompany::demo();
         company.addMaster("LEDGER", "Sharma Traders", "Sundry Creditors"); // a second, later one
-        m_tally = std::make_unique<TallyStandIn>(company);
-        QVERIFY(m_tally->start() > 0);
-        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, m_tally->port());
+        m_tally = &m_app->startTally(company);
+        QVERIFY(m_tally->port() > 0);
         const auto tallyLedgers =
             QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
         open(Routes::ledgerFromTally);

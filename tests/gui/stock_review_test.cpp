@@ -42,7 +42,7 @@ class StockReviewTest : public QObject {
 
 private:
     std::unique_ptr<WindowAgainstStandIns> m_app;
-    std::unique_ptr<TallyStandIn> m_tally;
+    TallyStandIn *m_tally = nullptr; // the window's
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     InventoryVouchersController *review() const
@@ -68,17 +68,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tally = std::make_unique<TallyStandIn>();
-        const int port = m_tally->start();
-        QVERIFY(port > 0);
         m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, port);
+        m_tally = &m_app->startTally();
+        QVERIFY(m_tally->port() > 0);
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
     }
     void cleanup()
     {
         m_app.reset();
-        m_tally.reset();
+        m_tally = nullptr;
     }
 
     void searchFindsLocationsAndDropsHiddenTicks()

@@ -71,7 +71,7 @@ class VouchersTest : public QObject {
 
 private:
     std::unique_ptr<WindowAgainstStandIns> m_app;
-    std::unique_ptr<TallyStandIn> m_tally;
+    TallyStandIn *m_tally = nullptr; // the window's
 
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     VouchersController *review() const
@@ -90,10 +90,8 @@ private:
 
     void startTally(TallyCompany company = TallyCompany::demo())
     {
-        m_tally = std::make_unique<TallyStandIn>(std::move(company));
-        const int port = m_tally->start();
-        QVERIFY(port > 0);
-        m_app->navigator().registry().find<LocalStorageService>()->setTallyPort(demoKey, port);
+        m_tally = &m_app->startTally(std::move(company));
+        QVERIFY(m_tally->port() > 0);
     }
 
     // The review of the given vouchers (the demo's Sales type, June 2024).
@@ -139,7 +137,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
-        m_tally.reset();
+        m_tally = nullptr;
     }
 
     void nothingToShow()

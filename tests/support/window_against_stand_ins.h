@@ -2,7 +2,9 @@
 
 #include "app/app_shell.h"
 #include "app/routes/navigator.h"
+#include "app/services/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -58,7 +60,19 @@ public:
     ~WindowAgainstStandIns()
     {
         shell.reset();
+        tally.reset();
         office.reset();
+    }
+
+    // A Tally stand-in holding the company (in place of any started before), saved as the port of the
+    // back-office company of that key. Its port is 0 when it could not listen.
+    sandbox::TallyStandIn &startTally(sandbox::TallyCompany company = sandbox::TallyCompany::demo(),
+                                      const QString &businessKey = u"BK-DEMO-1"_qs)
+    {
+        tally = std::make_unique<sandbox::TallyStandIn>(std::move(company));
+        tally->start();
+        shell->registry().find<LocalStorageService>()->setTallyPort(businessKey, tally->port());
+        return *tally;
     }
 
     QQuickWindow *window() const { return shell->window(); }
@@ -117,6 +131,7 @@ public:
     }
 
     std::unique_ptr<sandbox::BackOfficeStandIn> office;
+    std::unique_ptr<sandbox::TallyStandIn> tally; // startTally()
     std::unique_ptr<AppShell> shell;
 
 private:
