@@ -296,12 +296,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed),
                                   m_service, m_businessKey, QPointer<TaskProgress>(&progress));
     SentToTally sent = co_await sending;
-    sent.references.heldTwice += leftOut.heldTwice;
-    sent.references.sharedGuid += leftOut.sharedGuid;
-    if (sent.references.heldTwiceNumber.isEmpty()) {
-        sent.references.heldTwiceNumber = leftOut.heldTwiceNumber;
-        sent.references.heldTwiceCount = leftOut.heldTwiceCount;
-    }
+    sent.references.addLeftOut(leftOut);
 
     const TallyImportResult &result = sent.result;
     const QString held = presence.heldText();

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcInstance, "corvane.instance", QtWarningMsg)
 
 namespace {
@@ -101,8 +103,7 @@ void SingleInstance::answer()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         socket->setReadBufferSize(activate.size());
-        auto *received = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [received] { delete received; });
+        auto received = std::make_shared<QByteArray>(); // goes with the connection below
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
             *received += socket->read(activate.size() - received->size());

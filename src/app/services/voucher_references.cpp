@@ -6,6 +6,16 @@
 
 #include <QHash>
 
+void StoredReferences::addLeftOut(const StoredReferences &other)
+{
+    heldTwice += other.heldTwice;
+    sharedGuid += other.sharedGuid;
+    if (heldTwiceNumber.isEmpty()) {
+        heldTwiceNumber = other.heldTwiceNumber;
+        heldTwiceCount = other.heldTwiceCount;
+    }
+}
+
 QString StoredReferences::leftOutText() const
 {
     QStringList parts;

@@ -20,6 +20,8 @@ struct StoredReferences {
     // What the numbers above say to the user, empty when nothing was left out: "2 references not saved:
     // Tally holds 2 vouchers numbered Z001".
     QString leftOutText() const;
+    // Counts in what another pick of the same send left out (the first held-twice number stays).
+    void addLeftOut(const StoredReferences &other);
 };
 
 // The references a look-up of vouchers read (answers in the order of vouchers), as records of their own

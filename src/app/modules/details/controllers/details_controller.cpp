@@ -409,12 +409,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
         QString summary = result.summary();
         if (presence.held > 0)
             summary += QStringLiteral(" \u00B7 ") + presence.heldText();
-        sent.references.heldTwice += leftOut.heldTwice;
-        sent.references.sharedGuid += leftOut.sharedGuid;
-        if (sent.references.heldTwiceNumber.isEmpty()) {
-            sent.references.heldTwiceNumber = leftOut.heldTwiceNumber;
-            sent.references.heldTwiceCount = leftOut.heldTwiceCount;
-        }
+        sent.references.addLeftOut(leftOut);
         if (sent.referencesFailure)
             summary += QStringLiteral(" \u2013 references not saved: ") + *sent.referencesFailure;
         else if (const QString notSaved = sent.references.leftOutText(); !notSaved.isEmpty())
