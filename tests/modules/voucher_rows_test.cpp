@@ -1,3 +1,4 @@
+#include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/vouchers/controllers/voucher_rows.h"
 
 #include <QAbstractItemModelTester>
@@ -27,6 +28,19 @@ QList<std::shared_ptr<Voucher>> sample()
             voucher(2, u"18"_qs, u"Cash"_qs, u"Sales & Services"_qs, 2, false),
             voucher(3, u"19"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs, 1),
             voucher(std::nullopt, u"20"_qs, u"HDFC Bank"_qs, u"Cash"_qs, 2, true)};
+}
+
+InventoryVoucher stockVoucher(std::optional<qint64> id, const QString &number, const QString &from,
+                              const QString &to)
+{
+    InventoryVoucher voucher;
+    voucher.id = id;
+    voucher.voucherNumber = number;
+    voucher.sourceLocation = StockLocation{};
+    voucher.sourceLocation->name = from;
+    voucher.destinationLocation = StockLocation{};
+    voucher.destinationLocation->name = to;
+    return voucher;
 }
 
 } // namespace
@@ -102,6 +116,43 @@ private Q_SLOTS:
         model.toggle(3);
         model.unselect({2, 1});
         QCOMPARE(model.selectedIds(), QList<qint64>{3});
+    }
+
+    // The stock rows follow the same pattern: the search narrows through an index (no copies of the
+    // records), ticks of hidden vouchers go, and a tick redraws its own row.
+    void stockRowsSearchAndTick()
+    {
+        StockVoucherRows model;
+        QAbstractItemModelTester tester(&model);
+        const QList<InventoryVoucher> vouchers{
+            stockVoucher(201, u"ST-1"_qs, u"Main Location"_qs, u"Warehouse"_qs),
+            stockVoucher(202, u"ST-2"_qs, u"Warehouse"_qs, u"Shop Floor"_qs),
+            stockVoucher(std::nullopt, u"ST-3"_qs, u"Main"_qs, u"Shop"_qs)};
+        model.setVouchers(vouchers);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.all().constData(), vouchers.constData()); // shared, not copied
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.toggle(202);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        model.toggleAll();
+        QCOMPARE(model.selectedIds(), (QList<qint64>{202, 201}));
+        QVERIFY(!model.allSelected()); // the voucher without an id
+
+        QVERIFY(model.search(u"  SHOP "_qs));
+        QCOMPARE(model.shownCount(), 2);
+        QCOMPARE(model.shownAt(0).voucherNumber, u"ST-2"_qs);
+        QCOMPARE(model.data(model.index(1), StockVoucherRows::NumberRole).toString(), u"#ST-3"_qs);
+        QCOMPARE(model.selectedIds(), QList<qint64>{202});
+        QCOMPARE(model.idAtRow(1), std::nullopt);
+        QCOMPARE(model.idAtRow(5), std::nullopt);
+        QVERIFY(!model.search(u"st-"_qs));
+        QCOMPARE(model.shownCount(), 3);
+        QVERIFY(model.data(model.index(1), StockVoucherRows::SelectedRole).toBool());
+        QVERIFY(model.search(u"main\nware"_qs)); // no match across two fields: the last tick goes
+        QCOMPARE(model.shownCount(), 0);
+        QVERIFY(model.selectedIds().isEmpty());
     }
 };
 

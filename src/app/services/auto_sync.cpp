@@ -285,16 +285,21 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         throw RunStopped{};
 
     setRow(index, SyncState::running, QStringLiteral("Sending to Tally\u2026"));
-    std::optional<QList<std::shared_ptr<Voucher>>> references;
-    if (!inventory && m_saveReferences)
-        references = presence.missing;
+    VoucherImport plan{.xml = std::move(xml),
+                       .typeName = typeName,
+                       .sent = inventory ? QList<std::shared_ptr<Voucher>>() : presence.missing,
+                       .storeReferences = !inventory && m_saveReferences,
+                       .healed = std::move(healed),
+                       .service = m_service,
+                       .businessKey = m_businessKey,
+                       .progress = {}};
     // Said only while the references are read back: then the look-up reports here.
     TaskProgress progress;
     connect(&progress, &TaskProgress::progressed, this, [this, index](int done, int total) {
         setProgress(index, QStringLiteral("Saving Tally references\u2026"), done, total);
     });
-    auto sending = importAndStore(client, std::move(xml), typeName, std::move(references), std::move(healed),
-                                  m_service, m_businessKey, QPointer<TaskProgress>(&progress));
+    plan.progress = &progress;
+    auto sending = importAndStore(client, std::move(plan));
     SentToTally sent = co_await sending;
     sent.references.addLeftOut(leftOut);
 
@@ -308,10 +313,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
                                               "be confirmed. Check Tally before sending again.");
         if (!result.lineErrors.isEmpty())
             detail += QStringLiteral(" \u2013 ") + result.lineErrors.first();
-        if (sent.referencesFailure)
-            detail += QStringLiteral(" \u2013 references not saved: ") + *sent.referencesFailure;
-        else if (!sent.references.leftOutText().isEmpty())
-            detail += QStringLiteral(" \u2013 ") + sent.references.leftOutText();
+        if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
+            detail += QStringLiteral(" \u2013 ") + notSaved;
         setRow(index, SyncState::failed, detail);
         if (sent.referencesOffline)
             throw TallyGone{};

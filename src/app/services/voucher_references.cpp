@@ -98,26 +98,34 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
     co_return outcome;
 }
 
-QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
-                                        std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                        QList<std::shared_ptr<Voucher>> healed,
-                                        QPointer<TallyService> service, QString businessKey,
-                                        QPointer<TaskProgress> progress)
+QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
 {
     const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
+    const auto clearStatuses = [&plan] {
+        for (const std::shared_ptr<Voucher> &voucher : std::as_const(plan.sent))
+            voucher->inTally = std::nullopt;
+    };
     SentToTally sent;
-    auto importing = client.import(std::move(xml));
-    TallyImportResult result = co_await importing;
-    sent.result = std::move(result);
+    try {
+        auto importing = client.import(std::move(plan.xml));
+        TallyImportResult result = co_await importing;
+        sent.result = std::move(result);
+    } catch (const TallyException &e) {
+        // Reached Tally (it answered, or took the whole request and did not answer in time).
+        if (!e.offline() || e.unanswered())
+            clearStatuses();
+        throw;
+    }
+    clearStatuses();
     const bool someApplied =
         sent.result.isClean() || (sent.result.understood && sent.result.created + sent.result.altered > 0);
     QList<std::shared_ptr<Voucher>> lookUp;
-    if (references && someApplied)
-        lookUp = std::move(*references);
+    if (plan.storeReferences && someApplied)
+        lookUp = std::move(plan.sent);
     try {
-        auto storing =
-            storeVoucherReferences(VoucherTallyChecker(client, typeName), std::move(service),
-                                   std::move(businessKey), std::move(lookUp), progress, std::move(healed));
+        auto storing = storeVoucherReferences(VoucherTallyChecker(client, plan.typeName),
+                                              std::move(plan.service), std::move(plan.businessKey),
+                                              std::move(lookUp), plan.progress, std::move(plan.healed));
         const StoredReferences stored = co_await storing;
         sent.references = stored;
     } catch (const TallyException &e) {
@@ -127,4 +135,11 @@ QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString
         sent.referencesFailure = QString::fromUtf8(e.what());
     }
     co_return sent;
+}
+
+QString referencesNotSavedText(const SentToTally &sent)
+{
+    if (sent.referencesFailure)
+        return QStringLiteral("references not saved: ") + *sent.referencesFailure;
+    return sent.references.leftOutText();
 }

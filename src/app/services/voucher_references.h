@@ -52,14 +52,28 @@ struct SentToTally {
     bool referencesOffline = false;
 };
 
-// The import of one type's vouchers and the reference write-back after it, as one write that a sign-out
-// waits for and that a stop or a screen left does not cut in two. After any import Tally understood that
-// created or altered something (clean or not), the vouchers of `references` (accounting vouchers; none
-// for stock ones) are looked up and those found once get their references; `healed` (references of
-// vouchers Tally already held) go in the same write, import or not. Fails only with the import's own
-// TallyException; a failed reference write is said in the outcome.
-QCoro::Task<SentToTally> importAndStore(TallyClient client, QString xml, QString typeName,
-                                        std::optional<QList<std::shared_ptr<Voucher>>> references,
-                                        QList<std::shared_ptr<Voucher>> healed,
-                                        QPointer<TallyService> service, QString businessKey,
-                                        QPointer<TaskProgress> progress = {});
+// One import of vouchers of one type and what goes with it.
+struct VoucherImport {
+    QString xml;
+    QString typeName; // the voucher type's name, by which Tally is asked about the vouchers
+    // The records of the vouchers sent (accounting vouchers; none for stock ones). Their presence statuses
+    // are cleared once Tally has the request (what it holds of them is known only from a look-up).
+    QList<std::shared_ptr<Voucher>> sent;
+    // Whether, after an import Tally understood that created or altered something (clean or not), the
+    // sent vouchers are looked up and those found once get their references in the back office.
+    bool storeReferences = false;
+    QList<std::shared_ptr<Voucher>> healed; // references of vouchers Tally already held, stored in any case
+    QPointer<TallyService> service;
+    QString businessKey;
+    QPointer<TaskProgress> progress; // the look-up reports here
+};
+
+// The import and the reference write-back after it, as one write that a sign-out waits for and that a
+// stop or a screen left does not cut in two; it touches no screen. `healed` goes in the same write as
+// the references picked, import or not. Fails only with the import's own TallyException (after clearing
+// the sent vouchers' statuses when the request reached Tally); a failed reference write is said in the
+// outcome.
+QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan);
+
+// What a reference write-back left undone, for the user: empty when all went.
+QString referencesNotSavedText(const SentToTally &sent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auto_sync_controller.h"
+#include "app/modules/shared/auto_sync_controller.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/voucher_types.h"
-#include "auto_sync_controller.h"
+#include "app/modules/shared/auto_sync_controller.h"
 
 #include <QCoro/QCoroTask>
 

@@ -393,16 +393,18 @@ QCoro::Task<> DetailsController::sendAllToTally()
     try {
         // The references of what Tally creates, and of what it held without one, are stored with the
         // import (accounting vouchers: stock vouchers keep none); leaving the screen does not cut them off.
-        std::optional<QList<std::shared_ptr<Voucher>>> references;
-        QList<std::shared_ptr<Voucher>> healed;
+        VoucherImport plan{.xml = std::move(xml),
+                           .typeName = chosen.voucherTypeText,
+                           .sent = inventory ? QList<std::shared_ptr<Voucher>>() : presence.missing,
+                           .storeReferences = !inventory && m_storage.getRequireDataFromTally(),
+                           .healed = {},
+                           .service = &m_tally,
+                           .businessKey = m_businessKey,
+                           .progress = {}};
         StoredReferences leftOut;
-        if (!inventory && m_storage.getRequireDataFromTally()) {
-            references = presence.missing;
-            healed = pickReferences(listedVouchers, presence.answers, leftOut, presence.unreferenced);
-        }
-        auto sending =
-            scope()(importAndStore(client, std::move(xml), chosen.voucherTypeText, std::move(references),
-                                   std::move(healed), QPointer<TallyService>(&m_tally), m_businessKey));
+        if (plan.storeReferences)
+            plan.healed = pickReferences(listedVouchers, presence.answers, leftOut, presence.unreferenced);
+        auto sending = scope()(importAndStore(client, std::move(plan)));
         SentToTally sent = co_await sending;
         const TallyImportResult &result = sent.result;
         setLastResult(result);
@@ -410,9 +412,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
         if (presence.held > 0)
             summary += QStringLiteral(" \u00B7 ") + presence.heldText();
         sent.references.addLeftOut(leftOut);
-        if (sent.referencesFailure)
-            summary += QStringLiteral(" \u2013 references not saved: ") + *sent.referencesFailure;
-        else if (const QString notSaved = sent.references.leftOutText(); !notSaved.isEmpty())
+        if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
         if (result.isClean() && !sent.referencesFailure)
             snack.success(summary, QStringLiteral("Sent to Tally"));

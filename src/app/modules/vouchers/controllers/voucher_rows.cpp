@@ -12,7 +12,7 @@ QString nameOf(const std::optional<VoucherLedger> &ledger)
 } // namespace
 
 VoucherRows::VoucherRows(QObject *parent)
-    : QAbstractListModel(parent)
+    : TickedRows(SelectedRole, parent)
 {
 }
 
@@ -29,16 +29,7 @@ void VoucherRows::setVouchers(QList<std::shared_ptr<Voucher>> vouchers)
                                 nameOf(voucher->creditLedger))
                                    .toLower());
     }
-    m_shown.clear();
-    m_shown.reserve(static_cast<std::size_t>(m_all.size()));
-    m_rowOfId.clear();
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        m_shown.push_back(i);
-        if (m_all.at(i)->id)
-            m_rowOfId.insert(*m_all.at(i)->id, i);
-    }
-    m_selected.clear();
-    m_order.clear();
+    showAllUnticked();
     endResetModel();
 }
 
@@ -59,82 +50,7 @@ bool VoucherRows::applyFilters(const Filters &filters)
             continue;
         shown.push_back(i);
     }
-
-    beginResetModel();
-    m_shown = std::move(shown);
-    m_rowOfId.clear();
-    m_rowOfId.reserve(static_cast<qsizetype>(m_shown.size()));
-    for (std::size_t row = 0; row < m_shown.size(); ++row) {
-        if (const std::optional<qint64> id = m_all.at(m_shown[row])->id)
-            m_rowOfId.insert(*id, static_cast<qsizetype>(row));
-    }
-    endResetModel();
-
-    // Ticks of vouchers the filters hide go.
-    QList<qint64> kept;
-    kept.reserve(m_order.size());
-    for (const qint64 id : std::as_const(m_order)) {
-        if (m_rowOfId.contains(id))
-            kept.append(id);
-    }
-    if (kept.size() == m_order.size())
-        return false;
-    m_order = std::move(kept);
-    m_selected = QSet<qint64>(m_order.cbegin(), m_order.cend());
-    return true;
-}
-
-bool VoucherRows::allSelected() const
-{
-    if (m_shown.empty())
-        return false;
-    for (const qsizetype i : m_shown) {
-        const std::optional<qint64> &id = m_all.at(i)->id;
-        if (!id || !m_selected.contains(*id))
-            return false;
-    }
-    return true;
-}
-
-void VoucherRows::toggle(qint64 id)
-{
-    if (m_selected.remove(id)) {
-        m_order.removeOne(id);
-    } else {
-        m_selected.insert(id);
-        m_order.append(id);
-    }
-    rowOfIdChanged(id);
-}
-
-void VoucherRows::toggleAll()
-{
-    if (allSelected()) {
-        m_selected.clear();
-        m_order.clear();
-    } else {
-        for (const qsizetype i : m_shown) {
-            const std::optional<qint64> &id = m_all.at(i)->id;
-            if (id && !m_selected.contains(*id)) {
-                m_selected.insert(*id);
-                m_order.append(*id);
-            }
-        }
-    }
-    rowsChanged({SelectedRole});
-}
-
-void VoucherRows::unselect(const QList<qint64> &ids)
-{
-    const QSet<qint64> going(ids.cbegin(), ids.cend());
-    QList<qint64> kept;
-    for (const qint64 id : std::as_const(m_order)) {
-        if (!going.contains(id))
-            kept.append(id);
-    }
-    m_order = std::move(kept);
-    m_selected = QSet<qint64>(m_order.cbegin(), m_order.cend());
-    rowsChanged({SelectedRole});
+    return show(std::move(shown));
 }
 
 void VoucherRows::statusesChanged()
@@ -142,27 +58,9 @@ void VoucherRows::statusesChanged()
     rowsChanged({StatusRole});
 }
 
-void VoucherRows::rowsChanged(const QList<int> &roles)
-{
-    if (!m_shown.empty())
-        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_shown.size()) - 1), roles);
-}
-
-void VoucherRows::rowOfIdChanged(qint64 id)
-{
-    const auto row = m_rowOfId.constFind(id);
-    if (row != m_rowOfId.cend())
-        Q_EMIT dataChanged(index(static_cast<int>(*row)), index(static_cast<int>(*row)), {SelectedRole});
-}
-
-int VoucherRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
-}
-
 QVariant VoucherRows::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_shown.size())
+    if (!validRow(index))
         return {};
     const Voucher &voucher = *shownAt(index.row());
     switch (role) {
@@ -185,7 +83,7 @@ QVariant VoucherRows::data(const QModelIndex &index, int role) const
     case HasIdRole:
         return voucher.id.has_value();
     case SelectedRole:
-        return voucher.id && m_selected.contains(*voucher.id);
+        return voucher.id && isSelected(*voucher.id);
     default:
         return {};
     }

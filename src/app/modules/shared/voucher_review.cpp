@@ -1,0 +1,196 @@
+#include "voucher_review.h"
+
+#include "app/model/tally_import_result.h"
+#include "app/services/api/tally_service.h"
+#include "app/services/local_storage_service.h"
+#include "app/services/voucher_references.h"
+#include "app/utils/detached.h"
+#include "app/utils/formatters.h"
+#include "app/utils/snack_bar.h"
+
+VoucherReview::VoucherReview(QVariant argument, QString untitled, TallyService &tally,
+                             LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
+    : RouteController(parent)
+    , m_tally(tally)
+    , m_storage(storage)
+    , m_feedback(feedback)
+    , m_arguments(argument.toMap())
+    , m_untitled(std::move(untitled))
+{
+}
+
+void VoucherReview::onInit()
+{
+    m_businessKey = m_arguments.value(QStringLiteral("businessKey")).toString();
+    m_voucherType = m_arguments.value(QStringLiteral("voucherType")).toString();
+    m_startDate = m_arguments.value(QStringLiteral("startDate")).toString();
+    m_endDate = m_arguments.value(QStringLiteral("endDate")).toString();
+    m_voucherTypeText = m_arguments.value(QStringLiteral("selectedVoucherTypeText")).toString();
+    detach(loadTallyTypes(), &m_feedback);
+}
+
+QString VoucherReview::title() const
+{
+    return m_voucherTypeText.isEmpty() ? m_untitled : m_voucherTypeText;
+}
+
+QString VoucherReview::periodText() const
+{
+    return Fmt::dateText(m_startDate) + QStringLiteral(" \u2013 ") + Fmt::dateText(m_endDate);
+}
+
+TallyClient VoucherReview::tallyClient() const
+{
+    return TallyClient(m_storage.getTallyPort(m_businessKey));
+}
+
+QCoro::Task<> VoucherReview::loadTallyTypes()
+{
+    try {
+        auto loading = scope()(tallyClient().voucherTypeNames());
+        QStringList names = co_await loading;
+        m_tallyVoucherTypes = std::move(names);
+        m_tallyError.reset();
+    } catch (const TallyException &e) {
+        m_tallyError = e.message();
+    }
+    Q_EMIT tallyChanged();
+}
+
+Choices VoucherReview::tallyTypeOptions() const
+{
+    Choices options{{QString(), QStringLiteral("Same voucher type")}};
+    for (const QString &name : m_tallyVoucherTypes)
+        options.append({name, name});
+    return options;
+}
+
+void VoucherReview::setSendAsType(const QString &type)
+{
+    if (m_sendAsType == type)
+        return;
+    m_sendAsType = type;
+    Q_EMIT sendAsTypeChanged();
+}
+
+void VoucherReview::setSending(bool sending)
+{
+    m_isSending = sending;
+    Q_EMIT isSendingChanged();
+}
+
+void VoucherReview::toggle(qint64 id)
+{
+    tickedRows().toggle(id);
+    Q_EMIT selectionChanged();
+}
+
+void VoucherReview::toggleAt(int row)
+{
+    if (const std::optional<qint64> id = tickedRows().idAtRow(row))
+        toggle(*id);
+}
+
+void VoucherReview::toggleAll()
+{
+    tickedRows().toggleAll();
+    Q_EMIT selectionChanged();
+}
+
+QString VoucherReview::sendQuestion(const QList<qint64> &ids, bool &danger) const
+{
+    danger = false;
+    const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
+    return QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+}
+
+QList<std::shared_ptr<Voucher>> VoucherReview::sentRecords(const QList<qint64> &) const
+{
+    return {};
+}
+
+void VoucherReview::send()
+{
+    detach(sendToTally(), &m_feedback);
+}
+
+QCoro::Task<> VoucherReview::sendToTally()
+{
+    const CustomSnackBar snack(m_feedback);
+    if (busy())
+        co_return;
+    if (tickedRows().selectedCount() == 0) {
+        snack.error(QStringLiteral("Tick the vouchers you want to send."),
+                    QStringLiteral("Nothing selected"));
+        co_return;
+    }
+    const QList<qint64> ids = tickedRows().selectedIds();
+    setSending(true);
+    QString xml;
+    try {
+        auto preparing = scope()(
+            m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
+        xml = co_await preparing;
+    } catch (const std::exception &e) {
+        snack.error(errorText(e), QStringLiteral("Could not prepare vouchers"));
+        setSending(false);
+        co_return;
+    }
+    setSending(false);
+    if (xml.trimmed().isEmpty()) {
+        snack.error(QStringLiteral("ZELVO returned no data for the selection."),
+                    QStringLiteral("Empty file"));
+        co_return;
+    }
+    bool danger = false;
+    const QString question = sendQuestion(ids, danger);
+    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question,
+                                        QStringLiteral("Send"), QStringLiteral("upload"), danger));
+    const bool confirmed = co_await asking;
+    if (!confirmed || busy()) // (a second press while the question was open sends once)
+        co_return;
+
+    setSending(true);
+    const bool storing = storesReferences();
+    VoucherImport plan{.xml = std::move(xml),
+                       .typeName = m_voucherTypeText,
+                       .sent = sentRecords(ids),
+                       .storeReferences = storing,
+                       .healed = {},
+                       .service = &m_tally,
+                       .businessKey = m_businessKey,
+                       .progress = {}};
+    const bool clearsStatuses = !plan.sent.isEmpty();
+    SentToTally sent;
+    try {
+        // Awaited through the screen's scope, the import and its references still run to their end
+        // when the screen is left.
+        auto importing = scope()(importAndStore(tallyClient(), std::move(plan)));
+        SentToTally done = co_await importing;
+        sent = std::move(done);
+    } catch (const TallyException &e) {
+        if (clearsStatuses && (!e.offline() || e.unanswered()))
+            statusesCleared();
+        snack.error(e.message(), QStringLiteral("Tally"));
+        setSending(false);
+        co_return;
+    } catch (const std::exception &) {
+        setSending(false);
+        throw; // unexpected: said by the task's runner
+    }
+    if (clearsStatuses)
+        statusesCleared();
+    if (storing) {
+        if (sent.referencesFailure)
+            snack.error(*sent.referencesFailure, QStringLiteral("Sent, but references not saved"));
+        else if (const QString leftOut = sent.references.leftOutText(); !leftOut.isEmpty())
+            snack.error(leftOut + QStringLiteral(". Check them in Tally."),
+                        QStringLiteral("Some references not saved"));
+    }
+    // Ticks made while the send ran stay.
+    tickedRows().unselect(ids);
+    Q_EMIT selectionChanged();
+    setSending(false);
+    auto showing = scope()(m_feedback.showImportResult(sent.result));
+    co_await showing;
+}
