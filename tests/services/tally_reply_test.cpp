@@ -418,7 +418,9 @@ private Q_SLOTS:
 
     void readerResolvesTextAsXmlMeansIt()
     {
-        const QByteArray text("<A>R&amp;D &lt;&#8377;&#x20B9;&bogus; &#0;\r\nx\ry<![CDATA[&amp;\r\n]]></A>");
+        // Leading zeros are allowed however many; a value past Unicode is no character.
+        const QByteArray text("<A>R&amp;D &lt;&#8377;&#x20B9;&bogus; &#0;\r\nx\ry<![CDATA[&amp;\r\n]]>"
+                              "&#0000000065;&#x110000;&#99999999999999999999;</A>");
         tallyreply::XmlReader reader(text);
         std::string out;
         for (auto token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
@@ -426,7 +428,8 @@ private Q_SLOTS:
             if (token == tallyreply::XmlReader::text)
                 reader.appendText(out);
         }
-        QCOMPARE(QString::fromStdString(out), u"R&D <₹₹&bogus; &#0;\nx\ny&amp;\n"_qs);
+        QCOMPARE(QString::fromStdString(out),
+                 u"R&D <₹₹&bogus; &#0;\nx\ny&amp;\nA&#x110000;&#99999999999999999999;"_qs);
     }
 
     void lookupNeedsTwoVouchersAndOneReference_data()

@@ -229,40 +229,54 @@ QByteArray fromUtf16le(QByteArray bytes)
     return bytes;
 }
 
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Length of a forbidden reference at p ("&#...;"), or 0 when there is none there.
+// Length of a forbidden reference at p ("&#...;"), or 0 when there is none there. Values too large for
+// 32 bits are no control character, and stay.
 qsizetype forbiddenReference(const char *p, const char *end)
 {
-    if (end - p < 4 || p[1] != '#')
+    const std::optional<CharReference> reference = readCharReference(p, end);
+    if (!reference || !reference->value)
         return 0;
+    const std::uint32_t value = *reference->value;
+    if (value >= 32 || value == 9 || value == 10 || value == 13)
+        return 0;
+    return reference->length;
+}
+
+} // namespace
+
+std::optional<CharReference> readCharReference(const char *p, const char *end)
+{
+    if (end - p < 4 || p[0] != '&' || p[1] != '#')
+        return std::nullopt;
     const char *q = p + 2;
     const bool hex = *q == 'x';
     if (hex)
         ++q;
     const char *digits = q;
-    // Values that fit in 32 bits are read; longer digit runs are only matched, and stay.
     std::uint64_t value = 0;
     bool overflow = false;
-    while (q < end && (hex ? isHex(*q) : (*q >= '0' && *q <= '9'))) {
-        const int digit = (*q <= '9') ? *q - '0' : ((*q | 0x20) - 'a' + 10);
-        if (value > 0xFFFFFFFFULL)
+    for (; q < end; ++q) {
+        const char c = *q;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            digit = (c | 0x20) - 'a' + 10;
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFULL) {
             overflow = true;
-        else
-            value = value * (hex ? 16 : 10) + digit;
-        ++q;
+            value = 0xFFFFFFFFULL + 1; // stays above, whatever digits follow
+        }
     }
     if (q == digits || q >= end || *q != ';')
-        return 0;
-    if (overflow || value >= 32 || value == 9 || value == 10 || value == 13)
-        return 0;
-    return q + 1 - p;
+        return std::nullopt;
+    CharReference reference{q + 1 - p, std::nullopt};
+    if (!overflow)
+        reference.value = static_cast<std::uint32_t>(value);
+    return reference;
 }
-
-} // namespace
 
 char *putUtf8(char32_t u, char *w)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -21,6 +24,15 @@ QByteArray decodeAndSanitize(QByteArray bytes);
 
 // Writes one code point as UTF-8 at w; gives the new end (at most four bytes on).
 char *putUtf8(char32_t u, char *w);
+
+// A character reference ("&#65;", "&#x41;") as written: its length from the '&' through the ';', and its
+// value, or none when the value does not fit in 32 bits. Any number of digits (leading zeros) is allowed.
+struct CharReference {
+    qsizetype length = 0;
+    std::optional<std::uint32_t> value;
+};
+// The character reference at p ('&'), or none when the text there is not one.
+std::optional<CharReference> readCharReference(const char *p, const char *end);
 
 // Opening VOUCHER tags: "<VOUCHER" followed by white space or ">".
 qsizetype countVouchers(QByteArrayView text);

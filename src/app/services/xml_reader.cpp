@@ -47,30 +47,14 @@ qsizetype resolveReference(const char *p, const char *end, std::string &out)
             return length;
         }
     }
-    if (end - p < 4 || p[1] != '#')
+    const std::optional<CharReference> reference = readCharReference(p, end);
+    if (!reference || !reference->value)
         return 0;
-    const char *q = p + 2;
-    const bool hex = *q == 'x';
-    if (hex)
-        ++q;
-    const char *digits = q;
-    std::uint32_t value = 0;
-    for (; q < end && q - digits < 8; ++q) {
-        const char c = *q;
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            digit = (c | 0x20) - 'a' + 10;
-        if (digit < 0)
-            break;
-        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-    }
-    if (q == digits || q >= end || *q != ';' || value == 0 || value > 0x10FFFF ||
-        (value >= 0xD800 && value <= 0xDFFF))
+    const std::uint32_t value = *reference->value;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     appendUtf8(value, out);
-    return q + 1 - p;
+    return reference->length;
 }
 
 } // namespace

@@ -1,0 +1,327 @@
+// Reading Tally's replies (decoded and sanitised), each in one pass over the text with no tree.
+#include "tally_client.h"
+
+#include "app/utils/formatters.h"
+#include "tally_reply.h"
+#include "xml_reader.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Reads a whole reply, handing each token to the reader's own work and to the refusal watch; a reply
+// that is not readable XML, or one of Tally's error replies, fails with what the user is to be told.
+template <typename Visit> void readReply(QByteArrayView text, Visit visit)
+{
+    tallyreply::XmlReader reader(text);
+    tallyreply::RefusalWatch watch;
+    for (;;) {
+        const tallyreply::XmlReader::Token token = reader.next();
+        if (token == tallyreply::XmlReader::invalid)
+            throw TallyClient::unreadable();
+        if (token == tallyreply::XmlReader::done)
+            break;
+        watch.see(reader, token);
+        visit(reader, token);
+    }
+    if (const std::optional<QString> words = watch.refusal())
+        throw TallyClient::refused(*words);
+}
+
+// Elements (numbered in the order they open) still waiting for a value found below them, such as a
+// master's NAME. A value found goes to a front run of them: those opened before the element it lies in
+// began; an element that closes without one stops waiting. So each is settled once, whatever the nesting,
+// and the whole walk is linear in the reply.
+class WaitingForValue {
+public:
+    void opened(std::size_t element) { m_waiting.push_back(element); }
+    void closed(std::size_t element)
+    {
+        if (!m_waiting.empty() && m_waiting.back() == element)
+            m_waiting.pop_back();
+    }
+    bool empty() const { return m_waiting.empty(); }
+    // Hands the value to every element waiting that opened before `before`.
+    template <typename Give> void settle(std::size_t before, Give give)
+    {
+        while (!m_waiting.empty() && m_waiting.front() < before) {
+            give(m_waiting.front());
+            m_waiting.pop_front();
+        }
+    }
+
+private:
+    std::deque<std::size_t> m_waiting;
+};
+
+} // namespace
+
+qsizetype TallyClient::countVouchers(const QByteArray &text)
+{
+    return tallyreply::countVouchers(text);
+}
+
+std::optional<QString> TallyClient::refusalIn(QByteArrayView text)
+{
+    tallyreply::XmlReader reader(text);
+    tallyreply::RefusalWatch watch;
+    for (tallyreply::XmlReader::Token token = reader.next(); token != tallyreply::XmlReader::done;
+         token = reader.next()) {
+        if (token == tallyreply::XmlReader::invalid)
+            return std::nullopt;
+        watch.see(reader, token);
+    }
+    return watch.refusal();
+}
+
+VoucherLookup TallyClient::readLookup(QByteArrayView text, bool readReferences)
+{
+    using tallyreply::XmlReader;
+    qsizetype vouchers = 0;
+    qsizetype guids = 0;
+    qsizetype alterIds = 0;
+    tallyreply::TextCapture guid;
+    tallyreply::TextCapture alterId;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == "VOUCHER")
+                ++vouchers;
+            else if (reader.name() == "GUID" && ++guids == 1)
+                guid.start(reader);
+            else if (reader.name() == "ALTERID" && ++alterIds == 1)
+                alterId.start(reader);
+        }
+        guid.feed(reader, token);
+        alterId.feed(reader, token);
+    });
+    // Collection replies open with a counter block that holds a VOUCHER element of its own.
+    if (vouchers < 2)
+        return VoucherLookup::notFound();
+    VoucherLookup lookup{true, std::nullopt, std::nullopt};
+    if (readReferences) {
+        if (guids == 1)
+            lookup.guid = QString::fromUtf8(guid.text());
+        if (alterIds == 1)
+            lookup.alterId = QString::fromUtf8(alterId.text());
+        lookup.held = static_cast<int>(std::min<qsizetype>(vouchers - 1, std::numeric_limits<int>::max()));
+    }
+    return lookup;
+}
+
+QString NarrationIndex::keyOf(const QString &tallyDate, const QString &narration)
+{
+    return tallyDate + QLatin1Char('\n') + narration.toLower();
+}
+
+VoucherLookup NarrationIndex::find(QDate date, const QString &narrationKey, bool readReferences) const
+{
+    const auto found = m_entries.constFind(keyOf(Fmt::tallyDate(date.startOfDay()), narrationKey));
+    if (found == m_entries.cend())
+        return VoucherLookup::notFound();
+    VoucherLookup lookup{true, std::nullopt, std::nullopt};
+    if (readReferences) {
+        if (found->guids == 1)
+            lookup.guid = found->guid;
+        if (found->alterIds == 1)
+            lookup.alterId = found->alterId;
+        lookup.held = found->vouchers;
+    }
+    return lookup;
+}
+
+NarrationIndex NarrationIndex::read(QByteArrayView text)
+{
+    using tallyreply::XmlReader;
+    NarrationIndex index;
+    // One voucher at a time: its date and narration (children of its own), and every GUID and ALTERID
+    // below it. The counter block's VOUCHER is no voucher.
+    int counterDepth = 0;
+    int voucherDepth = 0;
+    tallyreply::TextCapture date;
+    tallyreply::TextCapture narration;
+    tallyreply::TextCapture guid;
+    tallyreply::TextCapture alterId;
+    Entry voucher;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            const QByteArrayView name = reader.name();
+            if (voucherDepth == 0) {
+                if (name == "CMPINFO" && counterDepth == 0) {
+                    counterDepth = reader.depth();
+                } else if (name == "VOUCHER" && counterDepth == 0) {
+                    voucherDepth = reader.depth();
+                    voucher = Entry{};
+                    date = {};
+                    narration = {};
+                }
+            } else if (reader.depth() == voucherDepth + 1 && name == "DATE" && !date.active()) {
+                date.start(reader);
+            } else if (reader.depth() == voucherDepth + 1 && name == "NARRATION" && !narration.active()) {
+                narration.start(reader);
+            } else if (name == "GUID" && ++voucher.guids == 1) {
+                guid.start(reader);
+            } else if (name == "ALTERID" && ++voucher.alterIds == 1) {
+                alterId.start(reader);
+            }
+        }
+        date.feed(reader, token);
+        narration.feed(reader, token);
+        if (guid.feed(reader, token))
+            voucher.guid = QString::fromUtf8(guid.text());
+        if (alterId.feed(reader, token))
+            voucher.alterId = QString::fromUtf8(alterId.text());
+        if (token == XmlReader::endElement) {
+            if (counterDepth > 0 && reader.depth() == counterDepth) {
+                counterDepth = 0;
+            } else if (voucherDepth > 0 && reader.depth() == voucherDepth) {
+                voucherDepth = 0;
+                ++index.m_vouchers;
+                Entry &entry = index.m_entries[keyOf(date.trimmed(), QString::fromUtf8(narration.text()))];
+                ++entry.vouchers;
+                entry.guids += voucher.guids;
+                entry.alterIds += voucher.alterIds;
+                if (entry.guid.isEmpty())
+                    entry.guid = voucher.guid;
+                if (entry.alterId.isEmpty())
+                    entry.alterId = voucher.alterId;
+            }
+        }
+    });
+    return index;
+}
+
+QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
+{
+    using tallyreply::XmlReader;
+    // Each VOUCHERTYPE, in the order they open, takes the first non-empty NAME (the first NAME directly
+    // in a NAME.LIST) below it. Types still waiting for theirs are kept in opening order, so a name found
+    // goes to a front run of them: each type is settled once, whatever the nesting.
+    std::vector<QString> typeNames;
+    std::vector<std::size_t> openTypes;
+    WaitingForValue waiting;
+    struct NameList {
+        int depth;
+        std::size_t typesBefore; // the types opened before this list (its enclosing ones)
+        bool nameTaken;
+    };
+    std::vector<NameList> lists;
+    tallyreply::TextCapture name;
+    std::size_t nameFor = 0;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == "VOUCHERTYPE") {
+                openTypes.push_back(typeNames.size());
+                waiting.opened(typeNames.size());
+                typeNames.emplace_back();
+            } else if (reader.name() == "NAME.LIST") {
+                lists.push_back(NameList{reader.depth(), typeNames.size(), false});
+            } else if (reader.name() == "NAME" && !lists.empty() &&
+                       lists.back().depth == reader.depth() - 1 && !lists.back().nameTaken &&
+                       !name.active()) {
+                lists.back().nameTaken = true;
+                nameFor = lists.back().typesBefore;
+                name.start(reader);
+            }
+        }
+        if (name.feed(reader, token)) {
+            const QString found = name.trimmed();
+            if (!found.isEmpty())
+                waiting.settle(nameFor, [&](std::size_t type) { typeNames[type] = found; });
+        }
+        if (token == XmlReader::endElement) {
+            if (reader.name() == "VOUCHERTYPE") {
+                waiting.closed(openTypes.back());
+                openTypes.pop_back();
+            } else if (reader.name() == "NAME.LIST" && !lists.empty() &&
+                       lists.back().depth == reader.depth()) {
+                lists.pop_back();
+            }
+        }
+    });
+    QStringList names;
+    QSet<QString> seen;
+    for (QString &typeName : typeNames) {
+        if (!typeName.isEmpty() && !seen.contains(typeName)) {
+            seen.insert(typeName);
+            names.append(std::move(typeName));
+        }
+    }
+    return names;
+}
+
+QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMasterKind kind)
+{
+    using tallyreply::XmlReader;
+    const QByteArrayView element =
+        kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
+    static constexpr QByteArrayView fieldNames[3] = {"NAME", "GUID", "ALTERID"};
+    struct Master {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QString fields[3]; // NAME, GUID, ALTERID
+    };
+    // Masters in the order they open. Each field goes to the masters open and still without it when its
+    // element starts; those wait in opening order, so each is settled once, whatever the nesting.
+    std::vector<Master> masters;
+    std::vector<std::size_t> open;
+    WaitingForValue waiting[3];
+    tallyreply::TextCapture capture[3];
+    std::size_t captureFor[3] = {0, 0, 0};
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == element) {
+                open.push_back(masters.size());
+                for (WaitingForValue &list : waiting)
+                    list.opened(masters.size());
+                masters.push_back(Master{reader.markupBegin(), 0, {}});
+            } else {
+                for (int field = 0; field < 3; ++field) {
+                    if (reader.name() == fieldNames[field] && !capture[field].active() &&
+                        !waiting[field].empty()) {
+                        captureFor[field] = masters.size();
+                        capture[field].start(reader);
+                    }
+                }
+            }
+        }
+        for (int field = 0; field < 3; ++field) {
+            if (!capture[field].feed(reader, token))
+                continue;
+            const QString value = QString::fromUtf8(capture[field].text());
+            waiting[field].settle(captureFor[field],
+                                  [&](std::size_t master) { masters[master].fields[field] = value; });
+        }
+        if (token == XmlReader::endElement && reader.name() == element) {
+            const std::size_t closing = open.back();
+            open.pop_back();
+            masters[closing].end = reader.markupEnd();
+            for (WaitingForValue &list : waiting)
+                list.closed(closing);
+        }
+    });
+
+    // Each master is written back exactly as it came. Only masters nested in masters can make that more
+    // than the reply itself; past twice as much the reply is not one Tally writes, and is refused.
+    qsizetype written = 0;
+    for (const Master &master : masters) {
+        if (!master.fields[0].trimmed().isEmpty())
+            written += master.end - master.begin;
+    }
+    if (written > 2 * text.size())
+        throw unreadable();
+    QList<TallyMasterEntry> entries;
+    entries.reserve(static_cast<qsizetype>(masters.size()));
+    for (Master &master : masters) {
+        if (master.fields[0].trimmed().isEmpty())
+            continue;
+        entries.append(TallyMasterEntry{std::move(master.fields[0]), master.fields[1].trimmed(),
+                                        master.fields[2].trimmed(),
+                                        text.sliced(master.begin, master.end - master.begin).toByteArray()});
+    }
+    return entries;
+}

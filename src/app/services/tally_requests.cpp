@@ -1,0 +1,174 @@
+// The request bodies posted to Tally, exactly as sent.
+#include "tally_client.h"
+
+#include "app/utils/formatters.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray fill(QString text, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1String(name), value);
+    return text.toUtf8();
+}
+
+// The key goes inside the double quotes of a TDL formula. A quote in it would end the quoted text and
+// let the rest rewrite the filter, so each quote is spliced in as a character code instead, and every
+// piece after it is lower-cased on its own (TDL applies $$Lower to one operand only).
+QString formulaKey(const QString &key)
+{
+    const QStringList pieces = Fmt::xmlEscape(key).split(QLatin1Char('"'));
+    return pieces.join(QStringLiteral("\" + $$StrByCharCode:34 + $$Lower:\""));
+}
+
+} // namespace
+
+QByteArray TallyClient::voucherRegisterRequest(QDate from, QDate to, const QString &voucherType)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <TALLYREQUEST>Export Data</TALLYREQUEST>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <EXPORTDATA>\n"
+                               "      <REQUESTDESC>\n"
+                               "        <REPORTNAME>Voucher Register</REPORTNAME>\n"
+                               "        <STATICVARIABLES>\n"
+                               "          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "          <SVFROMDATE TYPE=\"Date\">{from}</SVFROMDATE>\n"
+                               "          <SVTODATE TYPE=\"Date\">{to}</SVTODATE>\n"
+                               "          <VOUCHERTYPENAME>{type}</VOUCHERTYPENAME>\n"
+                               "        </STATICVARIABLES>\n"
+                               "      </REQUESTDESC>\n"
+                               "    </EXPORTDATA>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{from}", Fmt::tallyDate(from.startOfDay())},
+                 {"{to}", Fmt::tallyDate(to.startOfDay())},
+                 {"{type}", Fmt::xmlEscape(voucherType)}});
+}
+
+QByteArray TallyClient::narrationCheckRequest(QDate date, const QString &narrationKey)
+{
+    return fill(
+        QStringLiteral(
+            "<ENVELOPE>\n"
+            "  <HEADER>\n"
+            "    <VERSION>1</VERSION>\n"
+            "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+            "    <TYPE>Collection</TYPE>\n"
+            "    <ID>Voucher Narration Check</ID>\n"
+            "  </HEADER>\n"
+            "  <BODY>\n"
+            "    <DESC>\n"
+            "      <STATICVARIABLES>\n"
+            "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+            "        <SVFromDate TYPE=\"Date\">{date}</SVFromDate>\n"
+            "        <SVToDate TYPE=\"Date\">{date}</SVToDate>\n"
+            "      </STATICVARIABLES>\n"
+            "      <TDL>\n"
+            "        <TDLMESSAGE>\n"
+            "          <COLLECTION NAME=\"Voucher Narration Check\">\n"
+            "            <TYPE>Voucher</TYPE>\n"
+            "            <FETCH>NARRATION,DATE,VOUCHERTYPENAME,VOUCHERNUMBER,ALTERID,REMOTEID</FETCH>\n"
+            "            <FILTERS>VoucherNarrationFilter</FILTERS>\n"
+            "          </COLLECTION>\n"
+            "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherNarrationFilter\">\n"
+            "  $$Lower:$$String:$Narration = $$Lower:\"{key}\"\n"
+            "</SYSTEM>\n"
+            "        </TDLMESSAGE>\n"
+            "      </TDL>\n"
+            "    </DESC>\n"
+            "  </BODY>\n"
+            "</ENVELOPE>\n"),
+        {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
+}
+
+QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <VERSION>1</VERSION>\n"
+                               "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                               "    <TYPE>Collection</TYPE>\n"
+                               "    <ID>Voucher Period Check</ID>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <DESC>\n"
+                               "      <STATICVARIABLES>\n"
+                               "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "        <SVFromDate TYPE=\"Date\">{from}</SVFromDate>\n"
+                               "        <SVToDate TYPE=\"Date\">{to}</SVToDate>\n"
+                               "      </STATICVARIABLES>\n"
+                               "      <TDL>\n"
+                               "        <TDLMESSAGE>\n"
+                               "          <COLLECTION NAME=\"Voucher Period Check\">\n"
+                               "            <TYPE>Voucher</TYPE>\n"
+                               "            <FETCH>DATE,VOUCHERTYPENAME,NARRATION,GUID,ALTERID</FETCH>\n"
+                               "          </COLLECTION>\n"
+                               "        </TDLMESSAGE>\n"
+                               "      </TDL>\n"
+                               "    </DESC>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{from}", Fmt::tallyDate(from.startOfDay())}, {"{to}", Fmt::tallyDate(to.startOfDay())}});
+}
+
+QByteArray TallyClient::voucherTypesRequest()
+{
+    return QByteArrayLiteral("<ENVELOPE>\n"
+                             "  <HEADER>\n"
+                             "    <VERSION>1</VERSION>\n"
+                             "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                             "    <TYPE>Collection</TYPE>\n"
+                             "    <ID>VoucherType Collection</ID>\n"
+                             "  </HEADER>\n"
+                             "  <BODY>\n"
+                             "    <DESC>\n"
+                             "      <TDL>\n"
+                             "        <TDLMESSAGE>\n"
+                             "          <COLLECTION NAME=\"VoucherType Collection\">\n"
+                             "            <TYPE>Vouchertype</TYPE>\n"
+                             "            <FETCH>NAME</FETCH>\n"
+                             "            <FETCH>VCHTYPE</FETCH>\n"
+                             "          </COLLECTION>\n"
+                             "        </TDLMESSAGE>\n"
+                             "      </TDL>\n"
+                             "    </DESC>\n"
+                             "  </BODY>\n"
+                             "</ENVELOPE>\n");
+}
+
+QByteArray TallyClient::listOfAccountsRequest(TallyMasterKind kind)
+{
+    return fill(QStringLiteral("<ENVELOPE>\n"
+                               "  <HEADER>\n"
+                               "    <TALLYREQUEST>Export Data</TALLYREQUEST>\n"
+                               "  </HEADER>\n"
+                               "  <BODY>\n"
+                               "    <EXPORTDATA>\n"
+                               "      <REQUESTDESC>\n"
+                               "        <REPORTNAME>List of Accounts</REPORTNAME>\n"
+                               "        <STATICVARIABLES>\n"
+                               "          <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                               "          <ACCOUNTTYPE>{kind}</ACCOUNTTYPE>\n"
+                               "        </STATICVARIABLES>\n"
+                               "      </REQUESTDESC>\n"
+                               "    </EXPORTDATA>\n"
+                               "  </BODY>\n"
+                               "</ENVELOPE>\n"),
+                {{"{kind}", kind == TallyMasterKind::ledger ? QStringLiteral("Ledgers")
+                                                            : QStringLiteral("Stock Items")}});
+}
+
+QString TallyClient::stripEmptyCompany(const QString &xml)
+{
+    static const QRegularExpression empty(
+        QStringLiteral("<SVCURRENTCOMPANY>\\s*</SVCURRENTCOMPANY>|<SVCURRENTCOMPANY\\s*/>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString stripped = xml;
+    stripped.remove(empty);
+    return stripped;
+}
