@@ -12,7 +12,7 @@
 #include "app/utils/detached.h"
 #include "app/utils/feedback_bridge.h"
 #include "app/utils/formatters.h"
-#include "app/widgets/chrome.h"
+#include "app/widgets/page_frame.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -46,7 +46,7 @@ AppShell::~AppShell()
         QCoro::waitFor(storage->tokenSettled());
     // The window goes first, then the routes' controllers, then the services.
     m_engine.reset();
-    m_chrome.reset();
+    m_pageFrame.reset();
     m_sessionScreens.reset();
     m_session.reset();
     m_navigator.reset();
@@ -79,8 +79,8 @@ bool AppShell::start()
     m_sessionScreens = std::make_unique<SessionScreens>(*m_session, *m_navigator, *m_feedback);
     InitialBindings::dependencies(m_registry, m_options.settings, m_options.storePath, m_feedback.get(),
                                   m_session.get());
-    m_chrome = std::make_unique<Chrome>(*m_navigator, *storage,
-                                        [this] { detach(signOutPressed(), m_feedback.get()); });
+    m_pageFrame = std::make_unique<PageFrame>(*m_navigator, *storage,
+                                              [this] { detach(signOutPressed(), m_feedback.get()); });
 
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/material-icons-round.woff")) < 0)
         qCWarning(lcShell) << "The icon font could not be loaded";
@@ -89,6 +89,7 @@ bool AppShell::start()
     // Qt 6.4 does not look for the module's qmldir in the resources by itself; without it the
     // controls written in QML are not found by name.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_pageFrame->attach(*m_engine);
     m_engine->setInitialProperties({{QStringLiteral("navigator"), QVariant::fromValue(m_navigator.get())},
                                     {QStringLiteral("feedback"), QVariant::fromValue(m_feedback.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Corvane/app/Main.qml")));

@@ -12,7 +12,7 @@
 #include <memory>
 
 class Navigator;
-class Chrome;
+class PageFrame;
 class FeedbackBridge;
 class Session;
 class SessionScreens;
@@ -49,7 +49,7 @@ public:
     Session &session() { return *m_session; }
     // Asks, then signs out (the sidebar's button); true when the user confirmed and was signed out.
     QCoro::Task<bool> signOut();
-    Chrome &chrome() { return *m_chrome; }
+    PageFrame &pageFrame() { return *m_pageFrame; }
 
     // Shows the window over the others (a second start of the program asks for this).
     void bringForward();
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<FeedbackBridge> m_feedback;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SessionScreens> m_sessionScreens;
-    std::unique_ptr<Chrome> m_chrome;
+    std::unique_ptr<PageFrame> m_pageFrame;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_pendingNotices;
     QElapsedTimer m_clock;

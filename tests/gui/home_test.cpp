@@ -5,7 +5,7 @@
 #include "app/services/local_storage_service.h"
 #include "app/services/session.h"
 #include "app/services/token_vault.h"
-#include "app/widgets/chrome.h"
+#include "app/widgets/page_frame.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QAbstractItemModelTester>
@@ -209,35 +209,35 @@ private Q_SLOTS:
         m_shell->window()->setWidth(1000);
         QTRY_COMPARE(item(u"sidebar"_qs)->width(), 236.0);
 
-        // The company screens are not built yet; what their sidebar shows and does is the chrome's.
-        Chrome &chrome = m_shell->chrome();
-        chrome.go(u"/home"_qs); // highlighted already: nothing happens
+        // The company screens are not built yet; what their sidebar shows and does is the page frame's.
+        PageFrame &frame = m_shell->pageFrame();
+        frame.go(u"/home"_qs); // highlighted already: nothing happens
         QCOMPARE(m_shell->navigator().depth(), 1);
         home()->open(u"/details"_qs, 0);
-        QCOMPARE(chrome.businessKey(), u"BK-DEMO-1"_qs);
-        QCOMPARE(chrome.companyHeading(), u"DEMO TRADERS"_qs);
+        QCOMPARE(frame.businessKey(), u"BK-DEMO-1"_qs);
+        QCOMPARE(frame.companyHeading(), u"DEMO TRADERS"_qs);
         m_shell->navigator().replace(u"/vouchers"_qs, QVariantMap{{u"businessKey"_qs, u"BK-DEMO-1"_qs}});
-        QCOMPARE(chrome.highlightedRoute(), u"/details"_qs);
-        chrome.go(u"/details"_qs);
+        QCOMPARE(frame.highlightedRoute(), u"/details"_qs);
+        frame.go(u"/details"_qs);
         QCOMPARE(m_shell->navigator().currentRoute(), u"/vouchers"_qs);
-        chrome.go(u"/get-from-tally"_qs);
+        frame.go(u"/get-from-tally"_qs);
         QCOMPARE(m_shell->navigator().currentRoute(), u"/get-from-tally"_qs);
         QCOMPARE(m_shell->navigator().currentArgument().toString(), u"BK-DEMO-1"_qs);
         QCOMPARE(m_shell->navigator().depth(), 2); // replaced, not stacked
-        chrome.go(u"/home"_qs);
+        frame.go(u"/home"_qs);
         QCOMPARE(m_shell->navigator().currentRoute(), u"/home"_qs);
         QCOMPARE(m_shell->navigator().depth(), 1);
-        QCOMPARE(chrome.businessKey(), QString());
+        QCOMPARE(frame.businessKey(), QString());
     }
 
-    void chromeRules()
+    void pageFrameRules()
     {
-        QCOMPARE(Chrome::initialOf(u"  asha"_qs), u"A"_qs);
-        QCOMPARE(Chrome::initialOf(QString()), u"?"_qs);
-        QCOMPARE(Chrome::highlightOf(u"/inventory-vouchers"_qs), u"/details"_qs);
-        QCOMPARE(Chrome::highlightOf(u"/ledger-from-tally"_qs), u"/master-from-tally"_qs);
-        QCOMPARE(Chrome::businessKeyOf(QVariantMap{{u"businessKey"_qs, 7}}), u"7"_qs);
-        QCOMPARE(Chrome::businessKeyOf(QVariant()), QString());
+        QCOMPARE(PageFrame::initialOf(u"  asha"_qs), u"A"_qs);
+        QCOMPARE(PageFrame::initialOf(QString()), u"?"_qs);
+        QCOMPARE(PageFrame::highlightOf(u"/inventory-vouchers"_qs), u"/details"_qs);
+        QCOMPARE(PageFrame::highlightOf(u"/ledger-from-tally"_qs), u"/master-from-tally"_qs);
+        QCOMPARE(PageFrame::businessKeyOf(QVariantMap{{u"businessKey"_qs, 7}}), u"7"_qs);
+        QCOMPARE(PageFrame::businessKeyOf(QVariant()), QString());
     }
 
     void signOutAsksFirstAndLeavesLinkedFoldersAlone()

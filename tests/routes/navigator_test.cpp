@@ -30,7 +30,7 @@ public:
 template <typename T> RouteDefinition keyedRoute(const QString &name, QStringList &log)
 {
     return RouteDefinition{name, QUrl(u"qrc:/test.qml"_qs), [&log](Navigator &, const QVariant &arg) {
-                               return putFresh<T>(arg.toString(), log);
+                               return std::unique_ptr<QObject>(std::make_unique<T>(arg.toString(), log));
                            }};
 }
 

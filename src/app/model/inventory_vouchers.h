@@ -1,9 +1,9 @@
 #pragma once
 
-#include "name_and_id.h"
+#include "named_record.h"
 
 // A stock location of a stock voucher.
-struct StockLocation : IdAndName<StockLocation> {};
+struct StockLocation : NamedRecord<StockLocation, MemberOrder::idFirst> {};
 
 // One back-office stock voucher.
 struct InventoryVoucher {

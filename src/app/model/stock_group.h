@@ -1,6 +1,6 @@
 #pragma once
 
-#include "name_and_id.h"
+#include "named_record.h"
 
 // A back-office stock group.
-struct StockGroup : NameAndId<StockGroup> {};
+struct StockGroup : NamedRecord<StockGroup, MemberOrder::nameFirst> {};

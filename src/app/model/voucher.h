@@ -1,11 +1,11 @@
 #pragma once
 
-#include "name_and_id.h"
+#include "named_record.h"
 
 // A ledger as nested in a voucher.
-struct VoucherLedger : IdAndName<VoucherLedger> {};
+struct VoucherLedger : NamedRecord<VoucherLedger, MemberOrder::idFirst> {};
 // A staff user as nested in a voucher.
-struct VoucherUser : IdAndName<VoucherUser> {};
+struct VoucherUser : NamedRecord<VoucherUser, MemberOrder::idFirst> {};
 
 // One back-office accounting voucher. Screens share vouchers by reference, so the presence check's
 // changes (inTally and the Tally references) are seen by every list that holds the record.

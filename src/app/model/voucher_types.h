@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/utils/choices.h"
-#include "name_and_id.h"
+#include "named_record.h"
 
 #include <QHash>
 
 // A back-office voucher type.
-struct VoucherTypes : NameAndId<VoucherTypes> {
+struct VoucherTypes : NamedRecord<VoucherTypes, MemberOrder::nameFirst> {
     // As a list to choose from: key the id's text, label the name. A type without an id is left out; a
     // later type with an id already listed names it, in the first one's place.
     static Choices choices(const QList<VoucherTypes> &types, Choices options = {})

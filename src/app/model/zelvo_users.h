@@ -1,6 +1,6 @@
 #pragma once
 
-#include "name_and_id.h"
+#include "named_record.h"
 
 // A staff user of the back office.
-struct ZelvoUser : NameAndId<ZelvoUser> {};
+struct ZelvoUser : NamedRecord<ZelvoUser, MemberOrder::nameFirst> {};

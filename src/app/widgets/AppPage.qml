@@ -48,11 +48,11 @@ Item {
                     spacing: 12
                     ToolButton {
                         objectName: "backButton"
-                        visible: page.showBack && Chrome.canGoBack
+                        visible: page.showBack && PageFrame.canGoBack
                         contentItem: MaterialIcon { name: "arrow_back"; color: AppTheme.textStrong }
                         ToolTip.visible: hovered
                         ToolTip.text: "Back"
-                        onClicked: Chrome.back()
+                        onClicked: PageFrame.back()
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

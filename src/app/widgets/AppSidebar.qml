@@ -28,7 +28,7 @@ Rectangle {
         required property string label
         required property string icon
         required property string route
-        readonly property bool current: Chrome.highlightedRoute === route
+        readonly property bool current: PageFrame.highlightedRoute === route
         objectName: "entry_" + route
         Layout.fillWidth: true
         Layout.leftMargin: 8
@@ -37,7 +37,7 @@ Rectangle {
         radius: 8
         color: current ? AppTheme.sidebarCurrent : (hover.hovered ? AppTheme.sidebarHover : "transparent")
         HoverHandler { id: hover }
-        TapHandler { onTapped: Chrome.go(entry.route) }
+        TapHandler { onTapped: PageFrame.go(entry.route) }
         ToolTip.visible: sidebar.compact && hover.hovered
         ToolTip.text: label
         Row {
@@ -84,18 +84,18 @@ Rectangle {
 
         Label {
             objectName: "companyHeading"
-            visible: Chrome.businessKey.length > 0 && !sidebar.compact
+            visible: PageFrame.businessKey.length > 0 && !sidebar.compact
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.topMargin: 12
-            text: Chrome.companyHeading
+            text: PageFrame.companyHeading
             color: AppTheme.sidebarMuted
             font.pixelSize: 11
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
         Rectangle {
-            visible: Chrome.businessKey.length > 0 && sidebar.compact
+            visible: PageFrame.businessKey.length > 0 && sidebar.compact
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 24
             Layout.preferredHeight: 1
@@ -107,7 +107,7 @@ Rectangle {
             model: sidebar.companyEntries
             Entry {
                 required property var modelData
-                visible: Chrome.businessKey.length > 0
+                visible: PageFrame.businessKey.length > 0
                 label: modelData.label
                 icon: modelData.icon
                 route: modelData.route
@@ -124,14 +124,14 @@ Rectangle {
             Rectangle {
                 visible: !sidebar.compact
                 width: 32; height: 32; radius: 16; color: AppTheme.accent
-                Label { objectName: "avatarInitial"; anchors.centerIn: parent; text: Chrome.initial; color: AppTheme.textOnAccent; font.weight: Font.Bold }
+                Label { objectName: "avatarInitial"; anchors.centerIn: parent; text: PageFrame.initial; color: AppTheme.textOnAccent; font.weight: Font.Bold }
             }
             ColumnLayout {
                 visible: !sidebar.compact
                 Layout.fillWidth: true
                 spacing: 0
-                Label { objectName: "userName"; Layout.fillWidth: true; text: Chrome.userName; color: AppTheme.textOnAccent; elide: Text.ElideRight }
-                Label { objectName: "appVersion"; text: Chrome.version; color: AppTheme.sidebarMuted; font.pixelSize: 12 }
+                Label { objectName: "userName"; Layout.fillWidth: true; text: PageFrame.userName; color: AppTheme.textOnAccent; elide: Text.ElideRight }
+                Label { objectName: "appVersion"; text: PageFrame.version; color: AppTheme.sidebarMuted; font.pixelSize: 12 }
             }
             ToolButton {
                 objectName: "signOutButton"
@@ -147,7 +147,7 @@ Rectangle {
                 contentItem: MaterialIcon { name: "logout"; color: AppTheme.sidebarText }
                 ToolTip.visible: hovered
                 ToolTip.text: "Sign out"
-                onClicked: Chrome.signOut()
+                onClicked: PageFrame.signOut()
             }
         }
     }

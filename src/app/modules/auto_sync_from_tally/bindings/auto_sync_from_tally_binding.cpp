@@ -11,7 +11,7 @@ std::unique_ptr<QObject> AutoSyncFromTallyBinding::dependencies(Navigator &navig
                                                                 const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<AutoSyncFromTallyController>(argument.toString(), *registry.find<TallyService>(),
-                                                 *registry.find<LocalStorageService>(),
-                                                 *registry.find<UserFeedbackRef>()->feedback, navigator);
+    return std::make_unique<AutoSyncFromTallyController>(
+        argument.toString(), *registry.find<TallyService>(), *registry.find<LocalStorageService>(),
+        *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

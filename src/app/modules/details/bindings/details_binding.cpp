@@ -10,7 +10,7 @@
 std::unique_ptr<QObject> DetailsBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<DetailsController>(argument.toString(), *registry.find<TallyService>(),
-                                       *registry.find<LocalStorageService>(),
-                                       *registry.find<UserFeedbackRef>()->feedback, navigator);
+    return std::make_unique<DetailsController>(argument.toString(), *registry.find<TallyService>(),
+                                               *registry.find<LocalStorageService>(),
+                                               *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

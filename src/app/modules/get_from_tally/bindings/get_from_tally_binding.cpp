@@ -10,7 +10,7 @@
 std::unique_ptr<QObject> GetFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<GetFromTallyController>(argument.toString(), *registry.find<TallyService>(),
-                                            *registry.find<LocalStorageService>(),
-                                            *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<GetFromTallyController>(argument.toString(), *registry.find<TallyService>(),
+                                                    *registry.find<LocalStorageService>(),
+                                                    *registry.find<UserFeedbackRef>()->feedback);
 }

@@ -10,6 +10,6 @@ std::unique_ptr<QObject> HomeBinding::dependencies(Navigator &navigator, const Q
 {
     ServiceRegistry &registry = navigator.registry();
     TallyService &tally = *registry.find<TallyService>();
-    return putFresh<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
-                                    tally.settings().websiteUrl);
+    return std::make_unique<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
+                                            tally.settings().websiteUrl);
 }

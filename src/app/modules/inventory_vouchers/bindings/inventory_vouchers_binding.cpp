@@ -11,7 +11,7 @@ std::unique_ptr<QObject> InventoryVouchersBinding::dependencies(Navigator &navig
                                                                 const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<InventoryVouchersController>(argument, *registry.find<TallyService>(),
-                                                 *registry.find<LocalStorageService>(),
-                                                 *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<InventoryVouchersController>(argument, *registry.find<TallyService>(),
+                                                         *registry.find<LocalStorageService>(),
+                                                         *registry.find<UserFeedbackRef>()->feedback);
 }

@@ -10,6 +10,7 @@
 std::unique_ptr<QObject> LoginBinding::dependencies(Navigator &navigator, const QVariant &)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<LoginController>(*registry.find<AuthService>(), *registry.find<LocalStorageService>(),
-                                     navigator, registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<LoginController>(*registry.find<AuthService>(),
+                                             *registry.find<LocalStorageService>(), navigator,
+                                             registry.find<UserFeedbackRef>()->feedback);
 }

@@ -10,7 +10,7 @@
 std::unique_ptr<QObject> MasterBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<MasterController>(argument.toString(), *registry.find<TallyService>(),
-                                      *registry.find<LocalStorageService>(),
-                                      *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<MasterController>(argument.toString(), *registry.find<TallyService>(),
+                                              *registry.find<LocalStorageService>(),
+                                              *registry.find<UserFeedbackRef>()->feedback);
 }

@@ -13,16 +13,16 @@ template <typename Controller>
 std::unique_ptr<QObject> comparison(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<Controller>(argument.toString(), *registry.find<TallyService>(),
-                                *registry.find<LocalStorageService>(),
-                                *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<Controller>(argument.toString(), *registry.find<TallyService>(),
+                                        *registry.find<LocalStorageService>(),
+                                        *registry.find<UserFeedbackRef>()->feedback);
 }
 
 } // namespace
 
 std::unique_ptr<QObject> MasterFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
-    return putFresh<MasterFromTallyController>(argument.toString(), navigator);
+    return std::make_unique<MasterFromTallyController>(argument.toString(), navigator);
 }
 
 std::unique_ptr<QObject> ItemFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)

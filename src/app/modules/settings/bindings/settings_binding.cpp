@@ -10,7 +10,7 @@
 std::unique_ptr<QObject> SettingsBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<SettingsController>(argument.toString(), *registry.find<LocalStorageService>(),
-                                        *registry.find<TallyService>(),
-                                        *registry.find<UserFeedbackRef>()->feedback, navigator);
+    return std::make_unique<SettingsController>(argument.toString(), *registry.find<LocalStorageService>(),
+                                                *registry.find<TallyService>(),
+                                                *registry.find<UserFeedbackRef>()->feedback, navigator);
 }

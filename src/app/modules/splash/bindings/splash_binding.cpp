@@ -9,5 +9,5 @@
 std::unique_ptr<QObject> SplashBinding::dependencies(Navigator &navigator, const QVariant &)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<SplashController>(*registry.find<LocalStorageService>(), navigator);
+    return std::make_unique<SplashController>(*registry.find<LocalStorageService>(), navigator);
 }

@@ -10,7 +10,7 @@
 std::unique_ptr<QObject> VouchersBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return putFresh<VouchersController>(argument, *registry.find<TallyService>(),
-                                        *registry.find<LocalStorageService>(),
-                                        *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<VouchersController>(argument, *registry.find<TallyService>(),
+                                                *registry.find<LocalStorageService>(),
+                                                *registry.find<UserFeedbackRef>()->feedback);
 }

@@ -1,4 +1,4 @@
-#include "chrome.h"
+#include "page_frame.h"
 
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
@@ -6,37 +6,41 @@
 #include "app/utils/formatters.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QVariantMap>
 
 namespace {
-Chrome *theChrome = nullptr;
+// The engine property that carries the frame to create().
+constexpr char frameProperty[] = "corvanePageFrame";
 } // namespace
 
-Chrome::Chrome(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
-               QObject *parent)
+PageFrame::PageFrame(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
+                     QObject *parent)
     : QObject(parent)
     , m_navigator(navigator)
     , m_storage(storage)
     , m_signOut(std::move(signOut))
 {
-    theChrome = this;
-    connect(&navigator, &Navigator::currentRouteChanged, this, &Chrome::changed);
+    connect(&navigator, &Navigator::currentRouteChanged, this, &PageFrame::changed);
 }
 
-Chrome::~Chrome()
+PageFrame::~PageFrame() = default;
+
+void PageFrame::attach(QQmlEngine &engine)
 {
-    if (theChrome == this)
-        theChrome = nullptr;
+    engine.setProperty(frameProperty, QVariant::fromValue(this));
 }
 
-Chrome *Chrome::create(QQmlEngine *, QJSEngine *)
+PageFrame *PageFrame::create(QQmlEngine *engine, QJSEngine *)
 {
+    auto *frame = engine->property(frameProperty).value<PageFrame *>();
     // The application owns it; the engine must not delete it.
-    QJSEngine::setObjectOwnership(theChrome, QJSEngine::CppOwnership);
-    return theChrome;
+    if (frame)
+        QJSEngine::setObjectOwnership(frame, QJSEngine::CppOwnership);
+    return frame;
 }
 
-QString Chrome::businessKeyOf(const QVariant &argument)
+QString PageFrame::businessKeyOf(const QVariant &argument)
 {
     if (argument.typeId() == QMetaType::QString)
         return argument.toString();
@@ -47,7 +51,7 @@ QString Chrome::businessKeyOf(const QVariant &argument)
     return {};
 }
 
-QString Chrome::highlightOf(const QString &route)
+QString PageFrame::highlightOf(const QString &route)
 {
     if (route == Routes::vouchers || route == Routes::inventoryVouchers)
         return Routes::details;
@@ -56,45 +60,45 @@ QString Chrome::highlightOf(const QString &route)
     return route;
 }
 
-QString Chrome::initialOf(const QString &name)
+QString PageFrame::initialOf(const QString &name)
 {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
 }
 
-QString Chrome::businessKey() const
+QString PageFrame::businessKey() const
 {
     return businessKeyOf(m_navigator.currentArgument());
 }
 
-QString Chrome::highlightedRoute() const
+QString PageFrame::highlightedRoute() const
 {
     return highlightOf(m_navigator.currentRoute());
 }
 
-QString Chrome::companyHeading() const
+QString PageFrame::companyHeading() const
 {
     const QString name = m_storage.currentCompanyName().value_or(QString());
     return (name.isEmpty() ? QStringLiteral("Company") : name).toUpper();
 }
 
-QString Chrome::userName() const
+QString PageFrame::userName() const
 {
     const std::optional<User> user = m_storage.user();
     return user ? user->name.value_or(QString()) : QString();
 }
 
-QString Chrome::version() const
+QString PageFrame::version() const
 {
     return QStringLiteral("v") + m_storage.appVersion();
 }
 
-bool Chrome::canGoBack() const
+bool PageFrame::canGoBack() const
 {
     return m_navigator.depth() > 1;
 }
 
-void Chrome::go(const QString &route)
+void PageFrame::go(const QString &route)
 {
     if (route == highlightedRoute())
         return;
@@ -107,12 +111,12 @@ void Chrome::go(const QString &route)
         m_navigator.replace(route, businessKey());
 }
 
-void Chrome::back()
+void PageFrame::back()
 {
     m_navigator.back();
 }
 
-void Chrome::signOut()
+void PageFrame::signOut()
 {
     if (m_signOut)
         m_signOut();

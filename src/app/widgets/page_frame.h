@@ -13,7 +13,7 @@ class QQmlEngine;
 
 // What the page frame and the sidebar show and do, drawn again from the current route, its argument and
 // the store: the company's business key, the highlighted entry, the user, and the moves between screens.
-class Chrome : public QObject {
+class PageFrame : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -27,12 +27,14 @@ class Chrome : public QObject {
 
 public:
     // signOut is what the sign-out button does (the shell asks first).
-    Chrome(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
-           QObject *parent = nullptr);
-    ~Chrome() override;
+    PageFrame(Navigator &navigator, LocalStorageService &storage, std::function<void()> signOut,
+              QObject *parent = nullptr);
+    ~PageFrame() override;
 
-    // The window's instance, for the QML engine.
-    static Chrome *create(QQmlEngine *, QJSEngine *);
+    // Hands this frame to the engine of its window (before the window is loaded); create() gives it to
+    // that engine's QML.
+    void attach(QQmlEngine &engine);
+    static PageFrame *create(QQmlEngine *engine, QJSEngine *);
 
     static QString businessKeyOf(const QVariant &argument);
     static QString highlightOf(const QString &route);
