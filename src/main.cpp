@@ -1,5 +1,6 @@
 #include "app/app_shell.h"
 #include "app/services/single_instance.h"
+#include "app/utils/command_line.h"
 #include "app/utils/formatters.h"
 
 #include <QFileInfo>
@@ -17,17 +18,16 @@ Q_IMPORT_QML_PLUGIN(CorvanePlugin)
 int main(int argc, char *argv[])
 {
     // Answered before any window system is needed (package checks, scripts).
-    for (int i = 1; i < argc; ++i) {
-        const QByteArrayView argument(argv[i]);
-        if (argument == "--version") {
-            std::printf("Corvane Sync %s\n", qPrintable(Fmt::currentVersion));
-            return 0;
-        }
-        if (argument == "--help") {
-            std::printf("Usage: corvane-sync [--version]\nThe automatic syncs without a window: "
-                        "corvane-sync-cli --help\n");
-            return 0;
-        }
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        CommandLine commandLine("corvane-sync",
+                                "Usage: corvane-sync [-h | --help] [-v | --version]\n"
+                                "Opens the Corvane Sync window. The automatic syncs without a window: "
+                                "corvane-sync-cli --help\n");
+        if (const std::optional<int> done = commandLine.parse(arguments, true))
+            return *done;
     }
 
     QGuiApplication app(argc, argv);

@@ -85,6 +85,10 @@ ApplicationWindow {
         function onDismissRequested() {
             snackBar.dismiss()
         }
+        function onWithdrawn() {
+            confirmation.withdraw()
+            importResult.withdraw()
+        }
         function onConfirmationRequested(id, title, message, confirmLabel, icon, danger) {
             confirmation.requestId = id
             confirmation.title = title

@@ -13,6 +13,8 @@
 #include "app/services/writes_in_flight.h"
 #include "app/utils/formatters.h"
 
+#include "app/utils/command_line.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -105,8 +107,9 @@ const char *const helpText =
     "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail.\n"
     "\n"
     "Options:\n"
-    "  --json   one JSON object per line instead\n"
-    "  --help   this text\n"
+    "  --json          one JSON object per line instead\n"
+    "  -h, --help      this text\n"
+    "  -v, --version   the version\n"
     "\n"
     "Exit status: 0 every voucher type done or with nothing to sync; 1 something failed (or the run was\n"
     "stopped); 2 a usage error, nobody signed in, or signed out by the back office; 3 a sync for the "
@@ -429,8 +432,8 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     if (positional.size() != 1 ||
         !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
         out.error(positional.isEmpty()
-                      ? QStringLiteral("Name a command; see --help.")
-                      : QStringLiteral("Unknown command: %1; see --help.").arg(positional.join(u' ')));
+                      ? QStringLiteral("Name a command. See --help.")
+                      : QStringLiteral("Unknown command: %1. See --help.").arg(positional.join(u' ')));
         co_return usage;
     }
     std::optional<QDate> from = QDate::currentDate();
@@ -518,27 +521,23 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(Fmt::currentVersion);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    QCommandLineParser parser;
-    parser.addOption(
+    CommandLine commandLine("corvane-sync-cli", helpText);
+    commandLine.addOption(
         {QStringLiteral("email"), QStringLiteral("E-mail to sign in with."), QStringLiteral("E")});
-    parser.addOption(
+    commandLine.addOption(
         {QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
-    parser.addOption(
+    commandLine.addOption(
         {QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
-    parser.addOption({QStringLiteral("help"), QStringLiteral("This text.")});
+    commandLine.addOption(
+        {QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
+    commandLine.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."),
+                           QStringLiteral("N")});
+    commandLine.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
     Output out(app.arguments().contains(QStringLiteral("--json")));
-    if (!parser.parse(app.arguments())) {
-        out.error(parser.errorText() + QStringLiteral("; see --help."));
-        return usage;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(helpText, stdout);
-        return ok;
-    }
+    commandLine.setSay([&out](const QString &text) { out.error(text); });
+    if (const std::optional<int> done = commandLine.parse(app.arguments()))
+        return *done;
+    const QCommandLineParser &parser = commandLine.parser();
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

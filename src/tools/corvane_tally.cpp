@@ -5,6 +5,7 @@
 #include "app/model/tally_import_result.h"
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
+#include "app/utils/command_line.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,16 +15,21 @@
 
 #include <cstdio>
 #include <optional>
+#include <variant>
 
 namespace {
 
-constexpr const char *usage = "usage: corvane-tally --port N ping\n"
-                              "       corvane-tally (--port N | --file FILE) voucher-types\n"
-                              "       corvane-tally (--port N | --file FILE) masters ledgers|items\n"
-                              "       corvane-tally --port N count --type T --from yyyyMMdd --to yyyyMMdd\n"
-                              "       corvane-tally --file FILE count\n"
-                              "       corvane-tally --file FILE import-result\n"
-                              "       corvane-tally --file FILE decode\n";
+constexpr const char *usage =
+    "Usage: corvane-tally --port N ping\n"
+    "       corvane-tally (--port N | --file FILE) voucher-types\n"
+    "       corvane-tally (--port N | --file FILE) masters ledgers|items\n"
+    "       corvane-tally --port N count --type T --from yyyy-MM-dd --to yyyy-MM-dd\n"
+    "       corvane-tally --file FILE count\n"
+    "       corvane-tally --file FILE import-result\n"
+    "       corvane-tally --file FILE decode\n"
+    "       corvane-tally -h | --help | -v | --version\n"
+    "A look at Tally through the application's own connector. With --file, the file's bytes\n"
+    "are read exactly like a reply from Tally.\n";
 
 struct Options {
     std::optional<int> port;
@@ -35,36 +41,36 @@ struct Options {
     QDate to;
 };
 
-std::optional<Options> parse(const QStringList &args)
+// The options, or the usage error to say.
+std::variant<Options, QString> parse(const QCommandLineParser &parser)
 {
     Options options;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        const auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (arg == u"--port") {
-            bool ok = false;
-            const int port = value().toInt(&ok);
-            if (!ok || port < 1 || port > 65535)
-                return std::nullopt;
-            options.port = port;
-        } else if (arg == u"--file") {
-            options.file = value();
-        } else if (arg == u"--type") {
-            options.type = value();
-        } else if (arg == u"--from") {
-            options.from = QDate::fromString(value(), u"yyyyMMdd"_qs);
-        } else if (arg == u"--to") {
-            options.to = QDate::fromString(value(), u"yyyyMMdd"_qs);
-        } else if (options.command.isEmpty()) {
-            options.command = arg;
-        } else if (options.argument.isEmpty()) {
-            options.argument = arg;
-        } else {
-            return std::nullopt;
-        }
+    if (parser.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        const int port = parser.value(QStringLiteral("port")).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return QStringLiteral("The port is a number from 1 to 65535.");
+        options.port = port;
     }
+    options.file = parser.value(QStringLiteral("file"));
     if (options.port.has_value() == !options.file.isEmpty())
-        return std::nullopt;
+        return QStringLiteral("Name either --port or --file.");
+    options.type = parser.value(QStringLiteral("type"));
+    for (const auto &[name, date] :
+         {std::pair{QStringLiteral("from"), &options.from}, std::pair{QStringLiteral("to"), &options.to}}) {
+        if (!parser.isSet(name))
+            continue;
+        *date = QDate::fromString(parser.value(name), Qt::ISODate);
+        if (!date->isValid())
+            return QStringLiteral("--%1 takes a date as yyyy-MM-dd.").arg(name);
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return QStringLiteral("Name a command.");
+    if (positional.size() > 2)
+        return QStringLiteral("Too many arguments: %1.").arg(positional.mid(2).join(u' '));
+    options.command = positional.at(0);
+    options.argument = positional.value(1);
     return options;
 }
 
@@ -113,7 +119,7 @@ QCoro::Task<int> run(Options options)
         } else if (options.command == u"count") {
             if (live && (options.type.isEmpty() || !options.from.isValid() || !options.to.isValid())) {
                 out.flush();
-                std::fputs(usage, stderr);
+                std::fputs("corvane-tally: count needs --type, --from and --to. See --help.\n", stderr);
                 co_return 2;
             }
             QByteArray text;
@@ -134,7 +140,10 @@ QCoro::Task<int> run(Options options)
             const QByteArray text = readReply(options.file);
             std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
         } else {
-            std::fputs(usage, stderr);
+            out.flush();
+            std::fprintf(stderr, "corvane-tally: %s is not a command%s. See --help.\n",
+                         qPrintable((options.command + QLatin1Char(' ') + options.argument).trimmed()),
+                         live ? " with --port" : " with --file");
             co_return 2;
         }
     } catch (const TallyException &e) {
@@ -150,16 +159,18 @@ QCoro::Task<int> run(Options options)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--help"))) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    const std::optional<Options> options = parse(QCoreApplication::arguments());
-    if (!options) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    CommandLine commandLine("corvane-tally", usage);
+    commandLine.addOption({QStringLiteral("port"), QStringLiteral("Tally's port."), QStringLiteral("N")});
+    commandLine.addOption({QStringLiteral("file"), QStringLiteral("A saved reply."), QStringLiteral("FILE")});
+    commandLine.addOption({QStringLiteral("type"), QStringLiteral("A voucher type."), QStringLiteral("T")});
+    commandLine.addOption({QStringLiteral("from"), QStringLiteral("First day."), QStringLiteral("DATE")});
+    commandLine.addOption({QStringLiteral("to"), QStringLiteral("Last day."), QStringLiteral("DATE")});
+    if (const std::optional<int> done = commandLine.parse(QCoreApplication::arguments()))
+        return *done;
+    const std::variant<Options, QString> options = parse(commandLine.parser());
+    if (const QString *problem = std::get_if<QString>(&options))
+        return commandLine.usageFailed(*problem);
     TallyClient::setDefaultMaxReplyBytes(AppSettings::load().maxTallyReplyBytes());
     // Exceptions are caught inside run(): QCoro::waitFor does not return from a task that throws.
-    return QCoro::waitFor(run(*options));
+    return QCoro::waitFor(run(std::get<Options>(options)));
 }

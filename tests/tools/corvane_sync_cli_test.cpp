@@ -192,8 +192,14 @@ private Q_SLOTS:
 
     void usageAndSigningIn()
     {
-        QCOMPARE(cli({u"--help"_qs}).exitCode, 0);
-        QVERIFY(cli({u"--help"_qs}).out.contains(u"corvane-sync-cli to-tally --company KEY"_qs));
+        for (const QString &help : {u"--help"_qs, u"-h"_qs}) {
+            QCOMPARE(cli({help}).exitCode, 0);
+            QVERIFY(cli({help}).out.contains(u"corvane-sync-cli to-tally --company KEY"_qs));
+        }
+        QCOMPARE(cli({u"-v"_qs}).out, u"corvane-sync-cli "_qs + Fmt::currentVersion + u"\n"_qs);
+        const Run unknown = cli({u"--bogus"_qs});
+        QCOMPARE(unknown.exitCode, 2);
+        QCOMPARE(unknown.error(), u"Unknown option 'bogus'. See --help."_qs);
         for (const QStringList &args :
              {QStringList{}, QStringList{u"sync"_qs}, QStringList{u"to-tally"_qs},
               QStringList{u"to-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"30-06-2024"_qs}}) {

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(first[1].endsWith(u"-00000023"_qs) || !first[1].isEmpty());
 
         const Run count = tool({u"--port"_qs, m_port, u"count"_qs, u"--type"_qs, u"Sales"_qs, u"--from"_qs,
-                                u"20240101"_qs, u"--to"_qs, u"20241231"_qs});
+                                u"2024-01-01"_qs, u"--to"_qs, u"2024-12-31"_qs});
         QCOMPARE(count.out, u"2\n"_qs);
     }
 
@@ -99,6 +99,36 @@ private Q_SLOTS:
         QCOMPARE(refused.exitCode, 1);
         QVERIFY(refused.err.startsWith(u"Cannot reach Tally on port "_qs + port));
         QCOMPARE(tool({u"ping"_qs}).exitCode, 2);
+    }
+
+    // Usage errors are one line naming what is wrong; -h and -v answer as in the other programs.
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said"); // the start of standard output (0) or the error line (2)
+        QTest::newRow("help") << QStringList{u"-h"_qs} << 0 << u"Usage: corvane-tally --port N ping"_qs;
+        QTest::newRow("version") << QStringList{u"--version"_qs} << 0 << u"corvane-tally "_qs;
+        QTest::newRow("neither port nor file")
+            << QStringList{u"ping"_qs} << 2
+            << u"corvane-tally: Name either --port or --file. See --help.\n"_qs;
+        QTest::newRow("date as the other program writes it")
+            << QStringList{u"--port"_qs, u"9000"_qs, u"count"_qs, u"--from"_qs, u"20240101"_qs} << 2
+            << u"corvane-tally: --from takes a date as yyyy-MM-dd. See --help.\n"_qs;
+        QTest::newRow("unknown option")
+            << QStringList{u"--bogus"_qs} << 2 << u"corvane-tally: Unknown option 'bogus'. See --help.\n"_qs;
+    }
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        const Run run = tool(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0)
+            QVERIFY2(run.out.startsWith(said), qPrintable(run.out));
+        else
+            QCOMPARE(run.err, said);
     }
 };
 

@@ -38,6 +38,9 @@ QCoro::Task<bool> SessionScreens::signOut()
 
 void SessionScreens::showEnd(Session::Ending how)
 {
+    // A result or question of the session that ended (one that waited behind the sign-out question) is
+    // not shown over the sign-in screen.
+    m_feedback.withdrawAll();
     const bool onSignIn = m_navigator.currentRoute() == Routes::login;
     if (!onSignIn || m_navigator.depth() != 1)
         m_navigator.replaceAll(Routes::login);

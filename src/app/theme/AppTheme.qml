@@ -38,6 +38,9 @@ QtObject {
     readonly property color sidebarMuted: "#64748B"
     readonly property color notice: "#323232"            // the plain notification
     readonly property color checkBorder: "#D1D5DB"
+    // The keyboard focus ring: 5.7:1 against the page, 6.3:1 against a card; on the sidebar 8:1.
+    readonly property color focusRing: "#2B59C3"
+    readonly property color focusRingOnDark: "#93B4FF"
 
     // Type. Sizes are given in logical pixels; fractional ones go through points (1 px = 0.75 pt).
     function pt(pixels) { return pixels * 0.75 }

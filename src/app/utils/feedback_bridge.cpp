@@ -72,3 +72,26 @@ void FeedbackBridge::answer(int id, bool confirmed)
     // The dialog that answered is still closing: the next request opens it on the next pass.
     QMetaObject::invokeMethod(this, &FeedbackBridge::showNext, Qt::QueuedConnection);
 }
+
+void FeedbackBridge::withdrawAll()
+{
+    if (m_queue.empty())
+        return;
+    std::deque<Pending> withdrawn;
+    withdrawn.swap(m_queue);
+    m_shownId = 0;
+    QList<int> ids;
+    for (const Pending &pending : withdrawn) {
+        m_answers[pending.id] = false;
+        ids.append(pending.id);
+    }
+    Q_EMIT this->withdrawn();
+    // The askers resume on the next pass, not inside whatever called this.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ids] {
+            for (const int id : ids)
+                Q_EMIT answered(id, false);
+        },
+        Qt::QueuedConnection);
+}

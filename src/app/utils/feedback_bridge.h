@@ -24,6 +24,7 @@ public:
     void dismiss() override;
     QCoro::Task<bool> confirm(Confirmation confirmation) override;
     QCoro::Task<> showImportResult(const TallyImportResult &result) override;
+    void withdrawAll() override;
 
     Q_INVOKABLE void answer(int id, bool confirmed);
 
@@ -40,6 +41,8 @@ Q_SIGNALS:
     void answered(int id, bool confirmed);
     // result: a TallyImportResult; the shell calls answer(id, true) when the dialog is closed.
     void importResultRequested(int id, const QVariant &result);
+    // The shell closes whatever question or result it shows, without answering.
+    void withdrawn();
 
 private:
     struct Pending {

@@ -37,6 +37,9 @@ public:
     virtual QCoro::Task<bool> confirm(Confirmation confirmation) = 0;
     // Shows an import result in a modal dialog; completes once it is closed.
     virtual QCoro::Task<> showImportResult(const TallyImportResult &result) = 0;
+    // Takes back every question and result shown or waiting (the screens they were for are gone): each
+    // question is answered no, and nothing of them stays on screen.
+    virtual void withdrawAll() {}
 };
 
 // How bindings find the window's feedback in the service registry (the window owns it).

@@ -34,6 +34,11 @@ Button {
     bottomPadding: 0
     Layout.fillWidth: expand
     hoverEnabled: true
+    // For screen readers: the label, or for an icon-only button its tool tip.
+    text: label
+    Accessible.name: label.length > 0 ? label : ToolTip.text
+    Accessible.description: busy ? "Working" : ""
+    focusPolicy: Qt.StrongFocus
 
     onClicked: if (enabled && !busy && pressAction) pressAction()
     // Enter presses a focused button, as Space does.
@@ -90,5 +95,6 @@ Button {
                                                                 : Qt.lighter(button.tone, 1.6))
         border.width: button.outlined && !button.plain ? 1 : 0
         border.color: button.danger ? AppTheme.danger : AppTheme.fieldBorder
+        FocusRing { shown: button.visualFocus }
     }
 }

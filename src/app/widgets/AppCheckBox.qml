@@ -13,6 +13,9 @@ CheckBox {
     rightInset: 0
     padding: 4
     spacing: 8
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
 
     indicator: Rectangle {
         objectName: "checkIndicator"
@@ -23,7 +26,8 @@ CheckBox {
         radius: AppTheme.checkRadius
         color: box.checkState !== Qt.Unchecked ? AppTheme.accent : "transparent"
         border.width: box.checkState !== Qt.Unchecked ? 0 : AppTheme.checkBorderWidth
-        border.color: box.visualFocus ? AppTheme.accent : AppTheme.checkBorder
+        border.color: AppTheme.checkBorder
+        FocusRing { shown: box.visualFocus; baseRadius: AppTheme.checkRadius; anchors.margins: -3 }
         MaterialIcon {
             anchors.centerIn: parent
             visible: box.checkState !== Qt.Unchecked

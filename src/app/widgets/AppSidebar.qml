@@ -19,6 +19,17 @@ Rectangle {
         { label: "Settings", icon: "settings", route: RouteNames.settings }
     ]
 
+    // The entry `step` places after (or before) this one among those shown, for Up and Down.
+    function neighbour(entry, step) {
+        const shown = []
+        for (const child of column.children) {
+            if (child.objectName.startsWith("entry_") && child.visible)
+                shown.push(child)
+        }
+        const at = shown.indexOf(entry)
+        return at < 0 ? null : shown[Math.max(0, Math.min(shown.length - 1, at + step))]
+    }
+
     objectName: "sidebar"
     width: compact ? AppTheme.sidebarCompactWidth : AppTheme.sidebarWidth
     color: AppTheme.sidebar
@@ -38,8 +49,27 @@ Rectangle {
         color: current ? AppTheme.sidebarCurrent : (hover.hovered ? AppTheme.sidebarHover : "transparent")
         HoverHandler { id: hover }
         TapHandler { onTapped: PageFrame.go(entry.route) }
-        ToolTip.visible: sidebar.compact && hover.hovered
-        ToolTip.text: label
+        // In the Tab order; Enter or Space opens it, Up and Down move between the entries.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: PageFrame.go(entry.route)
+        Keys.onEnterPressed: PageFrame.go(entry.route)
+        Keys.onSpacePressed: PageFrame.go(entry.route)
+        Keys.onUpPressed: { const to = sidebar.neighbour(entry, -1); if (to) to.forceActiveFocus(Qt.TabFocusReason) }
+        Keys.onDownPressed: { const to = sidebar.neighbour(entry, 1); if (to) to.forceActiveFocus(Qt.TabFocusReason) }
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.description: current ? "Current page" : ""
+        Accessible.onPressAction: PageFrame.go(entry.route)
+        FocusRing { shown: entry.activeFocus; onDark: true; anchors.margins: -2; baseRadius: 8 }
+        // The tool tip of the compact column shows beside the entry, never over the next one.
+        ToolTip {
+            objectName: "entryTip"
+            visible: sidebar.compact && (hover.hovered || entry.activeFocus)
+            text: entry.label
+            delay: 300
+            x: entry.width + 8
+            y: (entry.height - height) / 2
+        }
         Row {
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
@@ -56,6 +86,7 @@ Rectangle {
     }
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
         spacing: 4
 
@@ -145,7 +176,10 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: sidebar.compact
                 contentItem: MaterialIcon { name: "logout"; color: AppTheme.sidebarText }
-                ToolTip.visible: hovered
+                background: FocusRing { shown: parent.visualFocus; onDark: true; anchors.margins: 0 }
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Sign out"
+                ToolTip.visible: hovered || visualFocus
                 ToolTip.text: "Sign out"
                 onClicked: PageFrame.signOut()
             }

@@ -15,21 +15,34 @@ Dialog {
     property bool danger: false
     property bool confirmed: false
 
+    property bool withdrawn: false
+
     signal answered(int requestId, bool confirmed)
+
+    // Closes without answering (the question was taken back).
+    function withdraw() {
+        withdrawn = true
+        close()
+    }
 
     objectName: "confirmDialog"
     modal: true
+    // The open dialog owns the keyboard: nothing behind it reacts, Tab goes round its two buttons.
+    focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 32)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+    Accessible.description: message
     background: Rectangle { radius: 12; color: AppTheme.surface }
     header: null // the title is drawn in the content, under the badge
 
-    onAboutToShow: confirmed = false
+    onAboutToShow: { confirmed = false; withdrawn = false }
     // A question with consequences (danger) starts on Cancel, so Enter or Space alone never confirms it.
     onOpened: (danger ? cancelButton : confirmButton).forceActiveFocus(Qt.TabFocusReason)
-    onClosed: answered(requestId, confirmed)
+    onClosed: if (!withdrawn) answered(requestId, confirmed)
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -73,6 +86,8 @@ Dialog {
                 label: "Cancel"
                 outlined: true
                 pressAction: () => dialog.close()
+                KeyNavigation.tab: confirmButton
+                KeyNavigation.backtab: confirmButton
             }
             AppButton {
                 id: confirmButton
@@ -82,6 +97,8 @@ Dialog {
                 label: dialog.confirmLabel
                 danger: dialog.danger
                 pressAction: () => { dialog.confirmed = true; dialog.close() }
+                KeyNavigation.tab: cancelButton
+                KeyNavigation.backtab: cancelButton
             }
         }
     }

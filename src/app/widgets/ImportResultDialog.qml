@@ -10,16 +10,30 @@ Dialog {
     property int requestId: 0
     property var importResult
 
+    property bool withdrawn: false
+
     signal done(int requestId)
+
+    // Closes without answering (the result was taken back).
+    function withdraw() {
+        withdrawn = true
+        close()
+    }
 
     objectName: "importResultDialog"
     modal: true
+    // The open dialog owns the keyboard: Close has the focus, Enter, Space or Escape closes.
+    focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(560, (parent ? parent.width : 560) - 32)
     padding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { radius: 20; color: AppTheme.page }
-    onClosed: done(requestId)
+    onAboutToShow: withdrawn = false
+    onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: if (!withdrawn) done(requestId)
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Tally response"
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -29,7 +43,10 @@ Dialog {
             result: dialog.importResult
         }
         AppButton {
+            id: closeButton
             objectName: "closeResult"
+            KeyNavigation.tab: closeButton
+            KeyNavigation.backtab: closeButton
             Layout.alignment: Qt.AlignRight
             label: "Close"
             pressAction: () => dialog.close()
