@@ -288,13 +288,34 @@ private Q_SLOTS:
         QVERIFY(visibleNamed(m_app->window()->contentItem(), u"lastResult"_qs).isEmpty());
     }
 
+    // The sidebar is in the Tab order: Up and Down move between its entries, Enter opens one, and the
+    // entry with the keyboard shows the focus ring.
+    void sidebarFromTheKeyboard()
+    {
+        m_app->navigator().push(Routes::master, demoKey);
+        QTRY_VERIFY(masters() && m_app->settled());
+        QQuickWindow *window = m_app->window();
+        QQuickItem *fromTally = item(u"entry_/master-from-tally"_qs);
+        for (int i = 0; i < 20 && !fromTally->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(fromTally->hasActiveFocus());
+        QVERIFY(fromTally->findChild<QQuickItem *>(u"focusRing"_qs)->isVisible());
+        QTest::keyClick(window, Qt::Key_Down);
+        QVERIFY(item(u"entry_/master"_qs)->hasActiveFocus());
+        QVERIFY(!fromTally->findChild<QQuickItem *>(u"focusRing"_qs)->isVisible());
+        QTest::keyClick(window, Qt::Key_Up);
+        QVERIFY(fromTally->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::masterFromTally);
+    }
+
     void mastersFromTheKeyboard()
     {
         m_app->navigator().push(Routes::master, demoKey);
         QTRY_VERIFY(masters() && m_app->settled());
         QQuickWindow *window = m_app->window();
         QQuickItem *ledgers = item(u"masterCard_ledger"_qs)->findChild<QQuickItem *>(u"sendMaster"_qs);
-        for (int i = 0; i < 8 && !ledgers->hasActiveFocus(); ++i)
+        for (int i = 0; i < 20 && !ledgers->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(ledgers->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);

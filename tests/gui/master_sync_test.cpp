@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item(u"choose_ledger"_qs));
         QTRY_VERIFY(m_app->settled());
         QQuickWindow *window = m_app->window();
-        for (int i = 0; i < 4 && !item(u"choose_ledger"_qs)->hasActiveFocus(); ++i)
+        for (int i = 0; i < 20 && !item(u"choose_ledger"_qs)->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"choose_ledger"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Return);

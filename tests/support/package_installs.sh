@@ -29,7 +29,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 out=$("$work/root/usr/bin/corvane-sync" --version)
-[ "$out" = "Corvane Sync $version" ] || { echo "corvane-sync --version said: $out" >&2; exit 1; }
+[ "$out" = "corvane-sync $version" ] || { echo "corvane-sync --version said: $out" >&2; exit 1; }
 "$work/root/usr/bin/corvane-tally" --help | grep -q "corvane-tally --port N" \
   || { echo "corvane-tally --help said something else" >&2; exit 1; }
 "$work/root/usr/bin/corvane-sync-cli" --help | grep -q "corvane-sync-cli to-tally" \

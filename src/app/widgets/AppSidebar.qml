@@ -22,7 +22,8 @@ Rectangle {
     // The entry `step` places after (or before) this one among those shown, for Up and Down.
     function neighbour(entry, step) {
         const shown = []
-        for (const child of column.children) {
+        for (let i = 0; i < column.children.length; ++i) {
+            const child = column.children[i]
             if (child.objectName.startsWith("entry_") && child.visible)
                 shown.push(child)
         }
