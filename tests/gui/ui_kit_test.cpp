@@ -333,6 +333,49 @@ private Q_SLOTS:
         QCOMPARE(app->feedback().pendingCount(), 0);
     }
 
+    // An open question owns the keyboard: the safe button has the focus, Tab goes round the two buttons
+    // only, Enter presses the focused one. Taken back (the session ended), the question answers no and
+    // the result waiting behind it is never shown.
+    void dialogsOwnTheKeyboardAndCanBeWithdrawn()
+    {
+        const auto app = shell();
+        QVERIFY(app);
+        QQuickWindow *window = app->window();
+        auto *dialog = window->findChild<QObject *>(u"confirmDialog"_qs);
+        auto *cancel = window->findChild<QQuickItem *>(u"cancelButton"_qs);
+        auto *confirm = window->findChild<QQuickItem *>(u"confirmButton"_qs);
+        for (const bool danger : {true, false}) {
+            auto asked =
+                confirmDialog(app->feedback(), u"Send?"_qs, u"Sure?"_qs, u"Send"_qs, u"upload"_qs, danger);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QQuickItem *safe = danger ? cancel : confirm;
+            QTRY_VERIFY(safe->hasActiveFocus());
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY(safe->hasActiveFocus()); // round the two, never behind
+            QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY((danger ? confirm : cancel)->hasActiveFocus());
+            QTest::keyClick(window, Qt::Key_Return);
+            QCOMPARE(QCoro::waitFor(std::move(asked)), danger);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+
+        auto question =
+            confirmDialog(app->feedback(), u"Sign out?"_qs, u"Sure?"_qs, u"Sign out"_qs, u"logout"_qs, true);
+        TallyImportResult result;
+        result.understood = true;
+        result.created = 1;
+        auto shown = app->feedback().showImportResult(result);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        app->feedback().withdrawAll();
+        QVERIFY(!QCoro::waitFor(std::move(question)));
+        QCoro::waitFor(std::move(shown));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::qWait(100);
+        QVERIFY(!window->findChild<QObject *>(u"importResultDialog"_qs)->property("visible").toBool());
+        QCOMPARE(app->feedback().pendingCount(), 0);
+    }
+
     void chipSearchFromNineOptionsMatchingAnyCase()
     {
         const QByteArray eight =

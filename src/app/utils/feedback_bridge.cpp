@@ -35,27 +35,51 @@ QCoro::Task<> FeedbackBridge::showImportResult(const TallyImportResult &result)
     co_await asking;
 }
 
+FeedbackBridge::~FeedbackBridge()
+{
+    // Askers still waiting get no; their screens are going with the window.
+    for (auto &[id, answer] : m_waiting) {
+        if (answer)
+            Q_EMIT answer->given(false);
+    }
+}
+
 QCoro::Task<bool> FeedbackBridge::ask(std::function<void(int id)> show)
 {
     const int id = ++m_lastId;
+    // Listened to before the request is shown, so an answer given at once is not missed. The answer
+    // lives in this frame: if the asker is cut off, it goes with it, and so does any answer on its way.
+    FeedbackAnswer answer;
+    auto awaited = qCoro(&answer, &FeedbackAnswer::given);
+    m_waiting[id] = &answer;
     m_queue.push_back(Pending{id, [id, show = std::move(show)] { show(id); }});
     showNext();
-    QPointer<FeedbackBridge> guard(this);
-    while (guard) {
-        // The answer may have come while the request was being shown.
-        if (const auto answered = m_answers.find(id); answered != m_answers.end()) {
-            const bool confirmed = answered->second;
-            m_answers.erase(answered);
-            co_return confirmed;
-        }
-        auto awaited = qCoro(this, &FeedbackBridge::answered);
-        co_await awaited;
-    }
-    co_return false;
+    const bool confirmed = co_await awaited;
+    co_return confirmed;
+}
+
+void FeedbackBridge::give(int id, bool confirmed)
+{
+    const auto waiting = m_waiting.find(id);
+    if (waiting == m_waiting.end())
+        return;
+    const QPointer<FeedbackAnswer> answer = waiting->second;
+    m_waiting.erase(waiting);
+    if (answer)
+        Q_EMIT answer->given(confirmed);
 }
 
 void FeedbackBridge::showNext()
 {
+    // Requests whose askers are gone are passed over.
+    while (!m_queue.empty()) {
+        const auto waiting = m_waiting.find(m_queue.front().id);
+        if (waiting != m_waiting.end() && waiting->second)
+            break;
+        if (waiting != m_waiting.end())
+            m_waiting.erase(waiting);
+        m_queue.pop_front();
+    }
     if (m_queue.empty() || m_queue.front().id == m_shownId)
         return;
     m_shownId = m_queue.front().id;
@@ -67,8 +91,7 @@ void FeedbackBridge::answer(int id, bool confirmed)
     if (m_queue.empty() || m_queue.front().id != id)
         return; // not the request on screen (answered already)
     m_queue.pop_front();
-    m_answers[id] = confirmed;
-    Q_EMIT answered(id, confirmed);
+    give(id, confirmed);
     // The dialog that answered is still closing: the next request opens it on the next pass.
     QMetaObject::invokeMethod(this, &FeedbackBridge::showNext, Qt::QueuedConnection);
 }
@@ -80,18 +103,7 @@ void FeedbackBridge::withdrawAll()
     std::deque<Pending> withdrawn;
     withdrawn.swap(m_queue);
     m_shownId = 0;
-    QList<int> ids;
-    for (const Pending &pending : withdrawn) {
-        m_answers[pending.id] = false;
-        ids.append(pending.id);
-    }
     Q_EMIT this->withdrawn();
-    // The askers resume on the next pass, not inside whatever called this.
-    QMetaObject::invokeMethod(
-        this,
-        [this, ids] {
-            for (const int id : ids)
-                Q_EMIT answered(id, false);
-        },
-        Qt::QueuedConnection);
+    for (const Pending &pending : withdrawn)
+        give(pending.id, false);
 }

@@ -3,11 +3,24 @@
 #include "user_feedback.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <QtQml/qqmlregistration.h>
 #include <deque>
 #include <functional>
 #include <unordered_map>
+
+// The one answer to one modal request. A signal of its own, emitted once, for the asker to await: the
+// bridge's signals may fire many times while an awaiter is queued, which an awaiter cannot survive.
+class FeedbackAnswer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void given(bool confirmed);
+};
 
 // The window's side of UserFeedback: requests go to the QML shell as signals, and the shell answers
 // confirmations through answer(). Modal requests (confirmations, import results) wait in a queue: one is
@@ -19,6 +32,7 @@ class FeedbackBridge : public QObject, public UserFeedback {
 
 public:
     using QObject::QObject;
+    ~FeedbackBridge() override;
 
     void notify(const Notification &notification) override;
     void dismiss() override;
@@ -38,7 +52,6 @@ Q_SIGNALS:
     void dismissRequested();
     void confirmationRequested(int id, const QString &title, const QString &message,
                                const QString &confirmLabel, const QString &icon, bool danger);
-    void answered(int id, bool confirmed);
     // result: a TallyImportResult; the shell calls answer(id, true) when the dialog is closed.
     void importResultRequested(int id, const QVariant &result);
     // The shell closes whatever question or result it shows, without answering.
@@ -52,9 +65,10 @@ private:
 
     QCoro::Task<bool> ask(std::function<void(int id)> show);
     void showNext();
+    void give(int id, bool confirmed);
 
     int m_lastId = 0;
     int m_shownId = 0;
     std::deque<Pending> m_queue;
-    std::unordered_map<int, bool> m_answers; // answered, not yet taken by their caller
+    std::unordered_map<int, QPointer<FeedbackAnswer>> m_waiting; // of the requests in the queue
 };
