@@ -531,7 +531,7 @@ int TallyStandIn::start(int port)
         else if (faults.unknownRequest)
             body = unknownRequestReply();
         else if (faults.noCompany)
-            body = noCompanyReply(company().name);
+            body = noCompanyReply("");
         const bool refusedPeriod =
             faults.noPeriodCheck && request.body.find("Voucher Period Check") != std::string::npos;
         if (refusedPeriod)

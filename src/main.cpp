@@ -34,10 +34,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Corvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Corvane Sync"));
     QGuiApplication::setApplicationVersion(Fmt::currentVersion);
+    // The desktop matches the window to its entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane-sync"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     ShellOptions options = ShellOptions::standard();
+    options.fitToScreen = true;
     // One window per settings folder: a second start brings the first one forward and ends.
     SingleInstance instance(QFileInfo(options.storePath).absolutePath());
     if (instance.claim() == SingleInstance::Role::forward) {

@@ -15,9 +15,13 @@
 #include "app/widgets/page_frame.h"
 
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcShell, "corvane.shell", QtWarningMsg)
@@ -96,8 +100,12 @@ bool AppShell::start()
     if (m_engine->rootObjects().isEmpty())
         return false;
 
-    // Start-up time as the user feels it; shown with QT_LOGGING_RULES="corvane.shell.info=true".
     QQuickWindow *root = window();
+    root->setIcon(windowIcon());
+    if (m_options.fitToScreen)
+        fitToScreen(*root);
+
+    // Start-up time as the user feels it; shown with QT_LOGGING_RULES="corvane.shell.info=true".
     connect(
         root, &QQuickWindow::frameSwapped, this,
         [this, root] {
@@ -111,6 +119,43 @@ bool AppShell::start()
     for (const QString &notice : notices)
         showNotice(notice);
     return true;
+}
+
+QIcon AppShell::windowIcon()
+{
+    // The mark of the sidebar (the sync glyph on the accent tile), drawn from the bundled icon font at
+    // the sizes a desktop asks for; the package installs the same as a scalable icon.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2B, 0x59, 0xC3));
+        painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+        QFont font(QStringLiteral("Material Icons Round"));
+        font.setPixelSize(qRound(size * 0.72));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("sync"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void AppShell::fitToScreen(QQuickWindow &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return;
+    // Room for the title bar the window manager adds.
+    const QRect free = screen->availableGeometry().adjusted(0, 0, 0, -40);
+    const QSize size(std::max(window.minimumWidth(), std::min(window.width(), free.width())),
+                     std::max(window.minimumHeight(), std::min(window.height(), free.height())));
+    window.resize(size);
+    window.setPosition(free.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 QQuickWindow *AppShell::window() const

@@ -13,6 +13,7 @@
 
 class Navigator;
 class PageFrame;
+class QIcon;
 class FeedbackBridge;
 class Session;
 class SessionScreens;
@@ -23,6 +24,9 @@ class QQuickWindow;
 struct ShellOptions {
     AppSettings settings;
     QString storePath;
+    // The window starts no larger than the screen's free area (the desktop application; tests and
+    // screenshots keep the 1280 × 800 of the window's own size).
+    bool fitToScreen = false;
 
     // The standard locations of the operating-system user.
     static ShellOptions standard();
@@ -45,6 +49,8 @@ public:
     Navigator &navigator() { return *m_navigator; }
     QQmlApplicationEngine &engine() { return *m_engine; }
     QQuickWindow *window() const;
+    // The window's icon, at every size a desktop shows.
+    static QIcon windowIcon();
     FeedbackBridge &feedback() { return *m_feedback; }
     Session &session() { return *m_session; }
     // Asks, then signs out (the sidebar's button); true when the user confirmed and was signed out.
@@ -55,6 +61,7 @@ public:
     void bringForward();
 
 private:
+    static void fitToScreen(QQuickWindow &window);
     void showNotice(const QString &message);
     QCoro::Task<> signOutPressed();
 

@@ -137,8 +137,8 @@ private Q_SLOTS:
         getter()->start();
         if (noCompany) {
             QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
-            QVERIFY(
-                m_app->textOf(u"snackMessage"_qs).startsWith(u"Tally refused the request: Could not set"_qs));
+            QVERIFY(m_app->textOf(u"snackMessage"_qs)
+                        .startsWith(u"No company is open in Tally. Open the company"_qs));
         } else {
             QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Nothing found"_qs);
             QCOMPARE(m_app->textOf(u"snackMessage"_qs),

@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QIcon>
 #include <QTest>
 
 #include "support/protected_storage.h"
@@ -197,6 +198,10 @@ private Q_SLOTS:
         QVERIFY(!item(u"entry_/details"_qs)); // no company yet
         QCOMPARE(item(u"avatarInitial"_qs)->property("text").toString(), u"A"_qs);
         QCOMPARE(item(u"appVersion"_qs)->property("text").toString(), u"v1.0.9"_qs);
+        // The title bar and the task list show the application's own icon.
+        const QIcon icon = m_shell->window()->icon();
+        QVERIFY(icon.availableSizes().contains(QSize(48, 48)));
+        QCOMPARE(icon.pixmap(48).toImage().pixelColor(24, 2), QColor(0x2B, 0x59, 0xC3));
 
         m_shell->window()->setWidth(999);
         QTRY_COMPARE(item(u"sidebar"_qs)->width(), 64.0);

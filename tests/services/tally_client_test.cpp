@@ -75,7 +75,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("offline");
-        QTest::newRow("http 500") << 1 << u"Tally replied with HTTP 500."_qs << false;
+        QTest::newRow("http 500")
+            << 1
+            << u"Something other than Tally answers on port %1 (HTTP 500). Check the port in "
+               "Settings."_qs
+            << false;
         QTest::newRow("deadline passed")
             << 2 << u"Tally did not answer in time (port %1). Check that Tally is open and not busy."_qs
             << true;
@@ -322,8 +326,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown request")
             << false << u"Tally refused the request: Unknown Request, cannot be processed"_qs;
-        QTest::newRow("no company open")
-            << true << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+        QTest::newRow("no company open") << true
+                                         << u"No company is open in Tally. Open the company in Tally, then "
+                                            u"try again. (Tally: Could not set "
+                                            "'SVCurrentCompany' to '')"_qs;
     }
     void refusalsAreFailures()
     {

@@ -481,7 +481,15 @@ private Q_SLOTS:
             << QByteArray("<ENVELOPE><HEADER><VERSION>1</VERSION><STATUS>0</STATUS></HEADER><BODY><DATA>"
                           "<LINEERROR>Could not set 'SVCurrentCompany' to 'Demo Traders'</LINEERROR>"
                           "</DATA></BODY></ENVELOPE>")
-            << u"Tally refused the request: Could not set 'SVCurrentCompany' to 'Demo Traders'"_qs;
+            << u"Open 'Demo Traders' in Tally (it is not loaded), then try again. (Tally: Could not set "
+               "'SVCurrentCompany' to 'Demo Traders')"_qs;
+        QTest::newRow("no company open at all")
+            << QByteArray(
+                   "<ENVELOPE><HEADER><STATUS>0</STATUS></HEADER><BODY><DATA>"
+                   "<LINEERROR>Could not set 'SVCurrentCompany' to ''</LINEERROR></DATA></BODY></ENVELOPE>")
+            << u"No company is open in Tally. Open the company in Tally, then try again. (Tally: Could not "
+               u"set "
+               "'SVCurrentCompany' to '')"_qs;
         QTest::newRow("status 0 alone")
             << QByteArray("<ENVELOPE><HEADER><STATUS> 0 </STATUS></HEADER><BODY/></ENVELOPE>")
             << u"Tally refused the request."_qs;

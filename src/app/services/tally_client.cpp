@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -119,6 +120,19 @@ TallyException TallyClient::refused(const QString &words)
 {
     if (words.isEmpty())
         return TallyException(QStringLiteral("Tally refused the request."), false);
+    // Tally could not make a company current: none is open (an empty name), or the one named is not
+    // loaded. Said as what to do, with Tally's own words after it.
+    static const QRegularExpression noCompany(
+        QStringLiteral("^\\s*Could not set 'SVCurrentCompany' to '(.*)'\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = noCompany.match(words); match.hasMatch()) {
+        const QString company = match.captured(1).trimmed();
+        const QString whatToDo =
+            company.isEmpty()
+                ? QStringLiteral("No company is open in Tally. Open the company in Tally, then try again.")
+                : QStringLiteral("Open '%1' in Tally (it is not loaded), then try again.").arg(company);
+        return TallyException(whatToDo + QStringLiteral(" (Tally: %1)").arg(words.trimmed()), false);
+    }
     return TallyException(QStringLiteral("Tally refused the request: %1").arg(words), false);
 }
 
@@ -173,8 +187,14 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
                 .arg(port),
             false, effect == Effect::writes);
     }
-    if (status.isValid() && status.toInt() != 200)
-        throw TallyException(QStringLiteral("Tally replied with HTTP %1.").arg(status.toInt()), false);
+    // Tally answers every request with 200, its refusals too: anything else is another program.
+    if (status.isValid() && status.toInt() != 200) {
+        throw TallyException(QStringLiteral("Something other than Tally answers on port %1 (HTTP %2). Check "
+                                            "the port in Settings.")
+                                 .arg(port)
+                                 .arg(status.toInt()),
+                             false);
+    }
     if (read.timedOut && *sentWhole && effect == Effect::writes) {
         throw TallyException(
             QStringLiteral("Tally did not answer in time. It may still be importing: check Tally "

@@ -23,6 +23,9 @@ FieldDecoration {
     contentRight: 6
     focused: menu.opened || activeFocus
     activeFocusOnTab: true
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: label
+    Accessible.description: root.currentIndex >= 0 ? root.items[root.currentIndex].label : "Nothing chosen"
     // Space, Enter or the down arrow opens the list; the arrows and Enter work inside it.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -60,7 +63,10 @@ FieldDecoration {
     Menu {
         id: menu
         objectName: "dropdownMenu"
-        y: parent.height
+        // Under the whole field (its content starts right of a prefix icon).
+        parent: root
+        x: 0
+        y: root.height
         width: root.width
         onOpened: if (root.currentIndex >= 0) currentIndex = root.currentIndex
         onClosed: root.forceActiveFocus()
@@ -69,7 +75,9 @@ FieldDecoration {
             model: root.items
             MenuItem {
                 required property var modelData
-                text: modelData.label
+                // "&" is written doubled: a single one would be taken as a shortcut mark ("Sales &
+                // Services" would read "Sales _Services").
+                text: String(modelData.label).replace(/&/g, "&&")
                 font.pixelSize: 14
                 font.capitalization: Font.MixedCase
                 // No submenus and no check marks: their images would be loaded (and cached) for nothing.
