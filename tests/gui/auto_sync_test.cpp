@@ -341,7 +341,8 @@ private Q_SLOTS:
         storage()->setTallyVoucherTypes(demoKey, {u"Sales"_qs});
         open(Routes::autoSyncFromTally);
         QQuickWindow *window = m_app->window();
-        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+        QTRY_VERIFY(m_app->window()->activeFocusItem() &&
+                    item(u"fromDate"_qs)->isAncestorOf(m_app->window()->activeFocusItem()));
         for (int i = 0; i < 4 && !item(u"startSync"_qs)->hasActiveFocus(); ++i)
             QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(item(u"startSync"_qs)->hasActiveFocus());

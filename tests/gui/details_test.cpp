@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <string_view>
+
 #include "support/window_against_stand_ins.h"
 
 using sandbox::BackOfficeStandIn;
@@ -132,7 +134,8 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Tab);
         QTRY_VERIFY(item(u"stockGroup"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Tab);
-        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+        QTRY_VERIFY(m_app->window()->activeFocusItem() &&
+                    item(u"fromDate"_qs)->isAncestorOf(m_app->window()->activeFocusItem()));
         const QDate from = *form()->fromDate();
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(m_app->window()->findChild<QObject *>(u"datePicker"_qs)->property("opened").toBool());
@@ -140,12 +143,28 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(form()->fromDate(), std::optional<QDate>(from.addDays(8)));
-        QTRY_VERIFY(item(u"fromDate"_qs)->hasActiveFocus());
+        QTRY_VERIFY(m_app->window()->activeFocusItem() &&
+                    item(u"fromDate"_qs)->isAncestorOf(m_app->window()->activeFocusItem()));
 
-        // On through To to "View vouchers", which Space presses.
+        // To is typed: a date that does not exist is said under the field and kept for correcting; one
+        // in the other usual form is taken when the field is left.
         QTest::keyClick(window, Qt::Key_Tab);
-        QTRY_VERIFY(item(u"toDate"_qs)->hasActiveFocus());
+        QTRY_VERIFY(m_app->window()->activeFocusItem() &&
+                    item(u"toDate"_qs)->isAncestorOf(m_app->window()->activeFocusItem()));
+        const std::optional<QDate> to = form()->toDate();
+        for (const char c : std::string_view("31/02/2024"))
+            QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(item(u"toDate"_qs)->property("errorText").toString().startsWith(u"Type a date like"_qs));
+        QCOMPARE(form()->toDate(), to);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : std::string_view("2024-06-30"))
+            QTest::keyClick(window, c);
         QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_COMPARE(form()->toDate(), std::optional<QDate>(QDate(2024, 6, 30)));
+        QVERIFY(item(u"toDate"_qs)->property("errorText").toString().isEmpty());
+        QCOMPARE(item(u"toDate"_qs)->findChild<QObject *>(u"dateInput"_qs)->property("text").toString(),
+                 u"30 Jun 2024"_qs);
         QTRY_VERIFY(item(u"viewVouchers"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);

@@ -43,6 +43,32 @@ private Q_SLOTS:
         QCOMPARE(Fmt::dateText(input), expected);
     }
 
+    void parseTypedDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("expected"); // invalid: not read
+        QTest::newRow("as shown") << u"05 Apr 2024"_qs << QDate(2024, 4, 5);
+        QTest::newRow("one digit, lower case, spaces") << u"  5  apr 2024 "_qs << QDate(2024, 4, 5);
+        QTest::newRow("whole month") << u"30 September 2024"_qs << QDate(2024, 9, 30);
+        QTest::newRow("sept") << u"1 Sept 2024"_qs << QDate(2024, 9, 1);
+        QTest::newRow("dashes") << u"05-Apr-2024"_qs << QDate(2024, 4, 5);
+        QTest::newRow("day first, slashes") << u"31/12/2024"_qs << QDate(2024, 12, 31);
+        QTest::newRow("day first, dots") << u"5.4.2024"_qs << QDate(2024, 4, 5);
+        QTest::newRow("iso") << u"2024-06-30"_qs << QDate(2024, 6, 30);
+        QTest::newRow("no 31st of June") << u"31/06/2024"_qs << QDate();
+        QTest::newRow("month first is not read") << u"12/31/2024"_qs << QDate();
+        QTest::newRow("two letters") << u"5 ju 2024"_qs << QDate();
+        QTest::newRow("not a month") << u"5 Foo 2024"_qs << QDate();
+        QTest::newRow("two-digit year") << u"05/04/24"_qs << QDate();
+        QTest::newRow("empty") << QString() << QDate();
+    }
+    void parseTypedDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        QCOMPARE(Fmt::parseTypedDate(typed).value_or(QDate()), expected);
+    }
+
     void amount_data()
     {
         QTest::addColumn<std::optional<QString>>("input");

@@ -91,6 +91,37 @@ std::optional<QDate> Fmt::parseIsoDate(const QString &text)
     return date;
 }
 
+std::optional<QDate> Fmt::parseTypedDate(const QString &text)
+{
+    const QString typed = text.simplified();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
+    static const QRegularExpression named(
+        QStringLiteral("^(\\d{1,2})[ -]?([A-Za-z]{3,9})\\.?[ -]?(\\d{4})$"));
+    QDate date;
+    if (const QRegularExpressionMatch m = iso.match(typed); m.hasMatch()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const QRegularExpressionMatch d = dayFirst.match(typed); d.hasMatch()) {
+        date = QDate(d.captured(3).toInt(), d.captured(2).toInt(), d.captured(1).toInt());
+    } else if (const QRegularExpressionMatch n = named.match(typed); n.hasMatch()) {
+        static const char *const months[] = {"january",   "february", "march",    "april",
+                                             "may",       "june",     "july",     "august",
+                                             "september", "october",  "november", "december"};
+        const QString month = n.captured(2).toLower();
+        for (int i = 0; i < 12; ++i) {
+            const QLatin1String name(months[i]);
+            // The first three letters, or the whole name ("Sept" too).
+            if (month.size() >= 3 && name.startsWith(month)) {
+                date = QDate(n.captured(3).toInt(), i + 1, n.captured(1).toInt());
+                break;
+            }
+        }
+    }
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 QString Fmt::dateText(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())

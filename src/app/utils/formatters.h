@@ -29,6 +29,9 @@ public:
     // Reads an ISO 8601 date with optional time and zone; the calendar date it names (in UTC when a
     // zone is given), or nothing when the text is not such a date.
     static std::optional<QDate> parseIsoDate(const QString &text);
+    // Reads a date as a user types it: as shown ("5 Apr 2024", "05 April 2024", any case), day first with
+    // slashes, dashes or dots ("05/04/2024", "5-4-2024"), or yyyy-MM-dd. Nothing for anything else.
+    static std::optional<QDate> parseTypedDate(const QString &text);
 };
 
 // The text form of any JSON value; nothing for a missing value or JSON null.
