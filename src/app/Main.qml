@@ -38,6 +38,19 @@ ApplicationWindow {
         replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: stack.fadeMs } }
     }
 
+    // Back, as in a browser: Alt+Left, the Back key, or the back button of a mouse (never while a
+    // question or a result is open).
+    Shortcut {
+        sequences: ["Alt+Left", StandardKey.Back]
+        enabled: PageFrame.canGoBack && !confirmation.visible && !importResult.visible
+        onActivated: PageFrame.back()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        enabled: PageFrame.canGoBack && !confirmation.visible && !importResult.visible
+        onTapped: PageFrame.back()
+    }
+
     Connections {
         target: window.navigator
 

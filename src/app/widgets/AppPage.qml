@@ -50,9 +50,14 @@ Item {
                         objectName: "backButton"
                         visible: page.showBack && PageFrame.canGoBack
                         contentItem: MaterialIcon { name: "arrow_back"; color: AppTheme.textStrong }
-                        ToolTip.visible: hovered
+                        background: FocusRing { shown: parent.visualFocus; anchors.margins: 2 }
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.name: "Back"
+                        ToolTip.visible: hovered || visualFocus
                         ToolTip.text: "Back"
                         onClicked: PageFrame.back()
+                        Keys.onReturnPressed: PageFrame.back()
+                        Keys.onEnterPressed: PageFrame.back()
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

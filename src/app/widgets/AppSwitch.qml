@@ -13,6 +13,10 @@ Switch {
     rightInset: 0
     padding: 4
     spacing: 10
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
 
     indicator: Rectangle {
         objectName: "switchTrack"

@@ -46,6 +46,9 @@ FieldDecoration {
         clip: true
         activeFocusOnTab: true
         focus: root.autofocus
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.label
+        Accessible.description: root.errorText
         cursorDelegate: Rectangle { width: 1.5; color: AppTheme.accent; visible: input.cursorVisible }
         onAccepted: root.submitted()
         onTextEdited: root.edited(text)

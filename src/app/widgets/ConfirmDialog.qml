@@ -33,9 +33,6 @@ Dialog {
     width: Math.min(420, (parent ? parent.width : 420) - 32)
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-    Accessible.description: message
     background: Rectangle { radius: 12; color: AppTheme.surface }
     header: null // the title is drawn in the content, under the badge
 

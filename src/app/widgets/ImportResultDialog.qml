@@ -32,8 +32,6 @@ Dialog {
     onAboutToShow: withdrawn = false
     onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
     onClosed: if (!withdrawn) done(requestId)
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "Tally response"
 
     contentItem: ColumnLayout {
         spacing: 14

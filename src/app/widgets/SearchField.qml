@@ -28,6 +28,8 @@ FieldDecoration {
         clip: true
         activeFocusOnTab: true
         onTextEdited: root.edited(text)
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.label.length > 0 ? root.label : (root.placeholder.length > 0 ? root.placeholder : "Search")
 
         Label {
             visible: input.text.length === 0

@@ -58,6 +58,7 @@ AppPage {
             columns: root.columns
             headerCheckbox: AppCheckBox {
                 objectName: "selectAll"
+                Accessible.name: "Tick every row shown"
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: root.controller.shownCount > 0
                 checked: root.controller.allSelected
@@ -103,6 +104,7 @@ AppPage {
                         tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
+                            Accessible.name: "Tick " + "voucher " + row.number
                             enabled: row.hasId
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }

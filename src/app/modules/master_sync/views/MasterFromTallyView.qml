@@ -30,6 +30,9 @@ AppPage {
                 objectName: "choose_" + modelData.key
                 Layout.fillWidth: true
                 activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: card.modelData.title
+                Accessible.description: card.modelData.description
                 tapAction: () => root.controller.goToSync(card.modelData.key)
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -37,7 +40,8 @@ AppPage {
                         event.accepted = true
                     }
                 }
-                border.color: activeFocus ? AppTheme.accent : AppTheme.divider
+                border.color: AppTheme.divider
+                FocusRing { shown: card.activeFocus; baseRadius: AppTheme.radiusCard }
 
                 RowLayout {
                     width: parent.width

@@ -127,6 +127,7 @@ AppPage {
             columns: root.columns
             headerCheckbox: AppCheckBox {
                 objectName: "selectAll"
+                Accessible.name: "Tick every row shown"
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: root.controller.shownCount > 0
                 checked: root.controller.allSelected
@@ -168,6 +169,7 @@ AppPage {
                         tapAction: () => root.controller.toggleAt(row.index)
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
+                            Accessible.name: "Tick " + row.name
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
                         }
