@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,69 @@ private Q_SLOTS:
             u"0 of 3 companies"_qs);
         home()->setSearch(u"   "_qs);
         QCOMPARE(home()->shown()->rowCount(), 3);
+    }
+
+    // The search has the keyboard on arrival; Tab then goes through every company of a long list row by
+    // row, each focused control scrolled into view, and past the last row leaves the list; Shift+Tab
+    // comes back to it. A list that fits draws no scroll bar.
+    void aLongListFromTheKeyboard()
+    {
+        QTRY_VERIFY(item(u"companyList"_qs));
+        QVERIFY(!item(u"companyScroll"_qs)); // not drawn
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        const sandbox::BackOffice::Company model = data.companies.front();
+        for (int i = 0; i < 30; ++i) {
+            sandbox::BackOffice::Company company = model;
+            company.record["id"] = 100 + i;
+            company.record["company_name"] = "Company " + std::to_string(100 + i);
+            company.record["business_key"] = "key-" + std::to_string(100 + i);
+            data.companies.push_back(std::move(company));
+        }
+        m_app = std::make_unique<WindowAgainstStandIns>(true, std::move(data));
+        m_shell = m_app->shell.get();
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->navigator().currentRoute(), u"/home"_qs, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(home() && !home()->isLoading(), 5000);
+        settle();
+        QQuickWindow *window = m_app->window();
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    item(u"companySearch"_qs)->isAncestorOf(window->activeFocusItem()));
+        QTRY_VERIFY(item(u"companyScroll"_qs));
+        auto *list = item(u"companyList"_qs);
+        const int count = home()->shown()->rowCount();
+        QCOMPARE(count, 33);
+        const auto rowOf = [](QQuickItem *control) {
+            for (QQuickItem *p = control; p; p = p->parentItem()) {
+                if (p->objectName().startsWith(u"companyRow_"_qs))
+                    return p->objectName().mid(11).toInt();
+            }
+            return -1;
+        };
+        QSet<int> reached;
+        int lastRow = -1;
+        for (int i = 0; i < count * 4; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            QVERIFY(focused);
+            if (!list->isAncestorOf(focused)) {
+                if (!reached.isEmpty())
+                    break;
+                continue;
+            }
+            const int row = rowOf(focused);
+            QVERIFY2(row >= lastRow, qPrintable(QString::number(row)));
+            lastRow = row;
+            reached.insert(row);
+            const QRectF box =
+                focused->mapRectToItem(list, QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(box.top() >= -0.5 && box.bottom() <= list->height() + 0.5,
+                     qPrintable(QString::number(row)));
+        }
+        QCOMPARE(reached.size(), count);
+        QVERIFY(!list->isAncestorOf(window->activeFocusItem()));
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QVERIFY(list->isAncestorOf(window->activeFocusItem()));
+        QCOMPARE(window->activeFocusItem()->objectName(), u"companySettings"_qs);
+        QCOMPARE(rowOf(window->activeFocusItem()), count - 1);
     }
 
     void aNewerVersionIsOfferedOnceAndLaterKeepsItAway()

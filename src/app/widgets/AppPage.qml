@@ -18,6 +18,26 @@ Item {
     default property alias body: bodySlot.data
     readonly property real windowWidth: Window.window ? Window.window.width : width
 
+    // A control that takes the keyboard on a scrolling page is brought into view (with a little room).
+    Connections {
+        target: page.scroll ? page.Window.window : null
+        function onActiveFocusItemChanged() {
+            const focused = page.Window.activeFocusItem
+            let inside = false
+            for (let p = focused; p && !inside; p = p.parent)
+                inside = p === bodySlot
+            if (!inside || area.height <= 0)
+                return
+            const box = focused.mapToItem(area.contentItem, 0, 0, focused.width, focused.height)
+            const top = Math.max(0, box.y - 16)
+            const bottom = Math.min(area.contentHeight, box.y + box.height + 16)
+            if (top < area.contentY)
+                area.contentY = top
+            else if (bottom > area.contentY + area.height)
+                area.contentY = Math.min(top, bottom - area.height)
+        }
+    }
+
     AppSidebar {
         id: sidebar
         anchors.left: parent.left

@@ -10,6 +10,8 @@ AppPage {
     required property HomeController controller
     readonly property var columns: [{ label: "Company", flex: 3 }, { label: "", width: 420, align: "end" }]
 
+    StackView.onActivated: search.focusInput()
+
     title: "Companies"
     subtitle: "Choose a company to sync with Tally"
     actions: AppButton {
@@ -26,6 +28,7 @@ AppPage {
         spacing: 16
 
         SearchField {
+            id: search
             objectName: "companySearch"
             Layout.fillWidth: false // the field inside would otherwise stretch it
             Layout.preferredWidth: 320
