@@ -104,7 +104,8 @@ const char *const helpText =
     "period\n"
     "is the N days up to and including today with --days, else --from to --to (each defaults to today).\n"
     "A run begins with a line naming the company, the direction and the period, then one line per voucher\n"
-    "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail.\n"
+    "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail. The state is done, empty\n"
+    "(nothing in the period), attention (the back office refused to list it: nothing was synced) or failed.\n"
     "\n"
     "Options:\n"
     "  --json          one JSON object per line instead\n"
@@ -193,7 +194,8 @@ QString stateName(SyncState state)
 
 bool isFinal(SyncState state)
 {
-    return state == SyncState::done || state == SyncState::failed || state == SyncState::empty;
+    return state == SyncState::done || state == SyncState::failed || state == SyncState::empty ||
+           state == SyncState::attention;
 }
 
 std::optional<QDate> dateOption(const QString &text)

@@ -245,8 +245,8 @@ private Q_SLOTS:
             << int(SyncState::failed) << u"Server busy."_qs;
         QTest::newRow("listing refused")
             << std::string("getVouchers") << 200
-            << std::string(R"({"status":false,"message":"The period is locked."})") << int(SyncState::empty)
-            << u"The period is locked."_qs;
+            << std::string(R"({"status":false,"message":"The period is locked."})")
+            << int(SyncState::attention) << u"The period is locked."_qs;
         QTest::newRow("references not saved")
             << std::string("storeGuid") << 500 << std::string(R"({"message":"References are locked."})")
             << int(SyncState::failed)
@@ -275,6 +275,11 @@ private Q_SLOTS:
         const SyncRow sales = operation == "storeGuid" ? line(2) : line(0);
         QCOMPARE(sales.detail.left(7), operation == "storeGuid" ? u"Sent to"_qs : u"Created"_qs);
         QCOMPARE(m_app->office->count("getVouchers"), 3);
+        // A refused listing left something unsynced: counted and marked, not the grey "Nothing to sync".
+        if (state == int(SyncState::attention)) {
+            QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"1 needs attention"_qs);
+            QCOMPARE(item(u"runChip"_qs)->property("kind").toString(), u"warning"_qs);
+        }
     }
 
     // A run of the company elsewhere (the command-line program) holds its lock: the window does not start.
@@ -308,6 +313,41 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(m_app->office->count("getVouchers"), 1);
         QVERIFY(!officeGuid(m_app->office->data(), 101).empty());
+    }
+
+    // Stop from the keyboard while the first type is being sent: that send completes with its references,
+    // the next type is never asked for, the run says it was stopped and how long it took.
+    void stopDuringARun()
+    {
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
+        open(Routes::autoSyncToTally);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 500;
+        m_tally->setFaults(slow);
+        m_app->click(item(u"startSync"_qs));
+        QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
+        QVERIFY(m_app->textOf(u"syncElapsed"_qs).endsWith(u" elapsed"_qs));
+        QQuickWindow *window = m_app->window();
+        for (int i = 0; i < 6 && !item(u"stopSync"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"stopSync"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(sync()->isStopping());
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Stopping…"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync()->isSyncing(), 10000);
+        QCOMPARE(line(0).state, SyncState::done);
+        QCOMPARE(line(1).state, SyncState::failed);
+        QCOMPARE(line(1).detail, SyncRun::stoppedText());
+        QCOMPARE(m_app->office->count("getVouchers"), 1);
+        QCOMPARE(m_app->office->count("storeGuid"), 1);
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Stopped"_qs);
+        QVERIFY(!item(u"stopSync"_qs));
+        QVERIFY(m_app->textOf(u"syncElapsed"_qs).startsWith(u"Took 0:0"_qs));
+        // And again: the next run goes through.
+        m_tally->setFaults({});
+        runAndWait();
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
     }
 
     // Each chosen Tally type's export goes to the back office as Tally gave it; a type Tally has nothing of

@@ -365,6 +365,35 @@ private Q_SLOTS:
         QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Tally status updated."_qs);
     }
 
+    // A check over two months stopped during the first: Tally is never asked about the second, whose
+    // voucher keeps its unknown status; the check says so, and a second check goes through.
+    void stopACheck()
+    {
+        startTally();
+        const std::shared_ptr<Voucher> july = voucher(103, u"19"_qs, u"2024-07-02"_qs, u"Sharma Traders"_qs,
+                                                      u"Sales & Services"_qs, 1, u"Asha Verma"_qs);
+        openReview({sale17(), july});
+        TallyStandIn::Faults slow;
+        slow.delayMs = 600;
+        m_tally->setFaults(slow);
+        const int before = m_tally->requestCount();
+        m_app->click(item(u"checkInTally"_qs));
+        QTRY_VERIFY(item(u"stopCheck"_qs));
+        QVERIFY(m_app->textOf(u"checkElapsed"_qs).endsWith(u" elapsed"_qs));
+        m_app->click(item(u"stopCheck"_qs));
+        QTRY_COMPARE(item(u"stopCheck"_qs)->property("label").toString(), u"Stopping…"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!review()->isChecking(), 5000);
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Check stopped"_qs);
+        QCOMPARE(m_tally->requestCount() - before, 1);
+        QCOMPARE(july->inTally, std::nullopt);
+        m_tally->setFaults({});
+        review()->check();
+        QTRY_VERIFY(review()->isChecking());
+        QTRY_VERIFY(!review()->isChecking());
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Checked"_qs);
+        QCOMPARE(july->inTally, std::optional<bool>(false));
+    }
+
     // The port is read at each send: one changed in Settings while the review is open is the one used.
     void aPortChangedMeanwhileIsTheOneSentTo()
     {

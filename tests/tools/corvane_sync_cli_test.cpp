@@ -496,7 +496,7 @@ private Q_SLOTS:
                                               200, R"({"status":false,"message":"Sales is locked."})"});
         const Run refused = cli(juneToTally());
         QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(refused.lines(), QStringList{u"empty\tSales\tSales is locked."_qs});
+        QCOMPARE(refused.lines(), QStringList{u"attention\tSales\tSales is locked."_qs});
         m_office->setFault("getVoucherTypes",
                            sandbox::BackOfficeStandIn::Fault{
                                200, R"({"status":false,"message":"The company is suspended."})"});

@@ -235,7 +235,8 @@ ApplicationWindow {
                            { label: "Receipt", state: "running", detail: "" },
                            { label: "Payment", state: "failed", detail: "Cannot reach Tally on port 9000." },
                            { label: "Journal", state: "waiting", detail: "" },
-                           { label: "Contra", state: "empty", detail: "" }]
+                           { label: "Contra", state: "empty", detail: "" },
+                           { label: "Debit Note", state: "attention", detail: "The period is locked." }]
                 }
             }
             ColumnLayout {

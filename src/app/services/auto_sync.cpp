@@ -216,7 +216,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     if (const std::optional<QString> refusal =
             TallyService::listingRefused(reply, QStringLiteral("No vouchers in this period"))) {
         noteRefused();
-        setRow(index, SyncState::empty, *refusal);
+        setRow(index, SyncState::attention, *refusal);
         co_return;
     }
     const ordered_json &inventoryFlag = member(reply, "is_inventory");

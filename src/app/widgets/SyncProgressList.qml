@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Corvane
 
 // One line per voucher type of an automatic sync: icon, name, detail and a status chip.
-// rows: [{ label, state: "waiting" | "running" | "done" | "failed" | "empty", detail }]
+// rows: [{ label, state: "waiting" | "running" | "done" | "failed" | "empty" | "attention", detail }]
 ColumnLayout {
     id: list
 
@@ -44,8 +44,8 @@ ColumnLayout {
                     MaterialIcon {
                         visible: modelData.state !== "running"
                         anchors.centerIn: parent
-                        name: ({ waiting: "schedule", done: "check_circle", failed: "error", empty: "remove_circle_outline" })[modelData.state] || ""
-                        color: modelData.state === "done" ? AppTheme.success : modelData.state === "failed" ? AppTheme.danger : AppTheme.placeholder
+                        name: ({ waiting: "schedule", done: "check_circle", failed: "error", empty: "remove_circle_outline", attention: "warning" })[modelData.state] || ""
+                        color: ({ done: AppTheme.success, failed: AppTheme.danger, attention: AppTheme.warning })[modelData.state] || AppTheme.placeholder
                     }
                 }
                 ColumnLayout {
@@ -70,9 +70,9 @@ ColumnLayout {
                 }
                 StatusChip {
                     objectName: "syncChip"
-                    kind: ({ waiting: "neutral", running: "info", done: "success", failed: "danger", empty: "neutral" })[modelData.state] || "neutral"
-                    icon: modelData.state === "done" ? "check_circle" : modelData.state === "failed" ? "error" : ""
-                    label: ({ waiting: "Waiting", running: "Working", done: "Done", failed: "Failed", empty: "Nothing to sync" })[modelData.state] || ""
+                    kind: ({ waiting: "neutral", running: "info", done: "success", failed: "danger", empty: "neutral", attention: "warning" })[modelData.state] || "neutral"
+                    icon: ({ done: "check_circle", failed: "error", attention: "warning" })[modelData.state] || ""
+                    label: ({ waiting: "Waiting", running: "Working", done: "Done", failed: "Failed", empty: "Nothing to sync", attention: "Needs attention" })[modelData.state] || ""
                 }
             }
         }

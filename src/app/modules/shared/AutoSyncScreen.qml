@@ -74,12 +74,30 @@ ColumnLayout {
                     onPicked: date => root.controller.setTo(date)
                 }
             }
-            AppButton {
-                objectName: "startSync"
-                label: root.controller.hasRun ? "Sync again" : "Start sync"
-                iconName: "bolt"
-                busy: root.controller.isSyncing
-                pressAction: root.controller.typeCount > 0 ? () => root.controller.processSync() : null
+            Flow {
+                Layout.fillWidth: true
+                spacing: 12
+                AppButton {
+                    objectName: "startSync"
+                    label: root.controller.hasRun ? "Sync again" : "Start sync"
+                    iconName: "bolt"
+                    busy: root.controller.isSyncing
+                    pressAction: root.controller.typeCount > 0 ? () => root.controller.processSync() : null
+                }
+                AppButton {
+                    objectName: "stopSync"
+                    visible: root.controller.isSyncing
+                    label: root.controller.isStopping ? "Stopping…" : "Stop"
+                    iconName: "stop"
+                    outlined: true
+                    pressAction: root.controller.isStopping ? null : () => root.controller.stopSync()
+                }
+                ElapsedTime {
+                    objectName: "syncElapsed"
+                    height: 40
+                    verticalAlignment: Text.AlignVCenter
+                    running: root.controller.isSyncing
+                }
             }
         }
     }
@@ -98,10 +116,20 @@ ColumnLayout {
                 title: "Progress"
                 trailing: StatusChip {
                     objectName: "runChip"
-                    kind: root.controller.isSyncing ? "info" : root.controller.failedCount === 0 ? "success" : "danger"
-                    icon: root.controller.isSyncing ? "" : root.controller.failedCount === 0 ? "check_circle" : "error"
-                    label: root.controller.isSyncing ? "Syncing…"
-                           : root.controller.failedCount === 0 ? "Finished" : root.controller.failedCount + " failed"
+                    readonly property int failed: root.controller.failedCount
+                    readonly property int attention: root.controller.attentionCount
+                    kind: root.controller.isSyncing ? "info"
+                          : root.controller.wasStopped ? "warning"
+                          : failed > 0 ? "danger" : attention > 0 ? "warning" : "success"
+                    icon: root.controller.isSyncing ? ""
+                          : root.controller.wasStopped || (failed === 0 && attention > 0) ? "warning"
+                          : failed > 0 ? "error" : "check_circle"
+                    label: root.controller.isSyncing ? (root.controller.isStopping ? "Stopping…" : "Syncing…")
+                           : root.controller.wasStopped ? "Stopped"
+                           : failed === 0 && attention === 0 ? "Finished"
+                           : [failed > 0 ? failed + " failed" : "",
+                              attention > 0 ? attention + (attention === 1 ? " needs" : " need") + " attention" : ""]
+                             .filter(part => part.length > 0).join(" · ")
                 }
             }
             SyncProgressList {

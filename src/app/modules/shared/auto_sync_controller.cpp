@@ -83,6 +83,14 @@ void AutoSyncController::processSync()
     SyncRun::start(m_run);
 }
 
+void AutoSyncController::stopSync()
+{
+    if (!isSyncing() || m_run->stopRequested())
+        return;
+    m_run->stop();
+    Q_EMIT syncingChanged();
+}
+
 void AutoSyncController::openSettings()
 {
     m_navigator.push(Routes::settings, m_businessKey);

@@ -27,8 +27,11 @@ class AutoSyncController : public RouteController {
     Q_PROPERTY(bool hasToDate READ hasToDate NOTIFY datesChanged)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY syncingChanged)
     Q_PROPERTY(bool hasRun READ hasRun NOTIFY syncingChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY syncingChanged)
+    Q_PROPERTY(bool wasStopped READ wasStopped NOTIFY syncingChanged)
     Q_PROPERTY(QVariantList rows READ rowList NOTIFY rowsChanged)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY rowsChanged)
+    Q_PROPERTY(int attentionCount READ attentionCount NOTIFY rowsChanged)
     Q_PROPERTY(int typeCount READ typeCount NOTIFY typesChanged)
     Q_PROPERTY(QString periodSubtitle READ periodSubtitle NOTIFY typesChanged)
 
@@ -46,12 +49,18 @@ public:
     bool hasRun() const { return m_run != nullptr; }
     QList<SyncRow> rows() const { return m_run ? m_run->rows() : QList<SyncRow>(); }
     int failedCount() const { return m_run ? m_run->failedCount() : 0; }
+    // Lines the back office refused to list: nothing was synced for them.
+    int attentionCount() const { return m_run ? m_run->refusedCount() : 0; }
+    bool isStopping() const { return isSyncing() && m_run->stopRequested(); }
+    bool wasStopped() const { return m_run && !m_run->isRunning() && m_run->stopRequested(); }
     virtual int typeCount() const = 0;
 
     Q_INVOKABLE void setFrom(QDate date);
     Q_INVOKABLE void setTo(QDate date);
     // The "Start sync" / "Sync again" button.
     Q_INVOKABLE void processSync();
+    // The "Stop" button: the step in flight completes, the lines after it are marked stopped.
+    Q_INVOKABLE void stopSync();
     Q_INVOKABLE void openSettings();
 
 Q_SIGNALS:

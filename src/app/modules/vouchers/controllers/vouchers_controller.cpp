@@ -129,14 +129,21 @@ QCoro::Task<bool> VouchersController::checkAllInTally()
     // before the import, so the list is filtered by the statuses known, as while a check runs.
     if (busy())
         co_return true;
+    m_checkStop = std::stop_source();
+    // Leaving the screen stops the check as the Stop button does.
+    const std::stop_callback leaving(scope().stopToken(),
+                                     [stop = m_checkStop]() mutable { stop.request_stop(); });
     setChecking(true);
     const CustomSnackBar snack(m_feedback);
     bool checked = false;
     try {
         const VoucherTallyChecker checker(tallyClient(), m_voucherTypeText);
-        auto checking = scope()(checker.checkAll(m_rows.all(), false, &m_progress, scope().stopToken()));
+        auto checking = scope()(checker.checkAll(m_rows.all(), false, &m_progress, m_checkStop.get_token()));
         co_await checking;
-        checked = true;
+        checked = !m_checkStop.stop_requested();
+        if (!checked && !isClosed())
+            snack.info(QStringLiteral("Vouchers the check had not reached keep their earlier status."),
+                       QStringLiteral("Check stopped"));
     } catch (const TallyException &e) {
         snack.error(e.message(), QStringLiteral("Tally"));
     } catch (const std::exception &) {
@@ -162,6 +169,14 @@ QCoro::Task<> VouchersController::recheck()
         co_return;
     applyBasicFilters();
     CustomSnackBar(m_feedback).success(QStringLiteral("Tally status updated."), QStringLiteral("Checked"));
+}
+
+void VouchersController::stopCheck()
+{
+    if (!m_isChecking || m_checkStop.stop_requested())
+        return;
+    m_checkStop.request_stop();
+    Q_EMIT isCheckingChanged();
 }
 
 void VouchersController::check()

@@ -32,6 +32,7 @@ class VouchersController : public VoucherReview {
     Q_PROPERTY(QString inTallyFilter READ inTallyFilter NOTIFY filtersChanged)
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY isCheckingChanged)
     Q_PROPERTY(QString checkProgress READ checkProgress NOTIFY checkProgressChanged)
+    Q_PROPERTY(bool isStoppingCheck READ isStoppingCheck NOTIFY isCheckingChanged)
 
 public:
     VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
@@ -45,6 +46,7 @@ public:
     QString staffFilter() const { return m_staffFilter; }
     QString inTallyFilter() const { return m_inTallyFilter; }
     bool isChecking() const { return m_isChecking; }
+    bool isStoppingCheck() const { return m_isChecking && m_checkStop.stop_requested(); }
     QString checkProgress() const { return m_checkProgress; }
     bool requireDataFromTally() const { return m_requireDataFromTally; }
     Choices userOptions() const;
@@ -61,6 +63,8 @@ public:
     // Forgets the statuses and checks every voucher again.
     QCoro::Task<> recheck();
     Q_INVOKABLE void check();
+    // Ends a running check after the question in flight; the vouchers not reached keep their status.
+    Q_INVOKABLE void stopCheck();
     // How many of these vouchers the last check found in Tally or carry a Tally reference.
     int heldInTally(const QList<qint64> &ids) const;
 
@@ -91,5 +95,6 @@ private:
     QString m_staffFilter;
     QString m_inTallyFilter;
     bool m_isChecking = false;
+    std::stop_source m_checkStop;
     QString m_checkProgress;
 };

@@ -93,6 +93,21 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             message: root.controller.checkProgress.length > 0 ? root.controller.checkProgress : "Checking in Tally…"
+            action: [
+                AppButton {
+                    objectName: "stopCheck"
+                    label: root.controller.isStoppingCheck ? "Stopping…" : "Stop"
+                    iconName: "stop"
+                    outlined: true
+                    pressAction: root.controller.isStoppingCheck ? null : () => root.controller.stopCheck()
+                },
+                ElapsedTime {
+                    objectName: "checkElapsed"
+                    height: 40
+                    verticalAlignment: Text.AlignVCenter
+                    running: root.controller.isChecking
+                }
+            ]
         }
 
         AppTable {
