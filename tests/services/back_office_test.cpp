@@ -348,7 +348,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("statusCode");
         QTest::newRow("companies status not true")
             << "companies" << 200 << QByteArray(R"({"status":"true","data":[]})")
-            << "Could not load companies." << std::optional<int>();
+            << TallyService::adviseRetry(u"Could not load companies."_qs) << std::optional<int>();
         QTest::newRow("companies list body")
             << "companies" << 200 << QByteArray("[]") << "OK" << std::optional<int>(200);
         QTest::newRow("companies error")
@@ -358,21 +358,24 @@ private Q_SLOTS:
                                        << "Internal Server Error" << std::optional<int>(500);
         QTest::newRow("listing blank message")
             << "getVoucherTypes" << 500 << QByteArray(R"({"message":"  "})")
-            << "Could not load voucher types." << std::optional<int>(500);
+            << TallyService::adviseRetry(u"Could not load voucher types."_qs) << std::optional<int>(500);
         QTest::newRow("vouchers text") << "getVouchers" << 200 << QByteArray("OK")
                                        << "The server sent an unexpected reply." << std::optional<int>();
-        QTest::newRow("vouchers error") << "getVouchers" << 500 << QByteArray("<html/>")
-                                        << "Failed to fetch vouchers." << std::optional<int>();
+        QTest::newRow("vouchers error")
+            << "getVouchers" << 500 << QByteArray("<html/>")
+            << TallyService::adviseRetry(u"Failed to fetch vouchers."_qs) << std::optional<int>();
         QTest::newRow("voucher xml error")
             << "getVouchersXml" << 422 << QByteArray(R"({"message":"No such type"})") << "No such type"
             << std::optional<int>();
         QTest::newRow("master xml json message")
             << "getMastersXml" << 500 << QByteArray(R"({"message":"Boom"})") << "Boom"
             << std::optional<int>();
-        QTest::newRow("master xml html") << "getMastersXml" << 500 << QByteArray("<html>Error</html>")
-                                         << "Could not fetch the master data." << std::optional<int>();
-        QTest::newRow("import error") << "importVouchers" << 500 << QByteArray(R"({"message":null})")
-                                      << "Import into ZELVO failed." << std::optional<int>();
+        QTest::newRow("master xml html")
+            << "getMastersXml" << 500 << QByteArray("<html>Error</html>")
+            << TallyService::adviseRetry(u"Could not fetch the master data."_qs) << std::optional<int>();
+        QTest::newRow("import error")
+            << "importVouchers" << 500 << QByteArray(R"({"message":null})")
+            << TallyService::adviseRetry(u"Import into ZELVO failed."_qs) << std::optional<int>();
         QTest::newRow("store guid error")
             << "storeGuid" << 422 << QByteArray(R"({"errors":[{"code":"guid","message":"Bad guid"}]})")
             << "Bad guid" << std::optional<int>();
@@ -444,7 +447,7 @@ private Q_SLOTS:
                  std::optional<QString>(u"Item exists"_qs));
         m_office->setFault("storeItems", BackOfficeStandIn::Fault{500, "<html/>", "text/html"});
         QCOMPARE(QCoro::waitFor(m_service->sendItem(u"BK-DEMO-1"_qs, u"<STOCKITEM/>"_qs)),
-                 std::optional<QString>(u"Could not send item."_qs));
+                 std::optional<QString>(TallyService::adviseRetry(u"Could not send item."_qs)));
         m_office->stop();
         QCOMPARE(QCoro::waitFor(m_service->sendLedger(u"BK-DEMO-1"_qs, u"<LEDGER/>"_qs)),
                  std::optional<QString>(ApiService::noReplyMessage));
@@ -460,7 +463,7 @@ private Q_SLOTS:
                                  "storeLedgers", "storeItems", "getVouchersXml", "getMastersXml"})
             QTest::newRow(path) << QString::fromLatin1(path) << QString();
         QTest::newRow("no message: the operation's own")
-            << u"storeGuid"_qs << u"Could not save Tally references in ZELVO."_qs;
+            << u"storeGuid"_qs << TallyService::adviseRetry(u"Could not save Tally references in ZELVO."_qs);
     }
     void aReplyThatSaysItFailedIsAFailure()
     {

@@ -47,6 +47,12 @@ public:
     static inline const QString unexpectedReplyMessage =
         QStringLiteral("The server sent an unexpected reply.");
 
+    // A failure in the application's own words (the back office said nothing usable), with what to do next.
+    static QString adviseRetry(const QString &words)
+    {
+        return words + QStringLiteral(" Try again; if it keeps failing, contact your ZELVO administrator.");
+    }
+
     // The reply's message when it has one, else the fallback.
     static QString failure(const ApiResponse &reply, const QString &fallback);
     // The "message" of a form reply's JSON body, else the fallback.

@@ -48,7 +48,8 @@ template <typename Record> DetailsController::Options optionsOf(const QList<Reco
 // What a voucher listing that does not say "status": true reports instead; nothing for a good one.
 std::optional<QString> listingFailure(const ordered_json &reply)
 {
-    return TallyService::listingRefused(reply, QStringLiteral("Failed to fetch vouchers."));
+    return TallyService::listingRefused(
+        reply, TallyService::adviseRetry(QStringLiteral("Failed to fetch vouchers.")));
 }
 
 } // namespace
