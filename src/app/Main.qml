@@ -74,6 +74,9 @@ ApplicationWindow {
     // Notifications and confirmations asked for by services and controllers, over any page.
     SnackBar {
         id: snackBar
+        // Above the page's bottom bar (its count and its Send button stay in sight).
+        bottomClearance: stack.currentItem && stack.currentItem.footerHeight !== undefined
+                         ? stack.currentItem.footerHeight : 0
     }
     ConfirmDialog {
         id: confirmation

@@ -384,6 +384,13 @@ private Q_SLOTS:
         QTRY_COMPARE(item(u"stopCheck"_qs)->property("label").toString(), u"Stopping…"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!review()->isChecking(), 5000);
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Check stopped"_qs);
+        // The notification leaves the bottom bar (the count, Send as, Send) in sight.
+        const auto box = [](const QQuickItem *shown) {
+            return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        };
+        const QRectF snack = box(m_app->window()->findChild<QQuickItem *>(u"snackBar"_qs));
+        QVERIFY(snack.bottom() <= box(item(u"sendVouchers"_qs)).top());
+        QVERIFY(snack.bottom() <= box(item(u"selectedCount"_qs)).top());
         QCOMPARE(m_tally->requestCount() - before, 1);
         QCOMPARE(july->inTally, std::nullopt);
         m_tally->setFaults({});

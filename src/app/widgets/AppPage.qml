@@ -17,6 +17,8 @@ Item {
     property alias footer: footerSlot.data
     default property alias body: bodySlot.data
     readonly property real windowWidth: Window.window ? Window.window.width : width
+    // The height of the bottom bar (0 without one): notifications are shown above it.
+    readonly property real footerHeight: footerBar.visible ? footerBar.height : 0
 
     // A control that takes the keyboard on a scrolling page is brought into view (with a little room).
     Connections {
@@ -125,6 +127,7 @@ Item {
             }
 
             Rectangle {
+                id: footerBar
                 visible: footerSlot.children.length > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: footerSlot.childrenRect.height + 24

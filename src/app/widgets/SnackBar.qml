@@ -10,6 +10,8 @@ Item {
     property string kind: "plain"
     property string title
     property string message
+    // Room kept free at the bottom of the window, for the page's own bar.
+    property real bottomClearance: 0
     readonly property bool showing: card.visible
 
     function show(kind, title, message, durationMs) {
@@ -36,7 +38,7 @@ Item {
         x: (host.width - width) / 2 + (swipe.active ? swipe.translation.x : 0)
         opacity: 1 - Math.min(Math.abs(x - (host.width - width) / 2) / width, 0.7)
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: host.bottomClearance + 16
         width: Math.min(440, host.width - 32)
         height: row.implicitHeight + 24
         radius: host.kind === "plain" ? 8 : 12
