@@ -20,13 +20,34 @@ for needed in libqt6core6 libqt6quick6 qml6-module-qtquick-controls; do
 done
 
 dpkg-deb -x "$deb" "$work/root"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "fonts-noto-core" <<<"$recommends" || { echo "Recommends lacks a Devanagari font: $recommends" >&2; exit 1; }
+
 for file in usr/bin/corvane-sync usr/bin/corvane-sync-cli usr/bin/corvane-tally \
-            usr/share/applications/corvane-sync.desktop usr/share/icons/hicolor/scalable/apps/corvane-sync.svg; do
+            usr/share/applications/corvane-sync.desktop usr/share/icons/hicolor/scalable/apps/corvane-sync.svg \
+            usr/share/metainfo/com.corvane.sync.metainfo.xml \
+            usr/share/man/man1/corvane-sync.1 usr/share/man/man1/corvane-sync-cli.1 usr/share/man/man1/corvane-tally.1; do
   [ -e "$work/root/$file" ] || { echo "missing from the package: $file" >&2; exit 1; }
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$work/root/usr/share/applications/corvane-sync.desktop"
-fi
+desktop-file-validate "$work/root/usr/share/applications/corvane-sync.desktop"
+appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/com.corvane.sync.metainfo.xml"
+# The description names the desktop entry that is installed, and the release the programs say they are.
+grep -q "<launchable type=\"desktop-id\">corvane-sync.desktop</launchable>" \
+  "$work/root/usr/share/metainfo/com.corvane.sync.metainfo.xml"
+grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/com.corvane.sync.metainfo.xml" \
+  || { echo "the metainfo lacks release $version" >&2; exit 1; }
+
+# Each manual page formats without a warning and describes its program's options.
+for program in corvane-sync corvane-sync-cli corvane-tally; do
+  page="$work/root/usr/share/man/man1/$program.1"
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || { echo "$program.1: $warnings" >&2; exit 1; }
+  text=$(MANWIDTH=100 man -l "$page" 2>/dev/null)
+  for option in --help --version; do
+    grep -q -- "$option" <<<"$text" || { echo "$program.1 does not describe $option" >&2; exit 1; }
+  done
+  grep -q "Corvane Sync $version" "$page" || { echo "$program.1 is not of version $version" >&2; exit 1; }
+done
 
 out=$("$work/root/usr/bin/corvane-sync" --version)
 [ "$out" = "corvane-sync $version" ] || { echo "corvane-sync --version said: $out" >&2; exit 1; }
