@@ -15,7 +15,7 @@ ApplicationWindow {
     minimumWidth: 720
     minimumHeight: 520
     visible: true
-    title: "Corvane Sync"
+    title: qsTr("Corvane Sync")
 
     color: AppTheme.page
     font.family: AppTheme.fontFamily

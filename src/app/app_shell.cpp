@@ -62,8 +62,7 @@ QCoro::Task<> AppShell::openStore()
                                                          m_options.settings.tokenEntryName());
     connect(storage.get(), &LocalStorageService::protectedStorageUnavailable, this, &AppShell::showNotice);
     connect(storage.get(), &LocalStorageService::saveFailed, this, [this](const QString &message) {
-        m_feedback->notify(
-            Notification{Notification::Kind::error, QStringLiteral("Settings"), message, 5000});
+        m_feedback->notify(Notification{Notification::Kind::error, tr("Settings"), message, 5000});
     });
     LocalStorageService *opened = storage.get();
     m_registry.put(std::move(storage));

@@ -233,30 +233,35 @@ public:
     QCoro::Task<int> signIn(QString email)
     {
         if (email.trimmed().isEmpty()) {
-            m_out.error(QStringLiteral("Give --email and the password on standard input."));
+            m_out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                    "Give --email and the password on standard input."));
             co_return usage;
         }
         std::optional<QString> typed = readPassword();
         if (!typed) {
-            m_out.error(QStringLiteral("The password could not be read from standard input."));
+            m_out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                    "The password could not be read from standard input."));
             co_return usage;
         }
         QString secret = std::move(*typed);
         while (secret.endsWith(QLatin1Char('\n')) || secret.endsWith(QLatin1Char('\r')))
             secret.chop(1);
         if (email.trimmed().isEmpty() || secret.isEmpty()) {
-            m_out.error(QStringLiteral("Give --email and the password on standard input."));
+            m_out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                    "Give --email and the password on standard input."));
             co_return usage;
         }
         try {
             auto signingIn = m_auth.login(email.trimmed(), secret);
             const ApiResponse reply = co_await signingIn;
             if (const std::optional<QString> problem = AuthService::takeSignIn(reply, m_storage)) {
-                m_out.error(QStringLiteral("Sign-in failed: %1").arg(*problem));
+                m_out.error(
+                    QCoreApplication::translate("corvane-sync-cli", "Sign-in failed: %1").arg(*problem));
                 co_return failed;
             }
         } catch (const std::exception &e) {
-            m_out.error(QStringLiteral("Sign-in failed: %1").arg(QString::fromUtf8(e.what())));
+            m_out.error(QCoreApplication::translate("corvane-sync-cli", "Sign-in failed: %1")
+                            .arg(QString::fromUtf8(e.what())));
             co_return failed;
         }
         auto settling = m_storage.tokenSettled();
@@ -279,7 +284,7 @@ public:
         }
         const QString name = m_storage.user() ? m_storage.user()->name.value_or(QString()) : QString();
         m_out.record(ordered_json{{"signed_in", name.toStdString()}},
-                     {QStringLiteral("Signed in as %1").arg(name)});
+                     {QCoreApplication::translate("corvane-sync-cli", "Signed in as %1").arg(name)});
         co_return ok;
     }
 
@@ -305,10 +310,11 @@ public:
     QCoro::Task<int> sync(bool toTally, QString businessKey, QDate from, QDate to)
     {
         m_out.setRun(businessKey, from, to);
-        const QString direction = toTally ? QStringLiteral("to Tally") : QStringLiteral("from Tally");
+        const QString direction = toTally ? QCoreApplication::translate("corvane-sync-cli", "to Tally")
+                                          : QCoreApplication::translate("corvane-sync-cli", "from Tally");
         m_out.record(ordered_json{{"state", "started"}, {"direction", toTally ? "to-tally" : "from-tally"}},
                      {QStringLiteral("started"), businessKey,
-                      QStringLiteral("%1, %2 to %3")
+                      QCoreApplication::translate("corvane-sync-cli", "%1, %2 to %3")
                           .arg(direction, from.toString(Qt::ISODate), to.toString(Qt::ISODate))});
         if (const std::optional<int> status = notSignedIn())
             co_return *status;
@@ -326,7 +332,8 @@ public:
                 listed = co_await loading;
             } catch (const std::exception &e) {
                 co_return failure(
-                    QStringLiteral("Could not load the voucher types: %1").arg(QString::fromUtf8(e.what())));
+                    QCoreApplication::translate("corvane-sync-cli", "Could not load the voucher types: %1")
+                        .arg(QString::fromUtf8(e.what())));
             }
             const QList<VoucherTypes> types =
                 SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
@@ -358,7 +365,8 @@ public:
         });
         if (stopSignal != 0) {
             // Stopped before anything was sent: nothing is.
-            m_out.note(QStringLiteral("Stopped before the sync began: nothing was sent."));
+            m_out.note(QCoreApplication::translate("corvane-sync-cli",
+                                                   "Stopped before the sync began: nothing was sent."));
             co_return failed;
         }
         QTimer watch;
@@ -368,7 +376,8 @@ public:
                 stopped = true;
                 // What is only being read ends now; an import or reference write in flight runs to its end.
                 m_out.note(WritesInFlight::instance().count() > 0
-                               ? QStringLiteral("Stopping after the write in flight…")
+                               ? QCoreApplication::translate("corvane-sync-cli",
+                                                             "Stopping after the write in flight…")
                                : QStringLiteral("Stopping…"));
                 WritesInFlight::instance().abandonReads();
                 run->stop();
@@ -398,13 +407,15 @@ private:
                 "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
             return failed;
         }
-        m_out.error(QStringLiteral("Not signed in: run corvane-sync-cli sign-in"));
+        m_out.error(
+            QCoreApplication::translate("corvane-sync-cli", "Not signed in: run corvane-sync-cli sign-in"));
         return usage;
     }
     int failure(const QString &message)
     {
         if (m_expired) {
-            m_out.error(QStringLiteral("Signed out by the back office: sign in again"));
+            m_out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                    "Signed out by the back office: sign in again"));
             return usage;
         }
         m_out.error(message);
@@ -412,9 +423,10 @@ private:
     }
     int nothingChosen(const QString &businessKey)
     {
-        m_out.error(
-            QStringLiteral("No voucher types are chosen for %1: choose them in the application's Settings.")
-                .arg(businessKey));
+        m_out.error(QCoreApplication::translate(
+                        "corvane-sync-cli",
+                        "No voucher types are chosen for %1: choose them in the application's Settings.")
+                        .arg(businessKey));
         return usage;
     }
 
@@ -434,26 +446,30 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     if (positional.size() != 1 ||
         !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
         out.error(positional.isEmpty()
-                      ? QStringLiteral("Name a command. See --help.")
-                      : QStringLiteral("Unknown command: %1. See --help.").arg(positional.join(u' ')));
+                      ? QCoreApplication::translate("corvane-sync-cli", "Name a command. See --help.")
+                      : QCoreApplication::translate("corvane-sync-cli", "Unknown command: %1. See --help.")
+                            .arg(positional.join(u' ')));
         co_return usage;
     }
     std::optional<QDate> from = QDate::currentDate();
     std::optional<QDate> to = QDate::currentDate();
     if (command == u"to-tally"_qs || command == u"from-tally"_qs) {
         if (parser.value(QStringLiteral("company")).trimmed().isEmpty()) {
-            out.error(QStringLiteral("Name the company: --company KEY (see the companies command)."));
+            out.error(QCoreApplication::translate(
+                "corvane-sync-cli", "Name the company: --company KEY (see the companies command)."));
             co_return usage;
         }
         if (parser.isSet(QStringLiteral("days"))) {
             if (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to"))) {
-                out.error(QStringLiteral("Give either --days or --from and --to."));
+                out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                      "Give either --days or --from and --to."));
                 co_return usage;
             }
             bool number = false;
             const int days = parser.value(QStringLiteral("days")).toInt(&number);
             if (!number || days < 1 || days > 3660) {
-                out.error(QStringLiteral("--days takes a number of days from 1 to 3660."));
+                out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                      "--days takes a number of days from 1 to 3660."));
                 co_return usage;
             }
             from = QDate::currentDate().addDays(1 - days);
@@ -463,11 +479,12 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
         if (parser.isSet(QStringLiteral("to")))
             to = dateOption(parser.value(QStringLiteral("to")));
         if (!from || !to) {
-            out.error(QStringLiteral("Dates are written yyyy-MM-dd, such as 2024-06-30."));
+            out.error(QCoreApplication::translate("corvane-sync-cli",
+                                                  "Dates are written yyyy-MM-dd, such as 2024-06-30."));
             co_return usage;
         }
         if (*from > *to) {
-            out.error(QStringLiteral("--from is after --to."));
+            out.error(QCoreApplication::translate("corvane-sync-cli", "--from is after --to."));
             co_return usage;
         }
     }
@@ -524,17 +541,24 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     CommandLine commandLine("corvane-sync-cli", helpText);
+    commandLine.addOption({QStringLiteral("email"),
+                           QCoreApplication::translate("corvane-sync-cli", "E-mail to sign in with."),
+                           QStringLiteral("E")});
+    commandLine.addOption({QStringLiteral("company"),
+                           QCoreApplication::translate("corvane-sync-cli", "The company's business key."),
+                           QStringLiteral("KEY")});
+    commandLine.addOption({QStringLiteral("from"),
+                           QCoreApplication::translate("corvane-sync-cli", "First day, yyyy-MM-dd."),
+                           QStringLiteral("DATE")});
+    commandLine.addOption({QStringLiteral("to"),
+                           QCoreApplication::translate("corvane-sync-cli", "Last day, yyyy-MM-dd."),
+                           QStringLiteral("DATE")});
     commandLine.addOption(
-        {QStringLiteral("email"), QStringLiteral("E-mail to sign in with."), QStringLiteral("E")});
-    commandLine.addOption(
-        {QStringLiteral("company"), QStringLiteral("The company's business key."), QStringLiteral("KEY")});
-    commandLine.addOption(
-        {QStringLiteral("from"), QStringLiteral("First day, yyyy-MM-dd."), QStringLiteral("DATE")});
-    commandLine.addOption(
-        {QStringLiteral("to"), QStringLiteral("Last day, yyyy-MM-dd."), QStringLiteral("DATE")});
-    commandLine.addOption({QStringLiteral("days"), QStringLiteral("The N days up to and including today."),
-                           QStringLiteral("N")});
-    commandLine.addOption({QStringLiteral("json"), QStringLiteral("One JSON object per line.")});
+        {QStringLiteral("days"),
+         QCoreApplication::translate("corvane-sync-cli", "The N days up to and including today."),
+         QStringLiteral("N")});
+    commandLine.addOption({QStringLiteral("json"),
+                           QCoreApplication::translate("corvane-sync-cli", "One JSON object per line.")});
     Output out(app.arguments().contains(QStringLiteral("--json")));
     commandLine.setSay([&out](const QString &text) { out.error(text); });
     if (const std::optional<int> done = commandLine.parse(app.arguments()))

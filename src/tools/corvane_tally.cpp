@@ -49,12 +49,12 @@ std::variant<Options, QString> parse(const QCommandLineParser &parser)
         bool ok = false;
         const int port = parser.value(QStringLiteral("port")).toInt(&ok);
         if (!ok || port < 1 || port > 65535)
-            return QStringLiteral("The port is a number from 1 to 65535.");
+            return QCoreApplication::translate("corvane-tally", "The port is a number from 1 to 65535.");
         options.port = port;
     }
     options.file = parser.value(QStringLiteral("file"));
     if (options.port.has_value() == !options.file.isEmpty())
-        return QStringLiteral("Name either --port or --file.");
+        return QCoreApplication::translate("corvane-tally", "Name either --port or --file.");
     options.type = parser.value(QStringLiteral("type"));
     for (const auto &[name, date] :
          {std::pair{QStringLiteral("from"), &options.from}, std::pair{QStringLiteral("to"), &options.to}}) {
@@ -62,13 +62,14 @@ std::variant<Options, QString> parse(const QCommandLineParser &parser)
             continue;
         *date = QDate::fromString(parser.value(name), Qt::ISODate);
         if (!date->isValid())
-            return QStringLiteral("--%1 takes a date as yyyy-MM-dd.").arg(name);
+            return QCoreApplication::translate("corvane-tally", "--%1 takes a date as yyyy-MM-dd.").arg(name);
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return QStringLiteral("Name a command.");
+        return QCoreApplication::translate("corvane-tally", "Name a command.");
     if (positional.size() > 2)
-        return QStringLiteral("Too many arguments: %1.").arg(positional.mid(2).join(u' '));
+        return QCoreApplication::translate("corvane-tally", "Too many arguments: %1.")
+            .arg(positional.mid(2).join(u' '));
     options.command = positional.at(0);
     options.argument = positional.value(1);
     return options;
@@ -78,7 +79,9 @@ QByteArray readReply(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TallyException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), false);
+        throw TallyException(
+            QCoreApplication::translate("corvane-tally", "Cannot read %1: %2").arg(path, file.errorString()),
+            false);
     return tallyreply::decodeAndSanitize(file.readAll());
 }
 
@@ -160,11 +163,19 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     CommandLine commandLine("corvane-tally", usage);
-    commandLine.addOption({QStringLiteral("port"), QStringLiteral("Tally's port."), QStringLiteral("N")});
-    commandLine.addOption({QStringLiteral("file"), QStringLiteral("A saved reply."), QStringLiteral("FILE")});
-    commandLine.addOption({QStringLiteral("type"), QStringLiteral("A voucher type."), QStringLiteral("T")});
-    commandLine.addOption({QStringLiteral("from"), QStringLiteral("First day."), QStringLiteral("DATE")});
-    commandLine.addOption({QStringLiteral("to"), QStringLiteral("Last day."), QStringLiteral("DATE")});
+    commandLine.addOption({QStringLiteral("port"),
+                           QCoreApplication::translate("corvane-tally", "Tally's port."),
+                           QStringLiteral("N")});
+    commandLine.addOption({QStringLiteral("file"),
+                           QCoreApplication::translate("corvane-tally", "A saved reply."),
+                           QStringLiteral("FILE")});
+    commandLine.addOption({QStringLiteral("type"),
+                           QCoreApplication::translate("corvane-tally", "A voucher type."),
+                           QStringLiteral("T")});
+    commandLine.addOption({QStringLiteral("from"), QCoreApplication::translate("corvane-tally", "First day."),
+                           QStringLiteral("DATE")});
+    commandLine.addOption({QStringLiteral("to"), QCoreApplication::translate("corvane-tally", "Last day."),
+                           QStringLiteral("DATE")});
     if (const std::optional<int> done = commandLine.parse(QCoreApplication::arguments()))
         return *done;
     const std::variant<Options, QString> options = parse(commandLine.parser());

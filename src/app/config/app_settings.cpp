@@ -1,5 +1,7 @@
 #include "app_settings.h"
 
+#include <QCoreApplication>
+
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -58,7 +60,8 @@ bool AppSettings::isLoopbackHost(const QString &host)
 QString AppSettings::baseUrlProblem(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("The back-office address \"%1\" is not a valid web address.")
+        return QCoreApplication::translate("AppSettings",
+                                           "The back-office address \"%1\" is not a valid web address.")
             .arg(url.toString());
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))

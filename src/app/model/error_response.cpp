@@ -1,5 +1,7 @@
 #include "error_response.h"
 
+#include <QCoreApplication>
+
 #include "app/services/api_exception.h"
 
 namespace {
@@ -9,7 +11,8 @@ std::optional<QString> textOrNull(const ordered_json &value)
     if (value.is_null())
         return std::nullopt;
     if (!value.is_string())
-        throw ApiException(QStringLiteral("The server sent an error that could not be read."));
+        throw ApiException(
+            QCoreApplication::translate("ErrorResponse", "The server sent an error that could not be read."));
     return QString::fromStdString(value.get<std::string>());
 }
 
@@ -23,7 +26,8 @@ ErrorResponse ErrorResponse::fromJson(const ordered_json &object)
         return response;
     for (const ordered_json &entry : errors) {
         if (!entry.is_object())
-            throw ApiException(QStringLiteral("The server sent an error that could not be read."));
+            throw ApiException(QCoreApplication::translate(
+                "ErrorResponse", "The server sent an error that could not be read."));
         response.errors.append(
             Errors{textOrNull(member(entry, "code")), textOrNull(member(entry, "message"))});
     }

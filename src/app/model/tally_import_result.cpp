@@ -1,5 +1,7 @@
 #include "tally_import_result.h"
 
+#include <QCoreApplication>
+
 #include "app/services/xml_reader.h"
 
 #include <algorithm>
@@ -123,13 +125,14 @@ TallyImportResult TallyImportResult::fromXml(QByteArrayView text)
 QString TallyImportResult::summary() const
 {
     if (!understood)
-        return QStringLiteral("Tally sent an unexpected reply");
-    QStringList parts{QStringLiteral("Created %1").arg(created), QStringLiteral("Altered %1").arg(altered)};
+        return QCoreApplication::translate("TallyImportResult", "Tally sent an unexpected reply");
+    QStringList parts{QCoreApplication::translate("TallyImportResult", "Created %1").arg(created),
+                      QCoreApplication::translate("TallyImportResult", "Altered %1").arg(altered)};
     if (ignored > 0)
-        parts.append(QStringLiteral("Ignored %1").arg(ignored));
+        parts.append(QCoreApplication::translate("TallyImportResult", "Ignored %1").arg(ignored));
     if (errors > 0)
-        parts.append(QStringLiteral("Errors %1").arg(errors));
+        parts.append(QCoreApplication::translate("TallyImportResult", "Errors %1").arg(errors));
     if (exceptions > 0)
-        parts.append(QStringLiteral("Exceptions %1").arg(exceptions));
+        parts.append(QCoreApplication::translate("TallyImportResult", "Exceptions %1").arg(exceptions));
     return parts.join(QStringLiteral(" \u00B7 "));
 }

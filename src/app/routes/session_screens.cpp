@@ -17,17 +17,17 @@ SessionScreens::SessionScreens(Session &session, Navigator &navigator, UserFeedb
 {
     connect(&session, &Session::ended, this, &SessionScreens::showEnd);
     connect(&session, &Session::finishingWrites, this, [this] {
-        m_feedback.notify(Notification{Notification::Kind::info, QStringLiteral("Signing out"),
-                                       QStringLiteral("Finishing the sync under way first…"), 4000});
+        m_feedback.notify(Notification{Notification::Kind::info, tr("Signing out"),
+                                       tr("Finishing the sync under way first…"), 4000});
     });
 }
 
 QCoro::Task<bool> SessionScreens::signOut()
 {
     QPointer<SessionScreens> self(this);
-    auto asking = confirmDialog(m_feedback, QStringLiteral("Sign out?"),
-                                QStringLiteral("You will need to sign in again to use the app."),
-                                QStringLiteral("Sign out"), QStringLiteral("logout"), true);
+    auto asking =
+        confirmDialog(m_feedback, tr("Sign out?"), tr("You will need to sign in again to use the app."),
+                      tr("Sign out"), QStringLiteral("logout"), true);
     const bool confirmed = co_await asking;
     if (!confirmed || !self)
         co_return false;

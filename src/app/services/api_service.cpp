@@ -105,7 +105,7 @@ bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
 
 QString tooLargeMessage(qint64 limit)
 {
-    return QStringLiteral("The server's reply is larger than %1 MB, the most this application accepts.")
+    return ApiService::tr("The server's reply is larger than %1 MB, the most this application accepts.")
         .arg(limit / (1024 * 1024));
 }
 
@@ -394,8 +394,7 @@ ApiResponse ApiService::handleRawResponse(Reply reply)
                                        : QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     reply.bytes = QByteArray();
     if (!decoded.valid)
-        throw ApiException(
-            QStringLiteral("The server's reply could not be read in the character set it names."));
+        throw ApiException(tr("The server's reply could not be read in the character set it names."));
     ApiResponse response;
     response.statusCode = reply.status;
     response.statusText = reply.reason;
@@ -424,8 +423,7 @@ ApiResponse ApiService::handleResponse(Reply reply)
     if (!parsed) {
         ApiResponse unexpected;
         unexpected.statusCode = reply.status == 200 ? 1 : reply.status;
-        unexpected.statusText =
-            QStringLiteral("The server sent an unexpected reply (HTTP %1).").arg(reply.status);
+        unexpected.statusText = tr("The server sent an unexpected reply (HTTP %1).").arg(reply.status);
         return unexpected;
     }
     if (value.is_null())

@@ -65,12 +65,12 @@ SyncRun::~SyncRun() = default;
 
 QString SyncRun::stoppedText()
 {
-    return QStringLiteral("Not synced \u2013 the sync was stopped");
+    return tr("Not synced \u2013 the sync was stopped");
 }
 
 QString SyncRun::skippedText()
 {
-    return QStringLiteral("Skipped \u2013 Tally is not reachable");
+    return tr("Skipped \u2013 Tally is not reachable");
 }
 
 int SyncRun::failedCount() const
@@ -82,7 +82,7 @@ int SyncRun::failedCount() const
 TallyService &SyncRun::service() const
 {
     if (!m_service)
-        throw ApiException(QStringLiteral("The application is closing."));
+        throw ApiException(tr("The application is closing."));
     return *m_service;
 }
 
@@ -210,11 +210,11 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const QString to = dateText(m_to, &Fmt::apiDate);
     const TallyClient client(m_port);
 
-    setRow(index, SyncState::running, QStringLiteral("Fetching from ZELVO\u2026"));
+    setRow(index, SyncState::running, tr("Fetching from ZELVO\u2026"));
     auto fetching = service().getVouchers(typeId, from, to, m_businessKey);
     ordered_json reply = co_await fetching;
     if (const std::optional<QString> refusal =
-            TallyService::listingRefused(reply, QStringLiteral("No vouchers in this period"))) {
+            TallyService::listingRefused(reply, tr("No vouchers in this period"))) {
         noteRefused();
         setRow(index, SyncState::attention, *refusal);
         co_return;
@@ -228,7 +228,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     });
     PeriodListing listing = co_await reading;
     if (listing.ids.isEmpty()) {
-        setRow(index, SyncState::empty, QStringLiteral("No vouchers in this period"));
+        setRow(index, SyncState::empty, tr("No vouchers in this period"));
         co_return;
     }
     if (stopRequested())
@@ -236,10 +236,10 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
 
     // What Tally already holds is left out: a second run, a retry after a crash or a lost answer never
     // creates a voucher twice. Tally out of reach fails the line before anything is sent.
-    setRow(index, SyncState::running, QStringLiteral("Checking Tally\u2026"));
+    setRow(index, SyncState::running, tr("Checking Tally\u2026"));
     TaskProgress checking;
     connect(&checking, &TaskProgress::progressed, this, [this, index](int done, int total) {
-        setProgress(index, QStringLiteral("Checking Tally\u2026"), done, total);
+        setProgress(index, tr("Checking Tally\u2026"), done, total);
     });
     const int total = static_cast<int>(listing.ids.size());
     auto asking = checkPresence(client, typeName, listing, QPointer<TaskProgress>(&checking));
@@ -253,9 +253,9 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
 
     if (presence.missingIds.isEmpty()) {
         // Nothing to post; the references Tally's vouchers still lack in the back office are stored.
-        const QString all = QStringLiteral("All %1 already in Tally").arg(total);
+        const QString all = tr("All %1 already in Tally").arg(total);
         if (!healed.isEmpty()) {
-            setRow(index, SyncState::running, QStringLiteral("Saving Tally references\u2026"));
+            setRow(index, SyncState::running, tr("Saving Tally references\u2026"));
             try {
                 const WritesInFlight::Guard writing; // a sign-out waits for the references
                 const int count = static_cast<int>(healed.size());
@@ -263,9 +263,8 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
                 co_await storing;
                 leftOut.stored = count;
             } catch (const std::exception &e) {
-                setRow(
-                    index, SyncState::failed,
-                    QStringLiteral("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
+                setRow(index, SyncState::failed,
+                       tr("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
                 co_return;
             }
         }
@@ -273,18 +272,17 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         co_return;
     }
 
-    setRow(index, SyncState::running,
-           QStringLiteral("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
+    setRow(index, SyncState::running, tr("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
     auto preparing = service().getVoucherXml(typeId, from, to, m_businessKey, presence.missingIds, QString());
     QString xml = co_await preparing;
     if (isBlank(xml)) {
-        setRow(index, SyncState::failed, QStringLiteral("ZELVO returned an empty file"));
+        setRow(index, SyncState::failed, tr("ZELVO returned an empty file"));
         co_return;
     }
     if (stopRequested())
         throw RunStopped{};
 
-    setRow(index, SyncState::running, QStringLiteral("Sending to Tally\u2026"));
+    setRow(index, SyncState::running, tr("Sending to Tally\u2026"));
     VoucherImport plan{.xml = std::move(xml),
                        .typeName = typeName,
                        .sent = inventory ? QList<std::shared_ptr<Voucher>>() : presence.missing,
@@ -296,7 +294,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     // Said only while the references are read back: then the look-up reports here.
     TaskProgress progress;
     connect(&progress, &TaskProgress::progressed, this, [this, index](int done, int total) {
-        setProgress(index, QStringLiteral("Saving Tally references\u2026"), done, total);
+        setProgress(index, tr("Saving Tally references\u2026"), done, total);
     });
     plan.progress = &progress;
     auto sending = importAndStore(client, std::move(plan));
@@ -324,7 +322,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         // The vouchers are in Tally: the line must not read like a failed import (the next run leaves them
         // out and stores their references then).
         setRow(index, SyncState::failed,
-               QStringLiteral("Sent to Tally (%1), but references not saved: %2")
+               tr("Sent to Tally (%1), but references not saved: %2")
                    .arg(joined({result.summary(), held}), *sent.referencesFailure));
         if (sent.referencesOffline)
             throw TallyGone{};
@@ -355,13 +353,13 @@ QCoro::Task<> SyncFromTallyRun::syncType(int index)
     const QString type = m_types.at(index);
     const TallyClient client(m_port);
 
-    setRow(index, SyncState::running, QStringLiteral("Reading from Tally\u2026"));
+    setRow(index, SyncState::running, tr("Reading from Tally\u2026"));
     // A reply without vouchers that is one of Tally's refusals (no company open) fails with Tally's words.
     auto exporting = client.exportVoucherRegister(m_from, m_to, type);
     TallyClient::VoucherExport exported = co_await exporting;
     if (exported.count == 0) {
         Worker::dispose(std::move(exported.text));
-        setRow(index, SyncState::empty, QStringLiteral("No vouchers in this period"));
+        setRow(index, SyncState::empty, tr("No vouchers in this period"));
         co_return;
     }
     if (stopRequested()) {
@@ -369,9 +367,9 @@ QCoro::Task<> SyncFromTallyRun::syncType(int index)
         throw RunStopped{};
     }
     const qsizetype count = exported.count;
-    setRow(index, SyncState::running, QStringLiteral("Importing %1 into ZELVO\u2026").arg(count));
+    setRow(index, SyncState::running, tr("Importing %1 into ZELVO\u2026").arg(count));
     const WritesInFlight::Guard writing; // a write into the books: a stopping program waits for it
     auto importing = service().importVouchers(m_businessKey, QString(), std::move(exported.text));
     co_await importing;
-    setRow(index, SyncState::done, QStringLiteral("%1 imported").arg(count));
+    setRow(index, SyncState::done, tr("%1 imported").arg(count));
 }

@@ -84,7 +84,7 @@ void LocalStorageService::noteSaveFailure(const QString &reason)
     if (m_saveFailureReported)
         return;
     m_saveFailureReported = true;
-    Q_EMIT saveFailed(QStringLiteral("Settings could not be saved: %1").arg(reason));
+    Q_EMIT saveFailed(tr("Settings could not be saved: %1").arg(reason));
 }
 
 std::optional<User> LocalStorageService::user()

@@ -1,5 +1,7 @@
 #include "presence.h"
 
+#include <QCoreApplication>
+
 #include "app/model/inventory_vouchers.h"
 #include "voucher_checker.h"
 
@@ -31,7 +33,7 @@ PeriodListing PeriodListing::read(ordered_json data, bool inventory)
 
 QString Presence::heldText() const
 {
-    return held > 0 ? QStringLiteral("%1 already in Tally").arg(held) : QString();
+    return held > 0 ? QCoreApplication::translate("Presence", "%1 already in Tally").arg(held) : QString();
 }
 
 QCoro::Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,

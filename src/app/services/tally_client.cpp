@@ -95,7 +95,10 @@ TallyException TallyClient::offline() const
 
 TallyException TallyClient::unexpected(const QString &error)
 {
-    return TallyException(QStringLiteral("Unexpected problem while talking to Tally: %1").arg(error), false);
+    return TallyException(
+        QCoreApplication::translate("TallyClient", "Unexpected problem while talking to Tally: %1")
+            .arg(error),
+        false);
 }
 
 TallyException TallyClient::fromCurrentException()
@@ -107,19 +110,21 @@ TallyException TallyClient::fromCurrentException()
     } catch (const std::exception &e) {
         return unexpected(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return unexpected(QStringLiteral("unknown error"));
+        return unexpected(QCoreApplication::translate("TallyClient", "unknown error"));
     }
 }
 
 TallyException TallyClient::unreadable()
 {
-    return TallyException(QStringLiteral("Tally sent a reply that could not be read."), false);
+    return TallyException(
+        QCoreApplication::translate("TallyClient", "Tally sent a reply that could not be read."), false);
 }
 
 TallyException TallyClient::refused(const QString &words)
 {
     if (words.isEmpty())
-        return TallyException(QStringLiteral("Tally refused the request."), false);
+        return TallyException(QCoreApplication::translate("TallyClient", "Tally refused the request."),
+                              false);
     // Tally could not make a company current: none is open (an empty name), or the one named is not
     // loaded. Said as what to do, with Tally's own words after it.
     static const QRegularExpression noCompany(
@@ -128,12 +133,18 @@ TallyException TallyClient::refused(const QString &words)
     if (const QRegularExpressionMatch match = noCompany.match(words); match.hasMatch()) {
         const QString company = match.captured(1).trimmed();
         const QString whatToDo =
-            company.isEmpty()
-                ? QStringLiteral("No company is open in Tally. Open the company in Tally, then try again.")
-                : QStringLiteral("Open '%1' in Tally (it is not loaded), then try again.").arg(company);
-        return TallyException(whatToDo + QStringLiteral(" (Tally: %1)").arg(words.trimmed()), false);
+            company.isEmpty() ? QCoreApplication::translate(
+                                    "TallyClient",
+                                    "No company is open in Tally. Open the company in Tally, then try again.")
+                              : QCoreApplication::translate(
+                                    "TallyClient", "Open '%1' in Tally (it is not loaded), then try again.")
+                                    .arg(company);
+        return TallyException(
+            whatToDo + QCoreApplication::translate("TallyClient", " (Tally: %1)").arg(words.trimmed()),
+            false);
     }
-    return TallyException(QStringLiteral("Tally refused the request: %1").arg(words), false);
+    return TallyException(
+        QCoreApplication::translate("TallyClient", "Tally refused the request: %1").arg(words), false);
 }
 
 QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effect effect) const
@@ -182,7 +193,9 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     if (read.tooLarge) {
         qCWarning(lcTally) << "Tally's reply is over the limit of" << limit << "bytes";
         throw TallyException(
-            QStringLiteral("Tally's reply is larger than %1 MB, the most this application accepts (port %2).")
+            QCoreApplication::translate(
+                "TallyClient",
+                "Tally's reply is larger than %1 MB, the most this application accepts (port %2).")
                 .arg(limit / (1024 * 1024))
                 .arg(port),
             false, effect == Effect::writes);
@@ -203,7 +216,9 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     }
     if (read.timedOut) {
         throw TallyException(
-            QStringLiteral("Tally did not answer in time (port %1). Check that Tally is open and not busy.")
+            QCoreApplication::translate(
+                "TallyClient",
+                "Tally did not answer in time (port %1). Check that Tally is open and not busy.")
                 .arg(port),
             true, *sentWhole);
     }

@@ -1,5 +1,7 @@
 #include "voucher_references.h"
 
+#include <QCoreApplication>
+
 #include "writes_in_flight.h"
 
 #include "api/tally_service.h"
@@ -20,7 +22,8 @@ QString StoredReferences::leftOutText() const
 {
     QStringList parts;
     if (heldTwice > 0) {
-        QString text = QStringLiteral("%1 %2 not saved: Tally holds %3 vouchers numbered %4")
+        QString text = QCoreApplication::translate("VoucherReferences",
+                                                   "%1 %2 not saved: Tally holds %3 vouchers numbered %4")
                            .arg(heldTwice)
                            .arg(heldTwice == 1 ? QStringLiteral("reference") : QStringLiteral("references"))
                            .arg(heldTwiceCount)
@@ -140,6 +143,7 @@ QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
 QString referencesNotSavedText(const SentToTally &sent)
 {
     if (sent.referencesFailure)
-        return QStringLiteral("references not saved: ") + *sent.referencesFailure;
+        return QCoreApplication::translate("VoucherReferences", "references not saved: ") +
+               *sent.referencesFailure;
     return sent.references.leftOutText();
 }

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <QCoreApplication>
+
 #include "formatters.h"
 
 #include <cstdio>
@@ -7,8 +9,10 @@
 CommandLine::CommandLine(const char *program, const char *usage)
     : m_program(program)
     , m_usage(usage)
-    , m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text."))
-    , m_version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("The version."))
+    , m_help({QStringLiteral("h"), QStringLiteral("help")},
+             QCoreApplication::translate("CommandLine", "This text."))
+    , m_version({QStringLiteral("v"), QStringLiteral("version")},
+                QCoreApplication::translate("CommandLine", "The version."))
 {
     addOption(m_help);
     addOption(m_version);
@@ -55,7 +59,7 @@ int CommandLine::usageFailed(const QString &what) const
     QString text = what.trimmed();
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    text += QStringLiteral(" See --help.");
+    text += QCoreApplication::translate("CommandLine", " See --help.");
     if (m_say)
         m_say(text);
     else

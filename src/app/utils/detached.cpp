@@ -1,5 +1,7 @@
 #include "detached.h"
 
+#include <QCoreApplication>
+
 #include "app/utils/task_scope.h"
 
 #include <QLoggingCategory>
@@ -21,12 +23,13 @@ QCoro::Task<> reporting(QCoro::Task<> task, UserFeedback *feedback)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
-        failure = QStringLiteral("an error of an unknown kind");
+        failure = QCoreApplication::translate("Detached", "an error of an unknown kind");
     }
     qCWarning(lcTasks) << "A task ended with a failure nobody handled:" << failure;
     if (feedback)
-        feedback->notify(
-            Notification{Notification::Kind::error, QStringLiteral("Something went wrong"), failure, 6000});
+        feedback->notify(Notification{Notification::Kind::error,
+                                      QCoreApplication::translate("Detached", "Something went wrong"),
+                                      failure, 6000});
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "user_feedback.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 // The application's notifications: green success (3 s), red error (5 s, "Please try again." when the
@@ -20,7 +22,8 @@ public:
     void error(const QString &message, const QString &title) const
     {
         show(Notification::Kind::error, 5000,
-             message.isEmpty() ? QStringLiteral("Please try again.") : message, title);
+             message.isEmpty() ? QCoreApplication::translate("CustomSnackBar", "Please try again.") : message,
+             title);
     }
     void info(const QString &message, const QString &title) const
     {

@@ -37,7 +37,7 @@ Button {
     // For screen readers: the label, or for an icon-only button its tool tip.
     text: label
     Accessible.name: label.length > 0 ? label : ToolTip.text
-    Accessible.description: busy ? "Working" : ""
+    Accessible.description: busy ? qsTr("Working") : ""
     focusPolicy: Qt.StrongFocus
 
     onClicked: if (enabled && !busy && pressAction) pressAction()

@@ -41,7 +41,7 @@ FieldDecoration {
         }
         const date = Fmt.parseDate(typed)
         if (!date) {
-            root.errorText = "Type a date like " + Fmt.date(new Date()) + " or 31/12/2024"
+            root.errorText = qsTr("Type a date like %1 or 31/12/2024").arg(Fmt.date(new Date()))
             input.edited = true // still to be corrected
             return false
         }
@@ -76,8 +76,8 @@ FieldDecoration {
         font.family: AppTheme.fontFamily
         clip: true
         Accessible.role: Accessible.EditableText
-        Accessible.name: root.label.length > 0 ? root.label : "Date"
-        Accessible.description: "A date, such as 31 Dec 2024 or 31/12/2024"
+        Accessible.name: root.label.length > 0 ? root.label : qsTr("Date")
+        Accessible.description: qsTr("A date, such as 31 Dec 2024 or 31/12/2024")
         onTextEdited: edited = true
         onActiveFocusChanged: {
             if (activeFocus)
@@ -110,7 +110,7 @@ FieldDecoration {
         anchors.fill: parent
         verticalAlignment: Text.AlignVCenter
         visible: input.text.length === 0 && !input.activeFocus
-        text: root.hasValue ? Fmt.date(root.value) : "Select date"
+        text: root.hasValue ? Fmt.date(root.value) : qsTr("Select date")
         color: AppTheme.placeholder
         font.pixelSize: 14
     }

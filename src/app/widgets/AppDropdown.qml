@@ -25,7 +25,7 @@ FieldDecoration {
     activeFocusOnTab: true
     Accessible.role: Accessible.ComboBox
     Accessible.name: label
-    Accessible.description: root.currentIndex >= 0 ? root.items[root.currentIndex].label : "Nothing chosen"
+    Accessible.description: root.currentIndex >= 0 ? root.items[root.currentIndex].label : qsTr("Nothing chosen")
     // Space, Enter or the down arrow opens the list; the arrows and Enter work inside it.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
@@ -40,7 +40,7 @@ FieldDecoration {
         anchors.left: parent.left
         anchors.right: chevron.left
         anchors.verticalCenter: parent.verticalCenter
-        text: root.currentIndex >= 0 ? root.items[root.currentIndex].label : "Select"
+        text: root.currentIndex >= 0 ? root.items[root.currentIndex].label : qsTr("Select")
         color: root.currentIndex >= 0 ? AppTheme.textStrong : AppTheme.placeholder
         font.pixelSize: 14
         elide: Text.ElideRight

@@ -74,9 +74,9 @@ Item {
                         contentItem: MaterialIcon { name: "arrow_back"; color: AppTheme.textStrong }
                         background: FocusRing { shown: parent.visualFocus; anchors.margins: 2 }
                         focusPolicy: Qt.StrongFocus
-                        Accessible.name: "Back"
+                        Accessible.name: qsTr("Back")
                         ToolTip.visible: hovered || visualFocus
-                        ToolTip.text: "Back"
+                        ToolTip.text: qsTr("Back")
                         onClicked: PageFrame.back()
                         Keys.onReturnPressed: PageFrame.back()
                         Keys.onEnterPressed: PageFrame.back()

@@ -10,13 +10,13 @@ Rectangle {
 
     property bool compact: false
     readonly property var companyEntries: [
-        { label: "Get from Tally", icon: "download", route: RouteNames.getFromTally },
-        { label: "Send to Tally", icon: "upload", route: RouteNames.details },
-        { label: "Masters from Tally", icon: "inventory_2", route: RouteNames.masterFromTally },
-        { label: "Masters to Tally", icon: "publish", route: RouteNames.master },
-        { label: "Auto sync from Tally", icon: "bolt", route: RouteNames.autoSyncFromTally },
-        { label: "Auto sync to Tally", icon: "flash_on", route: RouteNames.autoSyncToTally },
-        { label: "Settings", icon: "settings", route: RouteNames.settings }
+        { label: qsTr("Get from Tally"), icon: "download", route: RouteNames.getFromTally },
+        { label: qsTr("Send to Tally"), icon: "upload", route: RouteNames.details },
+        { label: qsTr("Masters from Tally"), icon: "inventory_2", route: RouteNames.masterFromTally },
+        { label: qsTr("Masters to Tally"), icon: "publish", route: RouteNames.master },
+        { label: qsTr("Auto sync from Tally"), icon: "bolt", route: RouteNames.autoSyncFromTally },
+        { label: qsTr("Auto sync to Tally"), icon: "flash_on", route: RouteNames.autoSyncToTally },
+        { label: qsTr("Settings"), icon: "settings", route: RouteNames.settings }
     ]
 
     // The entry `step` places after (or before) this one among those shown, for Up and Down.
@@ -59,7 +59,7 @@ Rectangle {
         Keys.onDownPressed: { const to = sidebar.neighbour(entry, 1); if (to) to.forceActiveFocus(Qt.TabFocusReason) }
         Accessible.role: Accessible.Button
         Accessible.name: label
-        Accessible.description: current ? "Current page" : ""
+        Accessible.description: current ? qsTr("Current page") : ""
         Accessible.onPressAction: PageFrame.go(entry.route)
         FocusRing { shown: entry.activeFocus; onDark: true; anchors.margins: -2; baseRadius: 8 }
         // The tool tip of the compact column shows beside the entry, never over the next one.
@@ -106,13 +106,13 @@ Rectangle {
                 Label {
                     visible: !sidebar.compact
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Corvane Sync"; color: AppTheme.textOnAccent; font.weight: Font.Bold
+                    text: qsTr("Corvane Sync"); color: AppTheme.textOnAccent; font.weight: Font.Bold
                 }
             }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppTheme.sidebarHover }
 
-        Entry { label: "Companies"; icon: "business"; route: RouteNames.home }
+        Entry { label: qsTr("Companies"); icon: "business"; route: RouteNames.home }
 
         Label {
             objectName: "companyHeading"
@@ -179,9 +179,9 @@ Rectangle {
                 contentItem: MaterialIcon { name: "logout"; color: AppTheme.sidebarText }
                 background: FocusRing { shown: parent.visualFocus; onDark: true; anchors.margins: 0 }
                 focusPolicy: Qt.StrongFocus
-                Accessible.name: "Sign out"
+                Accessible.name: qsTr("Sign out")
                 ToolTip.visible: hovered || visualFocus
-                ToolTip.text: "Sign out"
+                ToolTip.text: qsTr("Sign out")
                 onClicked: PageFrame.signOut()
             }
         }

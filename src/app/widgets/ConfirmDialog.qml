@@ -80,7 +80,7 @@ Dialog {
                 objectName: "cancelButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                label: "Cancel"
+                label: qsTr("Cancel")
                 outlined: true
                 pressAction: () => dialog.close()
                 KeyNavigation.tab: confirmButton

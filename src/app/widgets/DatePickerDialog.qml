@@ -77,7 +77,7 @@ Dialog {
         }
         RowLayout {
             Layout.fillWidth: true
-            ToolButton { objectName: "previousMonth"; text: "‹"; Accessible.name: "Previous month"; font.pixelSize: 20; onClicked: picker.step(-1) }
+            ToolButton { objectName: "previousMonth"; text: "‹"; Accessible.name: qsTr("Previous month"); font.pixelSize: 20; onClicked: picker.step(-1) }
             Label {
                 objectName: "shownMonth"
                 Layout.fillWidth: true
@@ -86,7 +86,7 @@ Dialog {
                 font.weight: Font.DemiBold
                 color: AppTheme.textStrong
             }
-            ToolButton { objectName: "nextMonth"; text: "›"; Accessible.name: "Next month"; font.pixelSize: 20; onClicked: picker.step(1) }
+            ToolButton { objectName: "nextMonth"; text: "›"; Accessible.name: qsTr("Next month"); font.pixelSize: 20; onClicked: picker.step(1) }
         }
         DayOfWeekRow {
             Layout.fillWidth: true

@@ -31,7 +31,7 @@ Label {
     Component.onCompleted: if (running) startedAt = Date.now()
 
     visible: startedAt > 0
-    text: running ? clock(seconds) + " elapsed" : "Took " + clock(seconds)
+    text: running ? qsTr("%1 elapsed").arg(clock(seconds)) : qsTr("Took %1").arg(clock(seconds))
     color: AppTheme.textSecondary
     font.pointSize: AppTheme.pt(12.5)
     Accessible.role: Accessible.StaticText

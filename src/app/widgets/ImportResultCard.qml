@@ -18,12 +18,12 @@ AppCard {
 
         SectionTitle {
             Layout.fillWidth: true
-            title: "Tally response"
+            title: qsTr("Tally response")
             trailing: StatusChip {
                 objectName: "resultChip"
                 kind: card.result && card.result.clean ? "success" : "danger"
                 icon: card.result && card.result.clean ? "check_circle" : "error"
-                label: card.result && card.result.clean ? "Completed" : "Needs attention"
+                label: card.result && card.result.clean ? qsTr("Completed") : qsTr("Needs attention")
             }
         }
 
@@ -34,10 +34,10 @@ AppCard {
             spacing: 10
             Repeater {
                 model: card.result ? [
-                    { caption: "Created", value: card.result.created, tone: AppTheme.success, soft: AppTheme.successSoft },
-                    { caption: "Altered", value: card.result.altered, tone: AppTheme.accent, soft: AppTheme.accentSoft },
-                    { caption: "Ignored", value: card.result.ignored, tone: AppTheme.neutral, soft: AppTheme.neutralSoft },
-                    { caption: "Errors", value: card.result.errors + card.result.exceptions, tone: AppTheme.danger, soft: AppTheme.dangerSoft }
+                    { caption: qsTr("Created"), value: card.result.created, tone: AppTheme.success, soft: AppTheme.successSoft },
+                    { caption: qsTr("Altered"), value: card.result.altered, tone: AppTheme.accent, soft: AppTheme.accentSoft },
+                    { caption: qsTr("Ignored"), value: card.result.ignored, tone: AppTheme.neutral, soft: AppTheme.neutralSoft },
+                    { caption: qsTr("Errors"), value: card.result.errors + card.result.exceptions, tone: AppTheme.danger, soft: AppTheme.dangerSoft }
                 ] : []
                 Rectangle {
                     required property var modelData
@@ -74,7 +74,7 @@ AppCard {
             visible: card.result ? !card.result.understood : false
             Layout.fillWidth: true
             kind: "warning"
-            message: "Tally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again."
+            message: qsTr("Tally sent an unexpected reply, so the result could not be confirmed. Check Tally before sending again.")
         }
 
         Item { Layout.preferredHeight: 14; visible: errorLines.count > 0 }

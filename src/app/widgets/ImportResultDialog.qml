@@ -46,7 +46,7 @@ Dialog {
             KeyNavigation.tab: closeButton
             KeyNavigation.backtab: closeButton
             Layout.alignment: Qt.AlignRight
-            label: "Close"
+            label: qsTr("Close")
             pressAction: () => dialog.close()
         }
     }

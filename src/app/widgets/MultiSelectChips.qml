@@ -42,14 +42,14 @@ ColumnLayout {
             objectName: "chipsSearch"
             visible: chips.options.length > 8
             Layout.fillWidth: true
-            placeholder: "Search"
+            placeholder: qsTr("Search")
             onEdited: text => chips.query = text
         }
         Item { visible: chips.options.length <= 8; Layout.fillWidth: true }
         Button {
             objectName: "selectAll"
             flat: true
-            text: "Select all"
+            text: qsTr("Select all")
             font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accent
             onClicked: chips.selectAll()
@@ -57,7 +57,7 @@ ColumnLayout {
         Button {
             objectName: "clearAll"
             flat: true
-            text: "Clear"
+            text: qsTr("Clear")
             font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accent
             onClicked: chips.clear()
@@ -110,7 +110,7 @@ ColumnLayout {
     Label {
         objectName: "noMatches"
         visible: chips.options.length > 0 && chips.visibleOptions().length === 0
-        text: "No matches"
+        text: qsTr("No matches")
         color: AppTheme.textSecondary
     }
 }

@@ -29,7 +29,7 @@ FieldDecoration {
         activeFocusOnTab: true
         onTextEdited: root.edited(text)
         Accessible.role: Accessible.EditableText
-        Accessible.name: root.label.length > 0 ? root.label : (root.placeholder.length > 0 ? root.placeholder : "Search")
+        Accessible.name: root.label.length > 0 ? root.label : (root.placeholder.length > 0 ? root.placeholder : qsTr("Search"))
 
         Label {
             visible: input.text.length === 0

@@ -72,7 +72,7 @@ ColumnLayout {
                     objectName: "syncChip"
                     kind: ({ waiting: "neutral", running: "info", done: "success", failed: "danger", empty: "neutral", attention: "warning" })[modelData.state] || "neutral"
                     icon: ({ done: "check_circle", failed: "error", attention: "warning" })[modelData.state] || ""
-                    label: ({ waiting: "Waiting", running: "Working", done: "Done", failed: "Failed", empty: "Nothing to sync", attention: "Needs attention" })[modelData.state] || ""
+                    label: ({ waiting: qsTr("Waiting"), running: qsTr("Working"), done: qsTr("Done"), failed: qsTr("Failed"), empty: qsTr("Nothing to sync"), attention: qsTr("Needs attention") })[modelData.state] || ""
                 }
             }
         }

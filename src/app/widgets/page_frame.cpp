@@ -79,7 +79,7 @@ QString PageFrame::highlightedRoute() const
 QString PageFrame::companyHeading() const
 {
     const QString name = m_storage.currentCompanyName().value_or(QString());
-    return (name.isEmpty() ? QStringLiteral("Company") : name).toUpper();
+    return (name.isEmpty() ? tr("Company") : name).toUpper();
 }
 
 QString PageFrame::userName() const

@@ -25,11 +25,11 @@ ColumnLayout {
         visible: root.controller.typeCount === 0
         Layout.fillWidth: true
         kind: "warning"
-        message: "No voucher types are selected yet."
+        message: qsTr("No voucher types are selected yet.")
         action: AppButton {
             id: openSettings
             objectName: "openSettings"
-            label: "Open settings"
+            label: qsTr("Open settings")
             plain: true
             pressAction: () => root.controller.openSettings()
         }
@@ -46,7 +46,7 @@ ColumnLayout {
             SectionTitle {
                 objectName: "periodTitle"
                 Layout.fillWidth: true
-                title: "Period"
+                title: qsTr("Period")
                 subtitle: root.controller.periodSubtitle
             }
             GridLayout {
@@ -59,7 +59,7 @@ ColumnLayout {
                     objectName: "fromDate"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: "From"
+                    label: qsTr("From")
                     value: root.controller.fromDate
                     hasValue: root.controller.hasFromDate
                     onPicked: date => root.controller.setFrom(date)
@@ -68,7 +68,7 @@ ColumnLayout {
                     objectName: "toDate"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    label: "To"
+                    label: qsTr("To")
                     value: root.controller.toDate
                     hasValue: root.controller.hasToDate
                     onPicked: date => root.controller.setTo(date)
@@ -79,7 +79,7 @@ ColumnLayout {
                 spacing: 12
                 AppButton {
                     objectName: "startSync"
-                    label: root.controller.hasRun ? "Sync again" : "Start sync"
+                    label: root.controller.hasRun ? qsTr("Sync again") : qsTr("Start sync")
                     iconName: "bolt"
                     busy: root.controller.isSyncing
                     pressAction: root.controller.typeCount > 0 ? () => root.controller.processSync() : null
@@ -87,7 +87,7 @@ ColumnLayout {
                 AppButton {
                     objectName: "stopSync"
                     visible: root.controller.isSyncing
-                    label: root.controller.isStopping ? "Stopping…" : "Stop"
+                    label: root.controller.isStopping ? qsTr("Stopping…") : qsTr("Stop")
                     iconName: "stop"
                     outlined: true
                     pressAction: root.controller.isStopping ? null : () => root.controller.stopSync()
@@ -113,7 +113,7 @@ ColumnLayout {
 
             SectionTitle {
                 Layout.fillWidth: true
-                title: "Progress"
+                title: qsTr("Progress")
                 trailing: StatusChip {
                     objectName: "runChip"
                     readonly property int failed: root.controller.failedCount
@@ -124,11 +124,11 @@ ColumnLayout {
                     icon: root.controller.isSyncing ? ""
                           : root.controller.wasStopped || (failed === 0 && attention > 0) ? "warning"
                           : failed > 0 ? "error" : "check_circle"
-                    label: root.controller.isSyncing ? (root.controller.isStopping ? "Stopping…" : "Syncing…")
-                           : root.controller.wasStopped ? "Stopped"
-                           : failed === 0 && attention === 0 ? "Finished"
-                           : [failed > 0 ? failed + " failed" : "",
-                              attention > 0 ? attention + (attention === 1 ? " needs" : " need") + " attention" : ""]
+                    label: root.controller.isSyncing ? (root.controller.isStopping ? qsTr("Stopping…") : qsTr("Syncing…"))
+                           : root.controller.wasStopped ? qsTr("Stopped")
+                           : failed === 0 && attention === 0 ? qsTr("Finished")
+                           : [failed > 0 ? qsTr("%1 failed").arg(failed) : "",
+                              attention > 0 ? (attention === 1 ? qsTr("1 needs attention") : qsTr("%1 need attention").arg(attention)) : ""]
                              .filter(part => part.length > 0).join(" · ")
                 }
             }
@@ -143,7 +143,7 @@ ColumnLayout {
     Label {
         objectName: "syncTip"
         Layout.fillWidth: true
-        text: "Tip: keep Tally open while the sync is running."
+        text: qsTr("Tip: keep Tally open while the sync is running.")
         color: AppTheme.textSecondary
         font.pointSize: AppTheme.pt(12.5)
         wrapMode: Text.Wrap

@@ -59,17 +59,16 @@ void AutoSyncController::processSync()
     if (isSyncing() || isClosed())
         return;
     if (typeCount() == 0) {
-        snack.error(QStringLiteral("Choose voucher types in Settings first."),
-                    QStringLiteral("Nothing selected"));
+        snack.error(tr("Choose voucher types in Settings first."), tr("Nothing selected"));
         return;
     }
     if (!m_fromDate || !m_toDate) {
-        snack.error(QStringLiteral("Please select both dates."), QStringLiteral("Dates"));
+        snack.error(tr("Please select both dates."), tr("Dates"));
         return;
     }
     std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), m_businessKey);
     if (!lock) {
-        snack.error(synclock::busyMessage(m_businessKey), QStringLiteral("Sync already running"));
+        snack.error(synclock::busyMessage(m_businessKey), tr("Sync already running"));
         return;
     }
     if (m_run)
@@ -110,7 +109,7 @@ QVariantList AutoSyncController::rowList() const
 QString AutoSyncController::periodSubtitle() const
 {
     const int n = typeCount();
-    return QStringLiteral("%1 voucher type%2 will be %3")
+    return tr("%1 voucher type%2 will be %3")
         .arg(n)
         .arg(n == 1 ? QString() : QStringLiteral("s"), typesVerb());
 }

@@ -59,7 +59,7 @@ QCoro::Task<> VoucherReview::loadTallyTypes()
 
 Choices VoucherReview::tallyTypeOptions() const
 {
-    Choices options{{QString(), QStringLiteral("Same voucher type")}};
+    Choices options{{QString(), tr("Same voucher type")}};
     for (const QString &name : m_tallyVoucherTypes)
         options.append({name, name});
     return options;
@@ -101,7 +101,7 @@ QString VoucherReview::sendQuestion(const QList<qint64> &ids, bool &danger) cons
 {
     danger = false;
     const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
-    return QStringLiteral("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+    return tr("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
 }
 
 QList<std::shared_ptr<Voucher>> VoucherReview::sentRecords(const QList<qint64> &) const
@@ -120,8 +120,7 @@ QCoro::Task<> VoucherReview::sendToTally()
     if (busy())
         co_return;
     if (tickedRows().selectedCount() == 0) {
-        snack.error(QStringLiteral("Tick the vouchers you want to send."),
-                    QStringLiteral("Nothing selected"));
+        snack.error(tr("Tick the vouchers you want to send."), tr("Nothing selected"));
         co_return;
     }
     const QList<qint64> ids = tickedRows().selectedIds();
@@ -132,20 +131,19 @@ QCoro::Task<> VoucherReview::sendToTally()
             m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
         xml = co_await preparing;
     } catch (const std::exception &e) {
-        snack.error(errorText(e), QStringLiteral("Could not prepare vouchers"));
+        snack.error(errorText(e), tr("Could not prepare vouchers"));
         setSending(false);
         co_return;
     }
     setSending(false);
     if (xml.trimmed().isEmpty()) {
-        snack.error(QStringLiteral("ZELVO returned no data for the selection."),
-                    QStringLiteral("Empty file"));
+        snack.error(tr("ZELVO returned no data for the selection."), tr("Empty file"));
         co_return;
     }
     bool danger = false;
     const QString question = sendQuestion(ids, danger);
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question,
-                                        QStringLiteral("Send"), QStringLiteral("upload"), danger));
+    auto asking = scope()(confirmDialog(m_feedback, tr("Send to Tally?"), question, tr("Send"),
+                                        QStringLiteral("upload"), danger));
     const bool confirmed = co_await asking;
     if (!confirmed || busy()) // (a second press while the question was open sends once)
         co_return;
@@ -171,7 +169,7 @@ QCoro::Task<> VoucherReview::sendToTally()
     } catch (const TallyException &e) {
         if (clearsStatuses && (!e.offline() || e.unanswered()))
             statusesCleared();
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
         setSending(false);
         co_return;
     } catch (const std::exception &) {
@@ -182,10 +180,9 @@ QCoro::Task<> VoucherReview::sendToTally()
         statusesCleared();
     if (storing) {
         if (sent.referencesFailure)
-            snack.error(*sent.referencesFailure, QStringLiteral("Sent, but references not saved"));
+            snack.error(*sent.referencesFailure, tr("Sent, but references not saved"));
         else if (const QString leftOut = sent.references.leftOutText(); !leftOut.isEmpty())
-            snack.error(leftOut + QStringLiteral(". Check them in Tally."),
-                        QStringLiteral("Some references not saved"));
+            snack.error(leftOut + tr(". Check them in Tally."), tr("Some references not saved"));
     }
     // Ticks made while the send ran stay.
     tickedRows().unselect(ids);

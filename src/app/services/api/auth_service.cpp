@@ -19,14 +19,14 @@ std::optional<QString> AuthService::takeSignIn(const ApiResponse &reply, LocalSt
 {
     const ordered_json &body = reply.body;
     if (reply.statusCode != 200 && !body.is_object())
-        return reply.statusText.value_or(QStringLiteral("Login failed."));
+        return reply.statusText.value_or(tr("Login failed."));
     if (!body.is_object())
-        return QStringLiteral("The server sent an unexpected reply.");
+        return tr("The server sent an unexpected reply.");
     if (member(body, "status") != ordered_json("error") && member(body, "data").is_object()) {
         storage.setUser(User::fromJson(member(body, "data")));
         if (!storage.accessToken().isEmpty())
             return std::nullopt;
-        return QStringLiteral("The server did not return a login token.");
+        return tr("The server did not return a login token.");
     }
-    return asString(member(body, "message")).value_or(QStringLiteral("Login failed."));
+    return asString(member(body, "message")).value_or(tr("Login failed."));
 }

@@ -83,9 +83,9 @@ QString TallyService::writeFailure(const ApiResponse &reply, const QString &fall
         // The request went out whole and no usable answer came: the back office may have stored it.
         QString what = reply.statusText.value_or(QString());
         if (what == cutShortMessage)
-            what = QStringLiteral("The server's reply was cut short.");
+            what = tr("The server's reply was cut short.");
         else if (what == noReplyMessage || what.trimmed().isEmpty())
-            what = QStringLiteral("The server did not answer.");
+            what = tr("The server did not answer.");
         return what + QLatin1Char(' ') + maySavedMessage;
     }
     if (reply.statusCode != 200)
@@ -108,8 +108,7 @@ QString TallyService::bodyOf(ApiResponse reply)
 ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
 {
     if (reply.statusCode != 200)
-        throw ApiException(failure(reply, adviseRetry(QStringLiteral("Could not load %1.").arg(what))),
-                           reply.statusCode);
+        throw ApiException(failure(reply, adviseRetry(tr("Could not load %1.").arg(what))), reply.statusCode);
     if (reply.body.is_array())
         return reply.body;
     // A listing that says it failed is the back office's refusal, not an empty list.
@@ -118,7 +117,7 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
         const std::optional<QString> message = asString(member(reply.body, "message"));
         throw ApiException(message && !message->trimmed().isEmpty()
                                ? *message
-                               : adviseRetry(QStringLiteral("Could not load %1.").arg(what)),
+                               : adviseRetry(tr("Could not load %1.").arg(what)),
                            reply.statusCode);
     }
     const ordered_json &data = member(reply.body, "data");
@@ -141,11 +140,10 @@ QCoro::Task<QList<Companies>> TallyService::getCompanies()
     auto awaited = postData(std::move(path), std::move(fields));
     const ApiResponse reply = co_await awaited;
     if (reply.statusCode != 200 || !reply.body.is_object())
-        throw ApiException(failure(reply, adviseRetry(QStringLiteral("Could not load companies."))),
-                           reply.statusCode);
+        throw ApiException(failure(reply, adviseRetry(tr("Could not load companies."))), reply.statusCode);
     const ordered_json &status = member(reply.body, "status");
     if (!status.is_boolean() || !status.get<bool>())
-        throw ApiException(adviseRetry(QStringLiteral("Could not load companies.")));
+        throw ApiException(adviseRetry(tr("Could not load companies.")));
     localStorageService().setLatestVersion(asString(member(reply.body, "version")));
     co_return Companies::fromListJson(member(reply.body, "data"));
 }
@@ -197,7 +195,7 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
     auto awaited = postDataXmlNew(std::move(path), std::move(fields));
     ApiResponse reply = co_await awaited;
     if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, adviseRetry(QStringLiteral("Failed to fetch vouchers."))));
+        throw ApiException(rawMessage(reply, adviseRetry(tr("Failed to fetch vouchers."))));
     // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
     auto parsing = Worker::run([reply = std::move(reply)]() mutable {
         ordered_json parsed = reply.body.is_string()
@@ -205,7 +203,7 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
                                   : parseJson(reply.bodyText.value_or(QString()).toStdString());
         reply = ApiResponse();
         if (parsed.is_discarded() || !parsed.is_object())
-            throw ApiException(QStringLiteral("The server sent an unexpected reply."));
+            throw ApiException(tr("The server sent an unexpected reply."));
         return parsed;
     });
     co_return co_await parsing;
@@ -227,7 +225,7 @@ QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString 
     QString path = QStringLiteral("getVouchersXml");
     auto awaited = postDataXmlNew(std::move(path), std::move(fields));
     ApiResponse reply = co_await awaited;
-    const QString fallback = adviseRetry(QStringLiteral("Failed to fetch the voucher XML."));
+    const QString fallback = adviseRetry(tr("Failed to fetch the voucher XML."));
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
@@ -241,7 +239,7 @@ QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString typ
     QString path = QStringLiteral("getMastersXml");
     auto awaited = postDataXmlNew(std::move(path), std::move(fields));
     ApiResponse reply = co_await awaited;
-    const QString fallback = adviseRetry(QStringLiteral("Could not fetch the master data."));
+    const QString fallback = adviseRetry(tr("Could not fetch the master data."));
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
@@ -257,7 +255,7 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
     QString path = QStringLiteral("importVouchers");
     auto awaited = postFormStreamed(std::move(path), std::move(fields));
     const ApiResponse reply = co_await awaited;
-    const QString fallback = adviseRetry(QStringLiteral("Import into ZELVO failed."));
+    const QString fallback = adviseRetry(tr("Import into ZELVO failed."));
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
 }
@@ -289,7 +287,7 @@ QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shar
     fields["guid"] = std::move(guids);
     fields["alter_id"] = std::move(alterIds);
     QString path = QStringLiteral("storeGuid");
-    QString fallback = adviseRetry(QStringLiteral("Could not save Tally references in ZELVO."));
+    QString fallback = adviseRetry(tr("Could not save Tally references in ZELVO."));
     auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
     co_await awaited;
 }
@@ -321,7 +319,7 @@ QCoro::Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Led
         co_return;
     ordered_json fields = masterReferences(businessKey, "ledger_name", ledgers);
     QString path = QStringLiteral("updateLedgerGuid");
-    QString fallback = adviseRetry(QStringLiteral("Could not update ledger references."));
+    QString fallback = adviseRetry(tr("Could not update ledger references."));
     auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
     co_await awaited;
 }
@@ -332,7 +330,7 @@ QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item>
         co_return;
     ordered_json fields = masterReferences(businessKey, "item_name", items);
     QString path = QStringLiteral("updateItemGuid");
-    QString fallback = adviseRetry(QStringLiteral("Could not update item references."));
+    QString fallback = adviseRetry(tr("Could not update item references."));
     auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
     co_await awaited;
 }
@@ -343,7 +341,7 @@ QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey
     QString path = QStringLiteral("storeLedgers");
     auto awaited = postDataXmlNew(std::move(path), std::move(fields));
     const ApiResponse reply = co_await awaited;
-    const QString fallback = adviseRetry(QStringLiteral("Could not send ledger."));
+    const QString fallback = adviseRetry(tr("Could not send ledger."));
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         co_return failed;
     co_return std::nullopt;
@@ -355,7 +353,7 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
     QString path = QStringLiteral("storeItems");
     auto awaited = postDataXmlNew(std::move(path), std::move(fields));
     const ApiResponse reply = co_await awaited;
-    const QString fallback = adviseRetry(QStringLiteral("Could not send item."));
+    const QString fallback = adviseRetry(tr("Could not send item."));
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
         co_return failed;
     co_return std::nullopt;

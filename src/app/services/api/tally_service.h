@@ -50,7 +50,7 @@ public:
     // A failure in the application's own words (the back office said nothing usable), with what to do next.
     static QString adviseRetry(const QString &words)
     {
-        return words + QStringLiteral(" Try again; if it keeps failing, contact your ZELVO administrator.");
+        return tr("%1 Try again; if it keeps failing, contact your ZELVO administrator.").arg(words);
     }
 
     // The reply's message when it has one, else the fallback.

@@ -9,8 +9,8 @@ AppPage {
 
     required property AutoSyncFromTallyController controller
 
-    title: "Auto sync from Tally"
-    subtitle: "Imports every voucher type chosen in Settings"
+    title: qsTr("Auto sync from Tally")
+    subtitle: qsTr("Imports every voucher type chosen in Settings")
     showBack: true
     scroll: true
     maxWidth: 820

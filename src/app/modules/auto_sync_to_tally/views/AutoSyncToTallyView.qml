@@ -9,8 +9,8 @@ AppPage {
 
     required property AutoSyncToTallyController controller
 
-    title: "Auto sync to Tally"
-    subtitle: "Sends every voucher type chosen in Settings"
+    title: qsTr("Auto sync to Tally")
+    subtitle: qsTr("Sends every voucher type chosen in Settings")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -34,7 +34,7 @@ AppPage {
             visible: root.controller.isLoading
             Layout.fillWidth: true
             Layout.preferredHeight: 320
-            message: "Loading voucher types…"
+            message: qsTr("Loading voucher types…")
         }
 
         EmptyState {
@@ -42,11 +42,11 @@ AppPage {
             visible: !root.controller.isLoading && root.controller.loadError.length > 0
             Layout.fillWidth: true
             icon: "cloud_off"
-            title: "Could not load ZELVO data"
+            title: qsTr("Could not load ZELVO data")
             message: root.controller.loadError
             action: AppButton {
                 objectName: "tryAgain"
-                label: "Try again"
+                label: qsTr("Try again")
                 iconName: "refresh"
                 pressAction: () => root.controller.retry()
             }

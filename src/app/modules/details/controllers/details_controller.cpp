@@ -49,7 +49,7 @@ template <typename Record> DetailsController::Options optionsOf(const QList<Reco
 std::optional<QString> listingFailure(const ordered_json &reply)
 {
     return TallyService::listingRefused(
-        reply, TallyService::adviseRetry(QStringLiteral("Failed to fetch vouchers.")));
+        reply, TallyService::adviseRetry(DetailsController::tr("Failed to fetch vouchers.")));
 }
 
 } // namespace
@@ -172,9 +172,9 @@ QVariant DetailsController::voucherTypeIdValue() const
 std::optional<QString> DetailsController::validate() const
 {
     if (!m_voucherTypeId)
-        return QStringLiteral("Please select a voucher type.");
+        return tr("Please select a voucher type.");
     if (!m_fromDate || !m_toDate)
-        return QStringLiteral("Please select both dates.");
+        return tr("Please select both dates.");
     return std::nullopt;
 }
 
@@ -185,7 +185,7 @@ DetailsController::Options DetailsController::voucherOptions() const
 
 DetailsController::Options DetailsController::stockGroupOptions() const
 {
-    Options options{{QString(), QStringLiteral("All stock groups")}};
+    Options options{{QString(), tr("All stock groups")}};
     options.append(optionsOf(m_stockGroups));
     return options;
 }
@@ -254,7 +254,7 @@ QCoro::Task<> DetailsController::viewVouchers()
 {
     const CustomSnackBar snack(m_feedback);
     if (const std::optional<QString> problem = validate()) {
-        snack.error(*problem, QStringLiteral("Check the form"));
+        snack.error(*problem, tr("Check the form"));
         co_return;
     }
     const Selection chosen = selection();
@@ -264,7 +264,7 @@ QCoro::Task<> DetailsController::viewVouchers()
                                                     apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
         ordered_json reply = co_await fetching;
         if (const std::optional<QString> failure = listingFailure(reply)) {
-            snack.error(*failure, QStringLiteral("No vouchers"));
+            snack.error(*failure, tr("No vouchers"));
         } else {
             const ordered_json &inventoryFlag = member(reply, "is_inventory");
             const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
@@ -296,7 +296,7 @@ QCoro::Task<> DetailsController::viewVouchers()
             }
         }
     } catch (const std::exception &e) {
-        snack.error(errorText(e), QStringLiteral("Could not fetch vouchers"));
+        snack.error(errorText(e), tr("Could not fetch vouchers"));
     }
     setFetching(false);
 }
@@ -305,7 +305,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
 {
     const CustomSnackBar snack(m_feedback);
     if (const std::optional<QString> problem = validate()) {
-        snack.error(*problem, QStringLiteral("Check the form"));
+        snack.error(*problem, tr("Check the form"));
         co_return;
     }
     const Selection chosen = selection();
@@ -347,26 +347,25 @@ QCoro::Task<> DetailsController::sendAllToTally()
             xml = co_await fetching;
         }
     } catch (const TallyException &e) {
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
         setFetching(false);
         co_return;
     } catch (const std::exception &e) {
-        snack.error(errorText(e), QStringLiteral("Could not fetch vouchers"));
+        snack.error(errorText(e), tr("Could not fetch vouchers"));
         setFetching(false);
         co_return;
     }
     setFetching(false);
     if (listed > 0 && presence.missingIds.isEmpty()) {
-        snack.info(QStringLiteral("All %1 already in Tally.").arg(listed), QStringLiteral("Nothing to send"));
+        snack.info(tr("All %1 already in Tally.").arg(listed), tr("Nothing to send"));
         co_return;
     }
     if (listed == 0 || xml.trimmed().isEmpty()) {
-        snack.info(QStringLiteral("ZELVO returned no vouchers for this selection."),
-                   QStringLiteral("Nothing to send"));
+        snack.info(tr("ZELVO returned no vouchers for this selection."), tr("Nothing to send"));
         co_return;
     }
 
-    QString question = QStringLiteral("%1 vouchers from %2 to %3 will be created in Tally.")
+    QString question = tr("%1 vouchers from %2 to %3 will be created in Tally.")
                            .arg(chosen.voucherTypeText, Fmt::date(chosen.from.startOfDay()),
                                 Fmt::date(chosen.to.startOfDay()));
     if (!chosen.stockGroupId.isEmpty()) {
@@ -379,12 +378,10 @@ QCoro::Task<> DetailsController::sendAllToTally()
         }
     }
     if (presence.held > 0) {
-        question += QStringLiteral(" %1 of the %2 are already in Tally and are left out.")
-                        .arg(presence.held)
-                        .arg(listed);
+        question += tr(" %1 of the %2 are already in Tally and are left out.").arg(presence.held).arg(listed);
     }
-    auto asking = scope()(confirmDialog(m_feedback, QStringLiteral("Send to Tally?"), question,
-                                        QStringLiteral("Send"), QStringLiteral("upload")));
+    auto asking = scope()(
+        confirmDialog(m_feedback, tr("Send to Tally?"), question, tr("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed)
         co_return;
@@ -416,13 +413,13 @@ QCoro::Task<> DetailsController::sendAllToTally()
         if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
         if (result.isClean() && !sent.referencesFailure)
-            snack.success(summary, QStringLiteral("Sent to Tally"));
+            snack.success(summary, tr("Sent to Tally"));
         else if (result.isClean())
-            snack.error(summary, QStringLiteral("Sent to Tally, references not saved"));
+            snack.error(summary, tr("Sent to Tally, references not saved"));
         else
-            snack.error(summary, QStringLiteral("Tally reported problems"));
+            snack.error(summary, tr("Tally reported problems"));
     } catch (const TallyException &e) {
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(false);
         throw; // unexpected: said by the task's runner

@@ -11,8 +11,8 @@ AppPage {
     required property DetailsController controller
     readonly property bool narrow: width < 900
 
-    title: "Send to Tally"
-    subtitle: "Review ZELVO vouchers, or push a whole period to Tally"
+    title: qsTr("Send to Tally")
+    subtitle: qsTr("Review ZELVO vouchers, or push a whole period to Tally")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -37,7 +37,7 @@ AppPage {
             visible: root.controller.isLoading
             Layout.fillWidth: true
             Layout.preferredHeight: 320
-            message: "Loading voucher types…"
+            message: qsTr("Loading voucher types…")
         }
 
         EmptyState {
@@ -46,11 +46,11 @@ AppPage {
             Layout.fillWidth: true
             Layout.preferredHeight: 320
             icon: "cloud_off"
-            title: "Could not load ZELVO data"
+            title: qsTr("Could not load ZELVO data")
             message: root.controller.loadError
             action: AppButton {
                 objectName: "tryAgain"
-                label: "Try again"
+                label: qsTr("Try again")
                 iconName: "refresh"
                 pressAction: () => root.controller.reload()
             }
@@ -67,15 +67,15 @@ AppPage {
 
                 SectionTitle {
                     Layout.fillWidth: true
-                    title: "What do you want to send?"
-                    subtitle: "Pick the voucher type and the period"
+                    title: qsTr("What do you want to send?")
+                    subtitle: qsTr("Pick the voucher type and the period")
                 }
 
                 AppDropdown {
                     id: voucherType
                     objectName: "voucherType"
                     Layout.fillWidth: true
-                    label: "Voucher type"
+                    label: qsTr("Voucher type")
                     icon: "receipt"
                     items: root.controller.voucherOptions
                     value: root.controller.voucherTypeId
@@ -85,7 +85,7 @@ AppPage {
                 AppDropdown {
                     objectName: "stockGroup"
                     Layout.fillWidth: true
-                    label: "Stock group"
+                    label: qsTr("Stock group")
                     icon: "category"
                     items: root.controller.stockGroupOptions
                     value: root.controller.stockGroupId
@@ -101,7 +101,7 @@ AppPage {
                         objectName: "fromDate"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1 // the two dates share the row equally
-                        label: "From"
+                        label: qsTr("From")
                         value: root.controller.fromDate
                         hasValue: root.controller.hasFromDate
                         onPicked: date => root.controller.setFrom(date)
@@ -110,7 +110,7 @@ AppPage {
                         objectName: "toDate"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        label: "To"
+                        label: qsTr("To")
                         value: root.controller.toDate
                         hasValue: root.controller.hasToDate
                         onPicked: date => root.controller.setTo(date)
@@ -122,14 +122,14 @@ AppPage {
                     spacing: 12
                     AppButton {
                         objectName: "viewVouchers"
-                        label: "View vouchers"
+                        label: qsTr("View vouchers")
                         iconName: "list"
                         busy: root.controller.isFetching
                         pressAction: root.controller.isSending ? null : () => root.controller.view()
                     }
                     AppButton {
                         objectName: "sendAll"
-                        label: "Send all to Tally"
+                        label: qsTr("Send all to Tally")
                         iconName: "upload"
                         outlined: true
                         busy: root.controller.isSending
@@ -137,7 +137,7 @@ AppPage {
                     }
                     AppButton {
                         objectName: "resetForm"
-                        label: "Reset"
+                        label: qsTr("Reset")
                         plain: true
                         pressAction: () => root.controller.reset()
                     }

@@ -109,7 +109,7 @@ Choices GetFromTallyController::tallyOptions() const
 
 Choices GetFromTallyController::zelvoOptions() const
 {
-    return VoucherTypes::choices(m_zelvoTypes, {{QString(), QStringLiteral("Same voucher type")}});
+    return VoucherTypes::choices(m_zelvoTypes, {{QString(), tr("Same voucher type")}});
 }
 
 void GetFromTallyController::chooseTallyType(const QVariant &name)
@@ -156,11 +156,11 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     if (m_isBusy)
         co_return;
     if (!m_tallyType) {
-        snack.error(QStringLiteral("Please select a Tally voucher type."), QStringLiteral("Voucher type"));
+        snack.error(tr("Please select a Tally voucher type."), tr("Voucher type"));
         co_return;
     }
     if (!m_fromDate || !m_toDate) {
-        snack.error(QStringLiteral("Please select both dates."), QStringLiteral("Dates"));
+        snack.error(tr("Please select both dates."), tr("Dates"));
         co_return;
     }
     // The choices as they are now: changing the form meanwhile changes nothing of this import.
@@ -171,14 +171,14 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const TallyClient client(
         m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each import
 
-    setBusy(true, QStringLiteral("Reading %1 vouchers from Tally\u2026").arg(type));
+    setBusy(true, tr("Reading %1 vouchers from Tally\u2026").arg(type));
     TallyClient::VoucherExport exported;
     try {
         auto exporting = scope()(client.exportVoucherRegister(from, to, type));
         TallyClient::VoucherExport reply = co_await exporting;
         exported = std::move(reply);
     } catch (const TallyException &e) {
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
         setBusy(false);
         co_return;
     } catch (const std::exception &) {
@@ -188,33 +188,31 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     setBusy(false);
     // (A reply of white space only holds no voucher either.)
     if (exported.count == 0) {
-        snack.info(QStringLiteral("Tally has no %1 vouchers between %2 and %3.")
-                       .arg(type, dayText(from), dayText(to)),
-                   QStringLiteral("Nothing found"));
+        snack.info(tr("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)),
+                   tr("Nothing found"));
         co_return;
     }
     const qsizetype count = exported.count;
     auto asking =
-        scope()(confirmDialog(m_feedback, QStringLiteral("Import into ZELVO?"),
-                              QStringLiteral("%1 %2 found in Tally (%3, %4 \u2013 %5).")
+        scope()(confirmDialog(m_feedback, tr("Import into ZELVO?"),
+                              tr("%1 %2 found in Tally (%3, %4 \u2013 %5).")
                                   .arg(count)
                                   .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"),
                                        type, dayText(from), dayText(to)),
-                              QStringLiteral("Import"), QStringLiteral("download")));
+                              tr("Import"), QStringLiteral("download")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_isBusy)
         co_return;
 
-    setBusy(true, QStringLiteral("Importing into ZELVO\u2026"));
+    setBusy(true, tr("Importing into ZELVO\u2026"));
     try {
         // Once posted, the import completes even if the screen is left meanwhile.
         auto importing =
             scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
         co_await importing;
-        snack.success(QStringLiteral("%1 vouchers were sent to ZELVO.").arg(count),
-                      QStringLiteral("Imported"));
+        snack.success(tr("%1 vouchers were sent to ZELVO.").arg(count), tr("Imported"));
     } catch (const std::exception &e) {
-        snack.error(errorText(e), QStringLiteral("Import failed"));
+        snack.error(errorText(e), tr("Import failed"));
     }
     setBusy(false);
 }

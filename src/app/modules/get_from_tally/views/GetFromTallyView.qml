@@ -11,8 +11,8 @@ AppPage {
     required property GetFromTallyController controller
     readonly property bool narrow: width < 900
 
-    title: "Get from Tally"
-    subtitle: "Bring vouchers and masters from Tally into ZELVO"
+    title: qsTr("Get from Tally")
+    subtitle: qsTr("Bring vouchers and masters from Tally into ZELVO")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -37,7 +37,7 @@ AppPage {
             visible: root.controller.isLoading
             Layout.fillWidth: true
             Layout.preferredHeight: 320
-            message: "Connecting to Tally…"
+            message: qsTr("Connecting to Tally…")
         }
 
         InfoBanner {
@@ -48,7 +48,7 @@ AppPage {
             message: root.controller.tallyError
             action: AppButton {
                 objectName: "retryTally"
-                label: "Retry"
+                label: qsTr("Retry")
                 plain: true
                 pressAction: () => root.controller.retry()
             }
@@ -73,15 +73,15 @@ AppPage {
 
                 SectionTitle {
                     Layout.fillWidth: true
-                    title: "Vouchers to import"
-                    subtitle: "Pick the Tally voucher type and the period"
+                    title: qsTr("Vouchers to import")
+                    subtitle: qsTr("Pick the Tally voucher type and the period")
                 }
 
                 AppDropdown {
                     id: tallyType
                     objectName: "tallyType"
                     Layout.fillWidth: true
-                    label: "Tally voucher type"
+                    label: qsTr("Tally voucher type")
                     icon: "receipt"
                     items: root.controller.tallyOptions
                     value: root.controller.tallyType
@@ -91,7 +91,7 @@ AppPage {
                 AppDropdown {
                     objectName: "zelvoType"
                     Layout.fillWidth: true
-                    label: "Save in ZELVO as"
+                    label: qsTr("Save in ZELVO as")
                     icon: "swap_horiz"
                     items: root.controller.zelvoOptions
                     value: root.controller.zelvoTypeId
@@ -107,7 +107,7 @@ AppPage {
                         objectName: "fromDate"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1 // the two dates share the row equally
-                        label: "From"
+                        label: qsTr("From")
                         value: root.controller.fromDate
                         hasValue: root.controller.hasFromDate
                         onPicked: date => root.controller.setFrom(date)
@@ -116,7 +116,7 @@ AppPage {
                         objectName: "toDate"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        label: "To"
+                        label: qsTr("To")
                         value: root.controller.toDate
                         hasValue: root.controller.hasToDate
                         onPicked: date => root.controller.setTo(date)
@@ -128,7 +128,7 @@ AppPage {
                     spacing: 16
                     AppButton {
                         objectName: "getFromTally"
-                        label: "Get from Tally"
+                        label: qsTr("Get from Tally")
                         iconName: "download"
                         busy: root.controller.isBusy
                         pressAction: () => root.controller.start()

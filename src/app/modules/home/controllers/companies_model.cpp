@@ -20,7 +20,7 @@ QVariant CompaniesModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return company.companyName.value_or(QString()).isEmpty() ? QStringLiteral("Unnamed company")
+        return company.companyName.value_or(QString()).isEmpty() ? tr("Unnamed company")
                                                                  : *company.companyName;
     case BusinessKeyRole:
         return company.businessKey.value_or(QString());

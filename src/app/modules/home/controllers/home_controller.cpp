@@ -106,7 +106,7 @@ void HomeController::checkForUpdate()
 
 QString HomeController::updateText() const
 {
-    return QStringLiteral("Version %1 is available (you have %2). Please update to keep syncing reliably.")
+    return tr("Version %1 is available (you have %2). Please update to keep syncing reliably.")
         .arg(m_storage.latestVersion().value_or(QString()), m_storage.appVersion());
 }
 

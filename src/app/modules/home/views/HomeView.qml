@@ -8,15 +8,15 @@ AppPage {
     id: root
 
     required property HomeController controller
-    readonly property var columns: [{ label: "Company", flex: 3 }, { label: "", width: 420, align: "end" }]
+    readonly property var columns: [{ label: qsTr("Company"), flex: 3 }, { label: "", width: 420, align: "end" }]
 
     StackView.onActivated: search.focusInput()
 
-    title: "Companies"
-    subtitle: "Choose a company to sync with Tally"
+    title: qsTr("Companies")
+    subtitle: qsTr("Choose a company to sync with Tally")
     actions: AppButton {
         objectName: "refreshButton"
-        label: "Refresh"
+        label: qsTr("Refresh")
         iconName: "refresh"
         outlined: true
         busy: root.controller.isLoading
@@ -32,7 +32,7 @@ AppPage {
             objectName: "companySearch"
             Layout.fillWidth: false // the field inside would otherwise stretch it
             Layout.preferredWidth: 320
-            placeholder: "Search companies"
+            placeholder: qsTr("Search companies")
             onEdited: text => root.controller.search = text
         }
 
@@ -40,7 +40,7 @@ AppPage {
             visible: root.controller.isLoading && root.controller.total === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            message: "Loading companies…"
+            message: qsTr("Loading companies…")
         }
 
         EmptyState {
@@ -49,9 +49,9 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             icon: "cloud_off"
-            title: "Could not load companies"
+            title: qsTr("Could not load companies")
             message: root.controller.error
-            action: AppButton { label: "Try again"; iconName: "refresh"; pressAction: () => root.controller.refresh() }
+            action: AppButton { label: qsTr("Try again"); iconName: "refresh"; pressAction: () => root.controller.refresh() }
         }
 
         AppTable {
@@ -61,7 +61,7 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             columns: root.columns
-            footer: companyList.count + " of " + root.controller.total + " companies"
+            footer: qsTr("%1 of %2 companies").arg(companyList.count).arg(root.controller.total)
             body: Item {
                 anchors.fill: parent
                 EmptyState {
@@ -70,8 +70,8 @@ AppPage {
                     width: parent.width
                     visible: companyList.count === 0
                     icon: "business"
-                    title: "No companies found"
-                    message: "Companies linked to your account will appear here."
+                    title: qsTr("No companies found")
+                    message: qsTr("Companies linked to your account will appear here.")
                 }
                 ListView {
                     id: companyList
@@ -99,12 +99,12 @@ AppPage {
                             spacing: 8
                             AppButton {
                                 objectName: "getFromTally"
-                                label: "Get from Tally"; iconName: "download"; outlined: true
+                                label: qsTr("Get from Tally"); iconName: "download"; outlined: true
                                 pressAction: () => root.controller.open(RouteNames.getFromTally, row.index)
                             }
                             AppButton {
                                 objectName: "sendToTally"
-                                label: "Send to Tally"; iconName: "upload"
+                                label: qsTr("Send to Tally"); iconName: "upload"
                                 pressAction: () => root.controller.open(RouteNames.details, row.index)
                             }
                             AppButton {
@@ -113,7 +113,7 @@ AppPage {
                                 leftPadding: 10; rightPadding: 10
                                 pressAction: () => root.controller.open(RouteNames.settings, row.index)
                                 ToolTip.visible: hovered
-                                ToolTip.text: "Settings"
+                                ToolTip.text: qsTr("Settings")
                             }
                         }
                     }
@@ -138,7 +138,7 @@ AppPage {
             IconBadge { Layout.alignment: Qt.AlignHCenter; icon: "system_update"; size: 56 }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Update available"
+                text: qsTr("Update available")
                 color: AppTheme.textStrong
                 font.pixelSize: 18
                 font.weight: Font.Bold
@@ -157,13 +157,13 @@ AppPage {
                 AppButton {
                     objectName: "updateLater"
                     Layout.fillWidth: true; Layout.preferredWidth: 1
-                    label: "Later"; outlined: true
+                    label: qsTr("Later"); outlined: true
                     pressAction: () => update.close()
                 }
                 AppButton {
                     objectName: "updateNow"
                     Layout.fillWidth: true; Layout.preferredWidth: 1
-                    label: "Update now"; iconName: "open_in_new"
+                    label: qsTr("Update now"); iconName: "open_in_new"
                     pressAction: () => root.controller.openWebsite()
                 }
             }

@@ -87,7 +87,7 @@ QHash<int, QByteArray> StockVoucherRows::roleNames() const
 InventoryVouchersController::InventoryVouchersController(QVariant argument, TallyService &tally,
                                                          LocalStorageService &storage, UserFeedback &feedback,
                                                          QObject *parent)
-    : VoucherReview(std::move(argument), QStringLiteral("Stock vouchers"), tally, storage, feedback, parent)
+    : VoucherReview(std::move(argument), tr("Stock vouchers"), tally, storage, feedback, parent)
 {
 }
 

@@ -13,12 +13,12 @@ AppPage {
     // the destination amount under the source amount, so the locations stay readable.
     readonly property bool narrow: width < 1000
     readonly property var columns: [
-        { label: narrow ? "No. / date" : "Number", width: 120, flex: 1 },
-        { label: "Date", width: 110, flex: 1, hidden: narrow },
-        { label: narrow ? "From / to location" : "From location", flex: 3 },
-        { label: "To location", flex: 3, hidden: narrow },
-        { label: narrow ? "Amounts" : "Source amount", width: narrow ? 130 : 150, flex: 1, align: "end" },
-        { label: "Destination amount", width: 170, flex: 1, align: "end", hidden: narrow }
+        { label: narrow ? qsTr("No. / date") : qsTr("Number"), width: 120, flex: 1 },
+        { label: qsTr("Date"), width: 110, flex: 1, hidden: narrow },
+        { label: narrow ? qsTr("From / to location") : qsTr("From location"), flex: 3 },
+        { label: qsTr("To location"), flex: 3, hidden: narrow },
+        { label: narrow ? qsTr("Amounts") : qsTr("Source amount"), width: narrow ? 130 : 150, flex: 1, align: "end" },
+        { label: qsTr("Destination amount"), width: 170, flex: 1, align: "end", hidden: narrow }
     ]
 
     title: controller.title
@@ -37,7 +37,7 @@ AppPage {
             visible: root.controller.tallyError.length > 0
             Layout.fillWidth: true
             kind: "warning"
-            message: "Tally is not reachable, so sending will fail. " + root.controller.tallyError
+            message: qsTr("Tally is not reachable, so sending will fail. %1").arg(root.controller.tallyError)
         }
 
         SearchField {
@@ -45,7 +45,7 @@ AppPage {
             objectName: "stockSearch"
             Layout.fillWidth: false
             Layout.preferredWidth: Math.min(360, root.width - 48)
-            placeholder: "Search number or location"
+            placeholder: qsTr("Search number or location")
             onEdited: text => root.controller.onSearch(text)
         }
 
@@ -58,14 +58,14 @@ AppPage {
             columns: root.columns
             headerCheckbox: AppCheckBox {
                 objectName: "selectAll"
-                Accessible.name: "Tick every row shown"
+                Accessible.name: qsTr("Tick every row shown")
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: root.controller.shownCount > 0
                 checked: root.controller.allSelected
                 // The controller decides; the box only shows what it says.
                 nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
             }
-            footer: root.controller.shownCount + " of " + root.controller.allCount + " vouchers"
+            footer: qsTr("%1 of %2 vouchers").arg(root.controller.shownCount).arg(root.controller.allCount)
             body: Item {
                 anchors.fill: parent
                 EmptyState {
@@ -74,8 +74,8 @@ AppPage {
                     width: parent.width
                     visible: root.controller.shownCount === 0
                     icon: "swap_horiz"
-                    title: "No vouchers to show"
-                    message: "Try a different period or clear the search."
+                    title: qsTr("No vouchers to show")
+                    message: qsTr("Try a different period or clear the search.")
                 }
                 ListView {
                     id: list
@@ -104,7 +104,7 @@ AppPage {
                         tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
-                            Accessible.name: "Tick " + "voucher " + row.number
+                            Accessible.name: qsTr("Tick voucher %1").arg(row.number)
                             enabled: row.hasId
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
@@ -138,7 +138,7 @@ AppPage {
         spacing: 16
         Label {
             objectName: "selectedCount"
-            text: root.controller.selectedCount + " selected"
+            text: qsTr("%1 selected").arg(root.controller.selectedCount)
             color: AppTheme.textSecondary
             font.pixelSize: 14
         }
@@ -148,7 +148,7 @@ AppPage {
             Layout.fillWidth: false
             Layout.preferredWidth: Math.min(300, root.width / 3)
             Layout.maximumWidth: 300
-            label: "Send as (Tally voucher type)"
+            label: qsTr("Send as (Tally voucher type)")
             items: root.controller.tallyTypeOptions
             value: root.controller.sendAsType
             onChosen: value => root.controller.sendAsType = value === undefined || value === null ? "" : value
@@ -156,7 +156,7 @@ AppPage {
         AppButton {
             objectName: "sendStock"
             Layout.alignment: Qt.AlignBottom
-            label: "Send to Tally"
+            label: qsTr("Send to Tally")
             iconName: "upload"
             busy: root.controller.isSending
             pressAction: root.controller.selectedCount > 0 ? () => root.controller.send() : null

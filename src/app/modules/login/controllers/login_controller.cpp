@@ -21,13 +21,13 @@ LoginController::LoginController(AuthService &auth, LocalStorageService &storage
 
 QString LoginController::validateEmail(const QString &text)
 {
-    return text.trimmed().isEmpty() ? QStringLiteral("Enter your email") : QString();
+    return text.trimmed().isEmpty() ? tr("Enter your email") : QString();
 }
 
 QString LoginController::validatePassword(const QString &text)
 {
     // Not trimmed: a password of spaces is a password.
-    return text.isEmpty() ? QStringLiteral("Enter your password") : QString();
+    return text.isEmpty() ? tr("Enter your password") : QString();
 }
 
 void LoginController::setEmail(const QString &email)
@@ -103,9 +103,9 @@ QCoro::Task<> LoginController::signIn()
         failure = QString::fromUtf8(e.what());
     }
     if (!failure.isNull()) {
-        setError(QStringLiteral("Login failed. Please try again."));
+        setError(tr("Login failed. Please try again."));
         if (m_feedback)
-            CustomSnackBar(*m_feedback).error(failure, QStringLiteral("Login failed"));
+            CustomSnackBar(*m_feedback).error(failure, tr("Login failed"));
     }
     setLoading(false);
 }

@@ -45,19 +45,19 @@ Item {
                 color: AppTheme.brandTile
                 MaterialIcon { anchors.centerIn: parent; name: "sync"; size: 36; color: AppTheme.textOnAccent }
             }
-            Label { text: "Corvane Sync"; color: AppTheme.textOnAccent; font.pixelSize: 32; font.weight: Font.Bold }
+            Label { text: qsTr("Corvane Sync"); color: AppTheme.textOnAccent; font.pixelSize: 32; font.weight: Font.Bold }
             Label {
                 Layout.fillWidth: true
-                text: "Keep Tally and ZELVO in step — without the copy and paste."
+                text: qsTr("Keep Tally and ZELVO in step — without the copy and paste.")
                 color: AppTheme.brandText
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
             }
             Item { Layout.preferredHeight: 8 }
             Repeater {
-                model: [{ icon: "download", text: "Bring vouchers and masters in from Tally" },
-                        { icon: "upload", text: "Send ZELVO vouchers to Tally in one click" },
-                        { icon: "bolt", text: "Auto sync every voucher type you choose" }]
+                model: [{ icon: "download", text: qsTr("Bring vouchers and masters in from Tally") },
+                        { icon: "upload", text: qsTr("Send ZELVO vouchers to Tally in one click") },
+                        { icon: "bolt", text: qsTr("Auto sync every voucher type you choose") }]
                 RowLayout {
                     required property var modelData
                     spacing: 12
@@ -105,8 +105,8 @@ Item {
 
                     ColumnLayout {
                         spacing: 4
-                        Label { text: "Welcome back"; color: AppTheme.textStrong; font.pixelSize: 24; font.weight: Font.Bold }
-                        Label { text: "Sign in to continue"; color: AppTheme.textSecondary }
+                        Label { text: qsTr("Welcome back"); color: AppTheme.textStrong; font.pixelSize: 24; font.weight: Font.Bold }
+                        Label { text: qsTr("Sign in to continue"); color: AppTheme.textSecondary }
                     }
                     InfoBanner {
                         objectName: "loginError"
@@ -119,7 +119,7 @@ Item {
                         id: email
                         objectName: "emailField"
                         Layout.fillWidth: true
-                        label: "Email"
+                        label: qsTr("Email")
                         icon: "mail"
                         inputMethodHints: Qt.ImhEmailCharactersOnly
                         autofocus: true
@@ -132,7 +132,7 @@ Item {
                         id: password
                         objectName: "passwordField"
                         Layout.fillWidth: true
-                        label: "Password"
+                        label: qsTr("Password")
                         icon: "lock"
                         obscure: root.controller.obscurePassword
                         text: root.controller.password
@@ -151,7 +151,7 @@ Item {
                                 color: AppTheme.textSecondary
                             }
                             ToolTip.visible: hovered
-                            ToolTip.text: root.controller.obscurePassword ? "Show password" : "Hide password"
+                            ToolTip.text: root.controller.obscurePassword ? qsTr("Show password") : qsTr("Hide password")
                             onClicked: root.controller.togglePassword()
                         }
                     }
@@ -160,7 +160,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         expand: true
-                        label: "Sign in"
+                        label: qsTr("Sign in")
                         iconName: "login"
                         busy: root.controller.isLoading
                         pressAction: () => root.controller.login()

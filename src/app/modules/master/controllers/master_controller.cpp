@@ -9,18 +9,18 @@
 const QList<MasterKind> &MasterKind::all()
 {
     static const QList<MasterKind> kinds{
-        {QStringLiteral("group"), QStringLiteral("Account groups"), QStringLiteral("Ledger group structure"),
-         QStringLiteral("account_tree")},
-        {QStringLiteral("ledger"), QStringLiteral("Ledgers"),
-         QStringLiteral("Parties, banks, income and expense heads"), QStringLiteral("menu_book")},
-        {QStringLiteral("unit"), QStringLiteral("Units"), QStringLiteral("Units of measure"),
+        {QStringLiteral("group"), MasterController::tr("Account groups"),
+         MasterController::tr("Ledger group structure"), QStringLiteral("account_tree")},
+        {QStringLiteral("ledger"), MasterController::tr("Ledgers"),
+         MasterController::tr("Parties, banks, income and expense heads"), QStringLiteral("menu_book")},
+        {QStringLiteral("unit"), MasterController::tr("Units"), MasterController::tr("Units of measure"),
          QStringLiteral("straighten")},
-        {QStringLiteral("location"), QStringLiteral("Stock locations"),
-         QStringLiteral("Godowns and branches"), QStringLiteral("warehouse")},
-        {QStringLiteral("stock-group"), QStringLiteral("Stock groups"), QStringLiteral("Item categories"),
-         QStringLiteral("category")},
-        {QStringLiteral("item"), QStringLiteral("Stock items"),
-         QStringLiteral("Products with units and rates"), QStringLiteral("inventory_2")},
+        {QStringLiteral("location"), MasterController::tr("Stock locations"),
+         MasterController::tr("Godowns and branches"), QStringLiteral("warehouse")},
+        {QStringLiteral("stock-group"), MasterController::tr("Stock groups"),
+         MasterController::tr("Item categories"), QStringLiteral("category")},
+        {QStringLiteral("item"), MasterController::tr("Stock items"),
+         MasterController::tr("Products with units and rates"), QStringLiteral("inventory_2")},
     };
     return kinds;
 }
@@ -94,31 +94,30 @@ QCoro::Task<> MasterController::send(MasterKind kind)
     if (m_sendingKind)
         co_return;
     const QString words = kind.title.toLower();
-    setSending(kind.key, QStringLiteral("Fetching %1 from ZELVO\u2026").arg(words));
+    setSending(kind.key, tr("Fetching %1 from ZELVO\u2026").arg(words));
     QString xml;
     try {
         auto fetching = scope()(m_tally.getMasterXml(m_businessKey, kind.key));
         QString text = co_await fetching;
         xml = std::move(text);
     } catch (const std::exception &e) {
-        snack.error(errorText(e), QStringLiteral("Could not fetch %1").arg(words));
+        snack.error(errorText(e), tr("Could not fetch %1").arg(words));
         setSending(std::nullopt);
         co_return;
     }
     setSending(std::nullopt);
     if (xml.trimmed().isEmpty()) {
-        snack.info(QStringLiteral("ZELVO has no %1 to send.").arg(words), QStringLiteral("Nothing to send"));
+        snack.info(tr("ZELVO has no %1 to send.").arg(words), tr("Nothing to send"));
         co_return;
     }
-    auto asking =
-        scope()(confirmDialog(m_feedback, QStringLiteral("Send %1 to Tally?").arg(words),
-                              QStringLiteral("Existing records with the same name are updated in Tally."),
-                              QStringLiteral("Send"), QStringLiteral("upload")));
+    auto asking = scope()(confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
+                                        tr("Existing records with the same name are updated in Tally."),
+                                        tr("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_sendingKind)
         co_return;
 
-    setSending(kind.key, QStringLiteral("Sending to Tally\u2026"));
+    setSending(kind.key, tr("Sending to Tally\u2026"));
     const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each send
     std::optional<TallyImportResult> result;
     try {
@@ -126,7 +125,7 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         TallyImportResult imported = co_await importing;
         result = std::move(imported);
     } catch (const TallyException &e) {
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(std::nullopt);
         throw;

@@ -10,8 +10,8 @@ AppPage {
 
     required property MasterController controller
 
-    title: "Masters to Tally"
-    subtitle: "Send ZELVO master data to Tally. Do groups and ledgers first."
+    title: qsTr("Masters to Tally")
+    subtitle: qsTr("Send ZELVO master data to Tally. Do groups and ledgers first.")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -72,7 +72,7 @@ AppPage {
                             objectName: "lastResult"
                             visible: card.result !== undefined
                             Layout.fillWidth: true
-                            text: card.result !== undefined ? "Last result: " + card.result.summary : ""
+                            text: card.result !== undefined ? qsTr("Last result: %1").arg(card.result.summary) : ""
                             font.pointSize: AppTheme.pt(12.5)
                             color: card.result !== undefined && card.result.failed ? AppTheme.danger : AppTheme.success
                             wrapMode: Text.Wrap
@@ -80,7 +80,7 @@ AppPage {
                     }
                     AppButton {
                         objectName: "sendMaster"
-                        label: "Send to Tally"
+                        label: qsTr("Send to Tally")
                         iconName: "upload"
                         busy: root.controller.sendingKind === card.modelData.key
                         pressAction: root.controller.sendingKind.length === 0 || busy

@@ -69,9 +69,9 @@ QString MasterSyncController::plural() const
 
 QVariantList MasterSyncController::showOptions() const
 {
-    return choiceList({{QString(), QStringLiteral("Everything")},
-                       {QStringLiteral("yes"), QStringLiteral("New or changed")},
-                       {QStringLiteral("no"), QStringLiteral("Up to date")}});
+    return choiceList({{QString(), tr("Everything")},
+                       {QStringLiteral("yes"), tr("New or changed")},
+                       {QStringLiteral("no"), tr("Up to date")}});
 }
 
 QCoro::Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
@@ -100,7 +100,7 @@ QCoro::Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
         }
     } catch (const std::exception &e) {
         // The comparison goes on with the links; the user learns the back office did not keep them.
-        CustomSnackBar(m_feedback).error(errorText(e), QStringLiteral("Links not saved in ZELVO"));
+        CustomSnackBar(m_feedback).error(errorText(e), tr("Links not saved in ZELVO"));
     }
 }
 
@@ -193,8 +193,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
     if (m_isSending)
         co_return;
     if (m_rows.selectedCount() == 0) {
-        snack.error(QStringLiteral("Tick the %1 you want to send.").arg(plural()),
-                    QStringLiteral("Nothing selected"));
+        snack.error(tr("Tick the %1 you want to send.").arg(plural()), tr("Nothing selected"));
         co_return;
     }
     // What this run sends; ticks changed meanwhile count for the next one.
@@ -209,7 +208,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
     const qsizetype total = names.size();
     qsizetype sent = 0;
     for (qsizetype i = 0; i < total; ++i) {
-        m_progressText = QStringLiteral("Sending %1 of %2\u2026").arg(i + 1).arg(total);
+        m_progressText = tr("Sending %1 of %2\u2026").arg(i + 1).arg(total);
         Q_EMIT progressChanged();
         const QString &name = names.at(i);
         const auto xml = xmlOf.constFind(name);
@@ -238,7 +237,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
     Q_EMIT isSendingChanged();
 
     if (sent == total) {
-        snack.success(QStringLiteral("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), QStringLiteral("Sent"));
+        snack.success(tr("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), tr("Sent"));
     } else {
         QString first;
         for (const QString &name : names) {
@@ -247,7 +246,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
                 break;
             }
         }
-        snack.error(first, QStringLiteral("%1 of %2 failed").arg(total - sent).arg(total));
+        snack.error(first, tr("%1 of %2 failed").arg(total - sent).arg(total));
     }
     // The reload clears the results; the run's are put back so the rows still show them.
     const QHash<QString, SyncState> states = m_rows.states();

@@ -3,5 +3,5 @@ import Corvane
 
 // The comparison of stock items.
 MasterSyncScreen {
-    title: "Items from Tally"
+    title: qsTr("Items from Tally")
 }

@@ -3,5 +3,5 @@ import Corvane
 
 // The comparison of ledgers.
 MasterSyncScreen {
-    title: "Ledgers from Tally"
+    title: qsTr("Ledgers from Tally")
 }

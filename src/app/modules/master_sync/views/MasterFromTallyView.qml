@@ -9,8 +9,8 @@ AppPage {
 
     required property MasterFromTallyController controller
 
-    title: "Masters from Tally"
-    subtitle: "Compare Tally masters with ZELVO and send what is missing"
+    title: qsTr("Masters from Tally")
+    subtitle: qsTr("Compare Tally masters with ZELVO and send what is missing")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -21,8 +21,8 @@ AppPage {
 
         Repeater {
             model: [
-                { key: "item", title: "Stock items", description: "See which items are new or changed in Tally", icon: "inventory_2" },
-                { key: "ledger", title: "Ledgers", description: "See which ledgers are new or changed in Tally", icon: "menu_book" }
+                { key: "item", title: qsTr("Stock items"), description: qsTr("See which items are new or changed in Tally"), icon: "inventory_2" },
+                { key: "ledger", title: qsTr("Ledgers"), description: qsTr("See which ledgers are new or changed in Tally"), icon: "menu_book" }
             ]
             AppCard {
                 id: card

@@ -11,12 +11,12 @@ AppPage {
     required property MasterSyncController controller
     readonly property bool narrow: width < 900
     readonly property var columns: [
-        { label: "Name", flex: 4 },
-        { label: "Status", width: narrow ? 150 : 170, flex: 1 },
-        { label: "Result", flex: 3 }
+        { label: qsTr("Name"), flex: 4 },
+        { label: qsTr("Status"), width: narrow ? 150 : 170, flex: 1 },
+        { label: qsTr("Result"), flex: 3 }
     ]
 
-    subtitle: "Tally " + controller.plural + " compared with ZELVO"
+    subtitle: qsTr("Tally %1 compared with ZELVO").arg(controller.plural)
     showBack: true
     maxWidth: 1400
 
@@ -27,8 +27,8 @@ AppPage {
         iconName: "refresh"
         outlined: true
         ToolTip.visible: hovered
-        ToolTip.text: "Reload from Tally"
-        Accessible.name: "Reload from Tally"
+        ToolTip.text: qsTr("Reload from Tally")
+        Accessible.name: qsTr("Reload from Tally")
         pressAction: root.controller.isLoading || root.controller.isSending ? null : () => root.controller.reload()
     }
 
@@ -36,7 +36,7 @@ AppPage {
         objectName: "comparing"
         visible: root.controller.isLoading
         anchors.fill: parent
-        message: "Comparing " + root.controller.plural + " with Tally…"
+        message: qsTr("Comparing %1 with Tally…").arg(root.controller.plural)
     }
 
     EmptyState {
@@ -45,11 +45,11 @@ AppPage {
         anchors.centerIn: parent
         width: parent.width
         icon: "cloud_off"
-        title: "Could not load " + root.controller.plural
+        title: qsTr("Could not load %1").arg(root.controller.plural)
         message: root.controller.loadError
         action: AppButton {
             objectName: "tryAgain"
-            label: "Try again"
+            label: qsTr("Try again")
             iconName: "refresh"
             pressAction: () => root.controller.reload()
         }
@@ -67,7 +67,7 @@ AppPage {
                 objectName: "inTallyTile"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                label: "In Tally"
+                label: qsTr("In Tally")
                 value: root.controller.allCount
                 icon: "storage"
             }
@@ -75,7 +75,7 @@ AppPage {
                 objectName: "pendingTile"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                label: "New or changed"
+                label: qsTr("New or changed")
                 value: root.controller.pendingCount
                 icon: "sync_problem"
                 tone: AppTheme.warning
@@ -85,7 +85,7 @@ AppPage {
                 objectName: "upToDateTile"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                label: "Up to date"
+                label: qsTr("Up to date")
                 value: root.controller.allCount - root.controller.pendingCount
                 icon: "check_circle"
                 tone: AppTheme.success
@@ -102,14 +102,14 @@ AppPage {
                 Layout.fillWidth: root.narrow
                 Layout.preferredWidth: 320
                 Layout.alignment: Qt.AlignBottom
-                placeholder: "Search " + root.controller.plural
+                placeholder: qsTr("Search %1").arg(root.controller.plural)
                 onEdited: text => root.controller.onSearch(text)
             }
             AppDropdown {
                 objectName: "showFilter"
                 Layout.fillWidth: false
                 Layout.preferredWidth: 240
-                label: "Show"
+                label: qsTr("Show")
                 icon: "filter_list"
                 items: root.controller.showOptions
                 value: root.controller.pendingStatus
@@ -127,13 +127,13 @@ AppPage {
             columns: root.columns
             headerCheckbox: AppCheckBox {
                 objectName: "selectAll"
-                Accessible.name: "Tick every row shown"
+                Accessible.name: qsTr("Tick every row shown")
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: root.controller.shownCount > 0
                 checked: root.controller.allSelected
                 nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
             }
-            footer: root.controller.shownCount + " of " + root.controller.allCount + " " + root.controller.plural
+            footer: qsTr("%1 of %2 %3").arg(root.controller.shownCount).arg(root.controller.allCount).arg(root.controller.plural)
             body: Item {
                 anchors.fill: parent
                 EmptyState {
@@ -142,9 +142,9 @@ AppPage {
                     width: parent.width
                     visible: root.controller.shownCount === 0
                     icon: "inventory_2"
-                    title: "Nothing to show"
-                    message: root.controller.pendingStatus === "yes" ? "Everything in Tally is already up to date in ZELVO."
-                                                                     : "No " + root.controller.plural + " match your filters."
+                    title: qsTr("Nothing to show")
+                    message: root.controller.pendingStatus === "yes" ? qsTr("Everything in Tally is already up to date in ZELVO.")
+                                                                     : qsTr("No %1 match your filters.").arg(root.controller.plural)
                 }
                 ListView {
                     objectName: "masterList"
@@ -169,7 +169,7 @@ AppPage {
                         tapAction: () => root.controller.toggleAt(row.index)
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
-                            Accessible.name: "Tick " + row.name
+                            Accessible.name: qsTr("Tick %1").arg(row.name)
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
                         }
@@ -185,8 +185,8 @@ AppPage {
                                       : row.status === "upToDate" ? "success" : row.status === "changed" ? "warning" : "info"
                                 icon: row.state === "running" ? "" : row.state === "failed" ? "error"
                                       : row.status === "upToDate" ? "check_circle" : row.status === "changed" ? "edit" : "add_circle"
-                                label: row.state === "running" ? "Sending…" : row.state === "failed" ? "Failed"
-                                       : row.status === "upToDate" ? "Up to date" : row.status === "changed" ? "Changed in Tally" : "New"
+                                label: row.state === "running" ? qsTr("Sending…") : row.state === "failed" ? qsTr("Failed")
+                                       : row.status === "upToDate" ? qsTr("Up to date") : row.status === "changed" ? qsTr("Changed in Tally") : qsTr("New")
                             }
                         }
                         Item {
@@ -198,7 +198,7 @@ AppPage {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: row.state === "done"
                                 kind: "success"
-                                label: "Sent"
+                                label: qsTr("Sent")
                             }
                             TText {
                                 id: message
@@ -223,7 +223,7 @@ AppPage {
         spacing: 16
         Label {
             objectName: "selectedCount"
-            text: root.controller.selectedCount + " selected"
+            text: qsTr("%1 selected").arg(root.controller.selectedCount)
             color: AppTheme.textStrong
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -238,7 +238,7 @@ AppPage {
         Item { Layout.fillWidth: true }
         AppButton {
             objectName: "sendSelected"
-            label: "Send selected to ZELVO"
+            label: qsTr("Send selected to ZELVO")
             iconName: "upload"
             busy: root.controller.isSending
             pressAction: root.controller.selectedCount > 0 ? () => root.controller.send() : null

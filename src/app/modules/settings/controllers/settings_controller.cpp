@@ -151,8 +151,7 @@ QCoro::Task<> SettingsController::loadZelvo()
 
 void SettingsController::portRefused() const
 {
-    CustomSnackBar(m_feedback)
-        .error(QStringLiteral("Enter a port between 1 and 65535."), QStringLiteral("Port"));
+    CustomSnackBar(m_feedback).error(tr("Enter a port between 1 and 65535."), tr("Port"));
 }
 
 QCoro::Task<> SettingsController::savePortAndReconnect()
@@ -169,8 +168,7 @@ QCoro::Task<> SettingsController::savePortAndReconnect()
     if (isClosed() || check != m_checks)
         co_return; // left, or a later check is the one that speaks
     if (m_isConnected)
-        CustomSnackBar(m_feedback)
-            .success(QStringLiteral("Tally answered on port %1.").arg(*port), QStringLiteral("Connected"));
+        CustomSnackBar(m_feedback).success(tr("Tally answered on port %1.").arg(*port), tr("Connected"));
 }
 
 void SettingsController::reconnect()
@@ -189,7 +187,7 @@ void SettingsController::saveSettings()
     m_storage.setZelvoVoucherTypes(m_businessKey, m_selectedZelvoTypes);
     m_storage.setRequireDataFromTally(m_requireDataFromTally);
     m_storage.setTallyPort(m_businessKey, *port);
-    CustomSnackBar(m_feedback).success(QStringLiteral("Settings saved."), QStringLiteral("Saved"));
+    CustomSnackBar(m_feedback).success(tr("Settings saved."), tr("Saved"));
     m_navigator.back();
 }
 

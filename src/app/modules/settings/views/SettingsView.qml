@@ -11,8 +11,8 @@ AppPage {
     required property SettingsController controller
     readonly property bool narrow: width < 640
 
-    title: "Settings"
-    subtitle: "Connection and auto sync options for this company"
+    title: qsTr("Settings")
+    subtitle: qsTr("Connection and auto sync options for this company")
     showBack: true
     scroll: true
     maxWidth: 820
@@ -31,13 +31,13 @@ AppPage {
                 spacing: 16
                 SectionTitle {
                     Layout.fillWidth: true
-                    title: "Tally connection"
-                    subtitle: "The port Tally listens on (default 9000)"
+                    title: qsTr("Tally connection")
+                    subtitle: qsTr("The port Tally listens on (default 9000)")
                     trailing: StatusChip {
                         objectName: "connectionChip"
                         kind: root.controller.isConnecting ? "info" : root.controller.isConnected ? "success" : "danger"
                         icon: root.controller.isConnecting ? "" : root.controller.isConnected ? "check_circle" : "error"
-                        label: root.controller.isConnecting ? "Connecting…" : root.controller.isConnected ? "Connected" : "Not connected"
+                        label: root.controller.isConnecting ? qsTr("Connecting…") : root.controller.isConnected ? qsTr("Connected") : qsTr("Not connected")
                     }
                 }
                 GridLayout {
@@ -50,7 +50,7 @@ AppPage {
                         objectName: "portField"
                         Layout.fillWidth: root.narrow
                         Layout.preferredWidth: 240
-                        label: "Tally port"
+                        label: qsTr("Tally port")
                         icon: "settings_ethernet"
                         inputMethodHints: Qt.ImhDigitsOnly
                         inputFilter: RegularExpressionValidator { regularExpression: /[0-9]{0,5}/ }
@@ -61,7 +61,7 @@ AppPage {
                     AppButton {
                         objectName: "reconnect"
                         Layout.alignment: Qt.AlignBottom
-                        label: "Reconnect"
+                        label: qsTr("Reconnect")
                         iconName: "sync"
                         busy: root.controller.isConnecting
                         pressAction: () => root.controller.reconnect()
@@ -85,14 +85,14 @@ AppPage {
                 spacing: 12
                 SectionTitle {
                     Layout.fillWidth: true
-                    title: "Voucher types to get from Tally"
-                    subtitle: "Used by \u201CAuto sync from Tally\u201D"
+                    title: qsTr("Voucher types to get from Tally")
+                    subtitle: qsTr("Used by \u201CAuto sync from Tally\u201D")
                 }
                 LoadingView {
                     visible: root.controller.isLoading
                     Layout.fillWidth: true
                     Layout.preferredHeight: 96
-                    message: "Loading…"
+                    message: qsTr("Loading…")
                 }
                 MultiSelectChips {
                     objectName: "tallyChips"
@@ -100,7 +100,7 @@ AppPage {
                     Layout.fillWidth: true
                     options: root.controller.tallyOptions
                     selected: root.controller.selectedTallyTypes
-                    emptyText: root.controller.isConnected ? "Tally has no voucher types" : "Connect to Tally to see its voucher types"
+                    emptyText: root.controller.isConnected ? qsTr("Tally has no voucher types") : qsTr("Connect to Tally to see its voucher types")
                     onToggled: key => root.controller.toggleTally(key)
                     onSelectAll: root.controller.selectAllTally()
                     onClear: root.controller.clearTally()
@@ -116,14 +116,14 @@ AppPage {
                 spacing: 12
                 SectionTitle {
                     Layout.fillWidth: true
-                    title: "Voucher types to send to Tally"
-                    subtitle: "Used by \u201CAuto sync to Tally\u201D"
+                    title: qsTr("Voucher types to send to Tally")
+                    subtitle: qsTr("Used by \u201CAuto sync to Tally\u201D")
                 }
                 LoadingView {
                     visible: root.controller.isLoading
                     Layout.fillWidth: true
                     Layout.preferredHeight: 96
-                    message: "Loading…"
+                    message: qsTr("Loading…")
                 }
                 InfoBanner {
                     objectName: "zelvoErrorBanner"
@@ -138,7 +138,7 @@ AppPage {
                     Layout.fillWidth: true
                     options: root.controller.zelvoOptions
                     selected: root.controller.selectedZelvoTypes
-                    emptyText: "No voucher types found in ZELVO"
+                    emptyText: qsTr("No voucher types found in ZELVO")
                     onToggled: key => root.controller.toggleZelvo(key)
                     onSelectAll: root.controller.selectAllZelvo()
                     onClear: root.controller.clearZelvo()
@@ -157,14 +157,14 @@ AppPage {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: "Save Tally references after sending"
+                        text: qsTr("Save Tally references after sending")
                         color: AppTheme.textStrong
                         font.weight: Font.DemiBold
                         wrapMode: Text.Wrap
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "After vouchers are sent to Tally, read back their GUID and alter ID and store them in ZELVO."
+                        text: qsTr("After vouchers are sent to Tally, read back their GUID and alter ID and store them in ZELVO.")
                         color: AppTheme.textSecondary
                         wrapMode: Text.Wrap
                     }
@@ -172,7 +172,7 @@ AppPage {
                 AppSwitch {
                     objectName: "referencesSwitch"
                     checked: root.controller.requireDataFromTally
-                    Accessible.name: "Save Tally references after sending"
+                    Accessible.name: qsTr("Save Tally references after sending")
                     onToggled: root.controller.requireDataFromTally = checked
                 }
             }
@@ -185,13 +185,13 @@ AppPage {
         Item { Layout.fillWidth: true }
         AppButton {
             objectName: "cancelSettings"
-            label: "Cancel"
+            label: qsTr("Cancel")
             outlined: true
             pressAction: () => root.controller.cancel()
         }
         AppButton {
             objectName: "saveSettings"
-            label: "Save settings"
+            label: qsTr("Save settings")
             iconName: "check"
             pressAction: () => root.controller.saveSettings()
         }

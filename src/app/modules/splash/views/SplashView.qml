@@ -50,7 +50,7 @@ Item {
         Label {
             objectName: "splashTitle"
             Layout.alignment: Qt.AlignHCenter
-            text: "Corvane Sync"
+            text: qsTr("Corvane Sync")
             color: AppTheme.textOnAccent
             font.pixelSize: 34
             font.bold: true
@@ -59,7 +59,7 @@ Item {
         Label {
             objectName: "splashSubtitle"
             Layout.alignment: Qt.AlignHCenter
-            text: "Tally ⇄ ZELVO"
+            text: qsTr("Tally ⇄ ZELVO")
             color: AppTheme.brandText
             font.pixelSize: 16
         }

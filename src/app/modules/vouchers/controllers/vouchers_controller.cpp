@@ -11,10 +11,10 @@
 
 VouchersController::VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
                                        UserFeedback &feedback, QObject *parent)
-    : VoucherReview(std::move(argument), QStringLiteral("Vouchers"), tally, storage, feedback, parent)
+    : VoucherReview(std::move(argument), tr("Vouchers"), tally, storage, feedback, parent)
 {
     connect(&m_progress, &TaskProgress::progressed, this, [this](int done, int total) {
-        m_checkProgress = QStringLiteral("Checking in Tally\u2026 %1 / %2").arg(done).arg(total);
+        m_checkProgress = tr("Checking in Tally\u2026 %1 / %2").arg(done).arg(total);
         Q_EMIT checkProgressChanged();
     });
 }
@@ -46,7 +46,7 @@ QCoro::Task<> VouchersController::loadUsers()
 
 Choices VouchersController::userOptions() const
 {
-    Choices options{{QString(), QStringLiteral("All staff")}};
+    Choices options{{QString(), tr("All staff")}};
     for (const ZelvoUser &user : m_users) {
         // A user without an id could never match a voucher (and would stand for "All staff").
         if (user.id)
@@ -57,9 +57,9 @@ Choices VouchersController::userOptions() const
 
 QVariantList VouchersController::inTallyOptionList() const
 {
-    return choiceList({{QString(), QStringLiteral("Any")},
-                       {QStringLiteral("yes"), QStringLiteral("Already in Tally")},
-                       {QStringLiteral("no"), QStringLiteral("Not in Tally")}});
+    return choiceList({{QString(), tr("Any")},
+                       {QStringLiteral("yes"), tr("Already in Tally")},
+                       {QStringLiteral("no"), tr("Not in Tally")}});
 }
 
 void VouchersController::onSearch(const QString &text)
@@ -142,10 +142,10 @@ QCoro::Task<bool> VouchersController::checkAllInTally()
         co_await checking;
         checked = !m_checkStop.stop_requested();
         if (!checked && !isClosed())
-            snack.info(QStringLiteral("Vouchers the check had not reached keep their earlier status."),
-                       QStringLiteral("Check stopped"));
+            snack.info(tr("Vouchers the check had not reached keep their earlier status."),
+                       tr("Check stopped"));
     } catch (const TallyException &e) {
-        snack.error(e.message(), QStringLiteral("Tally"));
+        snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setChecking(false);
         m_rows.statusesChanged();
@@ -168,7 +168,7 @@ QCoro::Task<> VouchersController::recheck()
     if (!checked)
         co_return;
     applyBasicFilters();
-    CustomSnackBar(m_feedback).success(QStringLiteral("Tally status updated."), QStringLiteral("Checked"));
+    CustomSnackBar(m_feedback).success(tr("Tally status updated."), tr("Checked"));
 }
 
 void VouchersController::stopCheck()

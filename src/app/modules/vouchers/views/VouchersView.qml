@@ -13,13 +13,13 @@ AppPage {
     // credit ledger under the debit ledger, leaving out the staff (still a filter), so the names stay readable.
     readonly property bool narrow: width < 1000
     readonly property var columns: [
-        { label: narrow ? "No. / date" : "Number", width: 120, flex: 1 },
-        { label: "Date", width: 110, flex: 1, hidden: narrow },
-        { label: narrow ? "Debit / credit ledger" : "Debit ledger", flex: 3 },
-        { label: "Credit ledger", flex: 3, hidden: narrow },
-        { label: "Amount", width: narrow ? 110 : 120, flex: 1, align: "end" },
-        { label: "Staff", flex: 2, hidden: narrow },
-        { label: "In Tally", width: 120, flex: 1 }
+        { label: narrow ? qsTr("No. / date") : qsTr("Number"), width: 120, flex: 1 },
+        { label: qsTr("Date"), width: 110, flex: 1, hidden: narrow },
+        { label: narrow ? qsTr("Debit / credit ledger") : qsTr("Debit ledger"), flex: 3 },
+        { label: qsTr("Credit ledger"), flex: 3, hidden: narrow },
+        { label: qsTr("Amount"), width: narrow ? 110 : 120, flex: 1, align: "end" },
+        { label: qsTr("Staff"), flex: 2, hidden: narrow },
+        { label: qsTr("In Tally"), width: 120, flex: 1 }
     ]
 
     title: controller.title
@@ -31,7 +31,7 @@ AppPage {
 
     actions: AppButton {
         objectName: "checkInTally"
-        label: "Check in Tally"
+        label: qsTr("Check in Tally")
         iconName: "fact_check"
         outlined: true
         // Not while a send runs: the check would overwrite what the send found out.
@@ -47,7 +47,7 @@ AppPage {
             visible: root.controller.tallyError.length > 0
             Layout.fillWidth: true
             kind: "warning"
-            message: "Tally is not reachable, so sending and status checks will fail. " + root.controller.tallyError
+            message: qsTr("Tally is not reachable, so sending and status checks will fail. %1").arg(root.controller.tallyError)
         }
 
         GridLayout {
@@ -64,14 +64,14 @@ AppPage {
                 Layout.columnSpan: root.narrow ? 2 : 1
                 Layout.fillWidth: true
                 Layout.maximumWidth: root.narrow ? -1 : 420
-                placeholder: "Search number or ledger"
+                placeholder: qsTr("Search number or ledger")
                 onEdited: text => root.controller.onSearch(text)
             }
             AppDropdown {
                 objectName: "staffFilter"
                 Layout.fillWidth: true
                 Layout.maximumWidth: root.narrow ? -1 : 260
-                label: "Staff"
+                label: qsTr("Staff")
                 items: root.controller.userOptions
                 value: root.controller.staffFilter
                 onChosen: value => root.controller.chooseStaff(value)
@@ -80,7 +80,7 @@ AppPage {
                 objectName: "inTallyFilter"
                 Layout.fillWidth: true
                 Layout.maximumWidth: root.narrow ? -1 : 260
-                label: "In Tally"
+                label: qsTr("In Tally")
                 items: root.controller.inTallyOptions
                 value: root.controller.inTallyFilter
                 onChosen: value => root.controller.chooseInTally(value)
@@ -92,11 +92,11 @@ AppPage {
             visible: root.controller.isChecking
             Layout.fillWidth: true
             Layout.fillHeight: true
-            message: root.controller.checkProgress.length > 0 ? root.controller.checkProgress : "Checking in Tally…"
+            message: root.controller.checkProgress.length > 0 ? root.controller.checkProgress : qsTr("Checking in Tally…")
             action: [
                 AppButton {
                     objectName: "stopCheck"
-                    label: root.controller.isStoppingCheck ? "Stopping…" : "Stop"
+                    label: root.controller.isStoppingCheck ? qsTr("Stopping…") : qsTr("Stop")
                     iconName: "stop"
                     outlined: true
                     pressAction: root.controller.isStoppingCheck ? null : () => root.controller.stopCheck()
@@ -120,14 +120,14 @@ AppPage {
             columns: root.columns
             headerCheckbox: AppCheckBox {
                 objectName: "selectAll"
-                Accessible.name: "Tick every row shown"
+                Accessible.name: qsTr("Tick every row shown")
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: root.controller.shownCount > 0
                 checked: root.controller.allSelected
                 // The controller decides; the box only shows what it says.
                 nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
             }
-            footer: root.controller.shownCount + " of " + root.controller.allCount + " vouchers"
+            footer: qsTr("%1 of %2 vouchers").arg(root.controller.shownCount).arg(root.controller.allCount)
             body: Item {
                 anchors.fill: parent
                 EmptyState {
@@ -136,8 +136,8 @@ AppPage {
                     width: parent.width
                     visible: root.controller.shownCount === 0
                     icon: "receipt"
-                    title: "No vouchers to show"
-                    message: "Try a different period or clear the filters."
+                    title: qsTr("No vouchers to show")
+                    message: qsTr("Try a different period or clear the filters.")
                 }
                 ListView {
                     id: list
@@ -167,7 +167,7 @@ AppPage {
                         tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
-                            Accessible.name: "Tick " + "voucher " + row.number
+                            Accessible.name: qsTr("Tick voucher %1").arg(row.number)
                             enabled: row.hasId
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
@@ -196,7 +196,7 @@ AppPage {
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: row.status.length > 0
                                 kind: row.status === "yes" ? "success" : "warning"
-                                label: row.status === "yes" ? "In Tally" : "Not in Tally"
+                                label: row.status === "yes" ? qsTr("In Tally") : qsTr("Not in Tally")
                             }
                             TText {
                                 id: dash
@@ -217,7 +217,7 @@ AppPage {
         spacing: 16
         Label {
             objectName: "selectedCount"
-            text: root.controller.selectedCount + " selected"
+            text: qsTr("%1 selected").arg(root.controller.selectedCount)
             color: AppTheme.textSecondary
             font.pixelSize: 14
         }
@@ -227,7 +227,7 @@ AppPage {
             Layout.fillWidth: false
             Layout.preferredWidth: Math.min(300, root.width / 3)
             Layout.maximumWidth: 300
-            label: "Send as (Tally voucher type)"
+            label: qsTr("Send as (Tally voucher type)")
             items: root.controller.tallyTypeOptions
             value: root.controller.sendAsType
             onChosen: value => root.controller.sendAsType = value === undefined || value === null ? "" : value
@@ -235,7 +235,7 @@ AppPage {
         AppButton {
             objectName: "sendVouchers"
             Layout.alignment: Qt.AlignBottom
-            label: "Send to Tally"
+            label: qsTr("Send to Tally")
             iconName: "upload"
             busy: root.controller.isSending
             // Not while a check runs: it would overwrite the statuses the send writes.
