@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -133,6 +134,29 @@ struct Studio {
         if (home)
             home->dismissUpdate();
         return home;
+    }
+    // A key pressed and let go, as the keyboard sends it.
+    static void press(AppShell &shell, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QGuiApplication::sendEvent(shell.window(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QGuiApplication::sendEvent(shell.window(), &up);
+        wait(30);
+    }
+    // Tabs on until the keyboard is on (or inside) an item whose name starts with prefix.
+    static bool tabTo(AppShell &shell, const QString &prefix, bool backwards = false)
+    {
+        for (int i = 0; i < 60; ++i) {
+            for (QQuickItem *at = shell.window()->activeFocusItem(); at; at = at->parentItem()) {
+                if (at->objectName().startsWith(prefix))
+                    return true;
+            }
+            press(shell, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                  backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        std::printf("could not reach %s with the Tab key\n", qPrintable(prefix));
+        return false;
     }
     static void closeResult(AppShell &shell)
     {
@@ -553,6 +577,62 @@ void companiesFailed(Studio &studio)
     studio.shoot(*shell, QStringLiteral("companies-error.png"));
 }
 
+// The focus ring on each kind of control, reached with the keyboard alone: a search field, a row's button,
+// a sidebar entry, sign-out's question, a table's check box, a drop-down, Back, a date field, a switch, a
+// chip.
+void keyboardFocus(Studio &studio)
+{
+    sandbox::TallyStandIn tally;
+    const int tallyPort = tally.start(0);
+    auto shell = studio.shellFor(true);
+    shell->window()->resize(1280, 800);
+    Studio::companiesShown(*shell);
+    const QString key = QStringLiteral("BK-DEMO-1");
+    shell->navigator().registry().find<LocalStorageService>()->setTallyPort(key, tallyPort);
+    wait(300);
+    studio.shoot(*shell, QStringLiteral("focus-search.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("getFromTally")))
+        studio.shoot(*shell, QStringLiteral("focus-row-button.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("entry_")))
+        studio.shoot(*shell, QStringLiteral("focus-sidebar.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("signOutButton"))) {
+        Studio::press(*shell, Qt::Key_Space);
+        studio.shoot(*shell, QStringLiteral("focus-dialog.png"));
+        Studio::press(*shell, Qt::Key_Escape);
+    }
+
+    shell->navigator().push(QStringLiteral("/details"), key);
+    auto *form = qobject_cast<DetailsController *>(shell->navigator().currentController());
+    until([&] { return form && !form->isLoading(); });
+    form->setVoucherTypeId(QStringLiteral("1"));
+    form->setFrom(QDate(2024, 7, 1));
+    form->setTo(QDate(2024, 7, 31));
+    form->view();
+    Studio::reach(*shell, "/vouchers");
+    auto *vouchers = qobject_cast<VouchersController *>(shell->navigator().currentController());
+    until([&] { return vouchers && !vouchers->tallyVoucherTypes().isEmpty(); });
+    if (Studio::tabTo(*shell, QStringLiteral("rowBox")))
+        studio.shoot(*shell, QStringLiteral("focus-table-checkbox.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("sendAs")))
+        studio.shoot(*shell, QStringLiteral("focus-dropdown.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("backButton"), true))
+        studio.shoot(*shell, QStringLiteral("focus-back.png"));
+    shell->window()->resize(720, 800);
+    if (Studio::tabTo(*shell, QStringLiteral("rowBox")))
+        studio.shoot(*shell, QStringLiteral("focus-table-checkbox-720.png"));
+    shell->window()->resize(1280, 800);
+
+    shell->navigator().push(QStringLiteral("/auto-sync-to-tally"), key);
+    wait(600);
+    studio.shoot(*shell, QStringLiteral("focus-date-field.png"));
+    shell->navigator().push(QStringLiteral("/settings"), key);
+    wait(600);
+    if (Studio::tabTo(*shell, QStringLiteral("tallyChips")))
+        studio.shoot(*shell, QStringLiteral("focus-chip.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("referencesSwitch")))
+        studio.shoot(*shell, QStringLiteral("focus-switch.png"));
+}
+
 struct Scene {
     const char *name;
     void (*shoot)(Studio &);
@@ -565,6 +645,7 @@ const Scene scenes[] = {
     {"fromTallyAndMasters", &fromTallyAndMasters},
     {"settingsAndAutomaticSyncs", &settingsAndAutomaticSyncs},
     {"companiesFailed", &companiesFailed},
+    {"keyboardFocus", &keyboardFocus},
 };
 
 } // namespace

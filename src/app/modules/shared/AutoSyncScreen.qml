@@ -15,7 +15,7 @@ ColumnLayout {
     // The keyboard starts on the first date (or "Open settings" when nothing is chosen).
     function focusFirst() {
         if (root.controller.typeCount === 0)
-            openSettings.forceActiveFocus()
+            openSettings.forceActiveFocus(Qt.TabFocusReason) // with its ring: nothing else shows where the keys go
         else
             fromDate.forceActiveFocus()
     }
