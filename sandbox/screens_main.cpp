@@ -94,6 +94,18 @@ struct Studio {
         return shell;
     }
 
+    // A signed-in window at 1280 × 800 on the companies, with the demo company's Tally port set to tally's.
+    std::unique_ptr<AppShell> companyShell(sandbox::TallyStandIn &tally)
+    {
+        const int tallyPort = tally.start(0);
+        auto shell = shellFor(true);
+        shell->window()->resize(1280, 800);
+        companiesShown(*shell);
+        shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
+                                                                                tallyPort);
+        return shell;
+    }
+
     void shoot(AppShell &shell, const QString &name) const
     {
         wait(600); // transitions and dialogs settle
@@ -372,12 +384,7 @@ void sendToTally(Studio &studio)
 void fromTallyAndMasters(Studio &studio)
 {
     sandbox::TallyStandIn tally;
-    const int tallyPort = tally.start(0);
-    auto shell = studio.shellFor(true);
-    shell->window()->resize(1280, 800);
-    Studio::companiesShown(*shell);
-    shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
-                                                                            tallyPort);
+    auto shell = studio.companyShell(tally);
     sandbox::TallyStandIn::Faults slow;
     slow.delayMs = 1500;
     tally.setFaults(slow);
@@ -402,6 +409,7 @@ void fromTallyAndMasters(Studio &studio)
     shell->window()->resize(720, 800);
     studio.shoot(*shell, QStringLiteral("get-from-tally-720.png"));
     shell->window()->resize(1280, 800);
+    const int tallyPort = tally.port();
     tally.stop();
     studio.office.setFault(
         "getVoucherTypes",
@@ -583,12 +591,8 @@ void companiesFailed(Studio &studio)
 void keyboardFocus(Studio &studio)
 {
     sandbox::TallyStandIn tally;
-    const int tallyPort = tally.start(0);
-    auto shell = studio.shellFor(true);
-    shell->window()->resize(1280, 800);
-    Studio::companiesShown(*shell);
+    auto shell = studio.companyShell(tally);
     const QString key = QStringLiteral("BK-DEMO-1");
-    shell->navigator().registry().find<LocalStorageService>()->setTallyPort(key, tallyPort);
     wait(300);
     studio.shoot(*shell, QStringLiteral("focus-search.png"));
     if (Studio::tabTo(*shell, QStringLiteral("getFromTally")))

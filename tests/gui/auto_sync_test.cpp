@@ -97,6 +97,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!sync()->isSyncing(), 15000);
     }
     SyncRow line(int index) const { return sync()->rows().at(index); }
+    // A run to Tally of Sales then Receipt, Tally slow to answer, caught while it sends Sales.
+    void sendSalesSlowly()
+    {
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
+        open(Routes::autoSyncToTally);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 500;
+        m_tally->setFaults(slow);
+        m_app->click(item(u"startSync"_qs));
+        QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
+    }
 
     // A line's details without the counts said along the way ("Checking Tally… 1 / 2").
     static QStringList steps(const QStringList &seen)
@@ -299,14 +311,7 @@ private Q_SLOTS:
     // Leaving during an import: it completes with its references; the next type is never asked for.
     void leavingDuringARun()
     {
-        startTally();
-        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
-        open(Routes::autoSyncToTally);
-        TallyStandIn::Faults slow;
-        slow.delayMs = 500;
-        m_tally->setFaults(slow);
-        m_app->click(item(u"startSync"_qs));
-        QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
+        sendSalesSlowly();
         m_app->navigator().back();
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
         QTRY_COMPARE_WITH_TIMEOUT(m_app->office->count("storeGuid"), 1, 10000);
@@ -319,14 +324,7 @@ private Q_SLOTS:
     // the next type is never asked for, the run says it was stopped and how long it took.
     void stopDuringARun()
     {
-        startTally();
-        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
-        open(Routes::autoSyncToTally);
-        TallyStandIn::Faults slow;
-        slow.delayMs = 500;
-        m_tally->setFaults(slow);
-        m_app->click(item(u"startSync"_qs));
-        QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
+        sendSalesSlowly();
         QVERIFY(m_app->textOf(u"syncElapsed"_qs).endsWith(u" elapsed"_qs));
         QQuickWindow *window = m_app->window();
         for (int i = 0; i < 6 && !item(u"stopSync"_qs)->hasActiveFocus(); ++i)
