@@ -5,7 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "proc_status.h"
+
 #include <QCoreApplication>
+
+#include <malloc.h>
 
 namespace {
 
@@ -74,6 +78,32 @@ void BM_TickAllThenNone(benchmark::State &state)
     }
 }
 
+// What a review of 50,000 vouchers leaves resident once its screen is gone: the records and rows are
+// freed, then the allocator gives its pages back as the window has it do on leaving a screen. Counters in
+// MB over what the process held before: while open, after freeing, after giving back (goal: within 50).
+void BM_MemoryAfterLeaving(benchmark::State &state)
+{
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = statusKilobytes("VmRSS:");
+        double open = 0;
+        {
+            VoucherRows model;
+            model.setVouchers(period());
+            model.applyFilters({QString(), u"sharma"_qs, std::nullopt});
+            model.toggleAll();
+            open = statusKilobytes("VmRSS:");
+        }
+        const double freed = statusKilobytes("VmRSS:");
+        malloc_trim(0);
+        const double givenBack = statusKilobytes("VmRSS:");
+        state.counters["open_MB"] = (open - before) / 1024;
+        state.counters["freed_MB"] = (freed - before) / 1024;
+        state.counters["given_back_MB"] = (givenBack - before) / 1024;
+    }
+}
+
+BENCHMARK(BM_MemoryAfterLeaving)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTyped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaffChosen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotInTally)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "navigator.h"
 
+#include "app/utils/worker.h"
+
 #include "route_controller.h"
 
 #include <QCoreApplication>
@@ -69,7 +71,13 @@ void Navigator::popTop()
     auto owned = std::make_shared<std::unique_ptr<QObject>>(std::move(entry.controller));
     const auto release = [owned]() {
         QMetaObject::invokeMethod(
-            qApp, [owned]() { owned->reset(); }, Qt::QueuedConnection);
+            qApp,
+            [owned]() {
+                owned->reset();
+                // What the screen held (tens of thousands of records, their rows) goes back to the system.
+                Worker::giveBackMemory();
+            },
+            Qt::QueuedConnection);
     };
     if (entry.view)
         connect(entry.view, &QObject::destroyed, this, release);

@@ -9,6 +9,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Worker {
 
 // Runs a piece of work on a worker thread and completes with its result on the awaiting thread.
@@ -43,6 +47,17 @@ template <typename T> void dispose(T value)
 {
     auto released = QtConcurrent::run([held = std::move(value)]() mutable { T gone = std::move(held); });
     Q_UNUSED(released);
+}
+
+// Hands back to the system the memory the allocator keeps after large frees (a screen of 50,000 vouchers
+// left): glibc holds freed heap pages for reuse, so without this the process stays hundreds of MB larger
+// than it needs. On a worker, since walking every arena takes longer than a frame. Elsewhere, nothing.
+inline void giveBackMemory()
+{
+#if defined(__GLIBC__)
+    auto trimmed = QtConcurrent::run([] { malloc_trim(0); });
+    Q_UNUSED(trimmed);
+#endif
 }
 
 } // namespace Worker
