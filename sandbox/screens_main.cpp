@@ -91,6 +91,11 @@ struct Studio {
         auto shell = std::make_unique<AppShell>(options);
         QCoro::waitFor(shell->openStore());
         shell->start();
+        // The keys sent later go to the window with the keyboard: the last scene's window may have had it.
+        if (QQuickWindow *window = shell->window()) {
+            window->requestActivate();
+            until([window] { return window->isActive(); }, 2000);
+        }
         return shell;
     }
 
@@ -169,6 +174,18 @@ struct Studio {
         }
         std::printf("could not reach %s with the Tab key\n", qPrintable(prefix));
         return false;
+    }
+    // The review of July 2024's sales, opened from the form, with Tally's voucher types loaded.
+    static VouchersController *julySales(AppShell &shell, DetailsController &form)
+    {
+        form.setVoucherTypeId(QStringLiteral("1"));
+        form.setFrom(QDate(2024, 7, 1));
+        form.setTo(QDate(2024, 7, 31));
+        form.view();
+        reach(shell, "/vouchers");
+        auto *vouchers = qobject_cast<VouchersController *>(shell.navigator().currentController());
+        until([&] { return vouchers && !vouchers->tallyVoucherTypes().isEmpty(); });
+        return vouchers;
     }
     static void closeResult(AppShell &shell)
     {
@@ -316,13 +333,7 @@ void sendToTally(Studio &studio)
     Studio::backTo(*shell, "/details");
 
     // The voucher review of July's sales: fresh, checking, a send's result, every status, narrow.
-    form->setVoucherTypeId(QStringLiteral("1"));
-    form->setFrom(QDate(2024, 7, 1));
-    form->setTo(QDate(2024, 7, 31));
-    form->view();
-    Studio::reach(*shell, "/vouchers");
-    auto *vouchers = qobject_cast<VouchersController *>(shell->navigator().currentController());
-    until([&] { return vouchers && !vouchers->tallyVoucherTypes().isEmpty(); });
+    auto *vouchers = Studio::julySales(*shell, *form);
     studio.shoot(*shell, QStringLiteral("vouchers.png"));
     sandbox::TallyStandIn::Faults slow;
     slow.delayMs = 200;
@@ -583,6 +594,7 @@ void companiesFailed(Studio &studio)
     auto *home = qobject_cast<HomeController *>(shell->navigator().currentController());
     until([&] { return home && !home->isLoading(); });
     studio.shoot(*shell, QStringLiteral("companies-error.png"));
+    studio.office.clearFaults();
 }
 
 // The focus ring on each kind of control, reached with the keyboard alone: a search field, a row's button,
@@ -608,13 +620,7 @@ void keyboardFocus(Studio &studio)
     shell->navigator().push(QStringLiteral("/details"), key);
     auto *form = qobject_cast<DetailsController *>(shell->navigator().currentController());
     until([&] { return form && !form->isLoading(); });
-    form->setVoucherTypeId(QStringLiteral("1"));
-    form->setFrom(QDate(2024, 7, 1));
-    form->setTo(QDate(2024, 7, 31));
-    form->view();
-    Studio::reach(*shell, "/vouchers");
-    auto *vouchers = qobject_cast<VouchersController *>(shell->navigator().currentController());
-    until([&] { return vouchers && !vouchers->tallyVoucherTypes().isEmpty(); });
+    auto *vouchers = Studio::julySales(*shell, *form);
     if (Studio::tabTo(*shell, QStringLiteral("rowBox")))
         studio.shoot(*shell, QStringLiteral("focus-table-checkbox.png"));
     if (Studio::tabTo(*shell, QStringLiteral("sendAs")))

@@ -41,7 +41,7 @@ AppPage {
                     }
                 }
                 border.color: AppTheme.divider
-                FocusRing { shown: card.activeFocus; baseRadius: AppTheme.radiusCard }
+                ringShown: card.activeFocus
 
                 RowLayout {
                     width: parent.width
