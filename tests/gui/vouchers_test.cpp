@@ -179,8 +179,10 @@ private Q_SLOTS:
         QCOMPARE(review()->shownCount(), 1);
         review()->onSearch(QString());
 
-        // Three ticks, one of them Ravi's: choosing Asha drops it.
+        // Three ticks, one of them Ravi's: choosing Asha drops it. (The list lays its rows out again on its
+        // next frame.)
         review()->toggle(301);
+        QTRY_VERIFY(item(u"voucherRow_2"_qs));
         m_app->click(item(u"voucherRow_2"_qs));
         review()->toggle(305);
         QTRY_COMPARE(review()->selectedIds(), (QList<qint64>{301, 302, 305}));

@@ -116,6 +116,19 @@ private Q_SLOTS:
         model.toggle(3);
         model.unselect({2, 1});
         QCOMPARE(model.selectedIds(), QList<qint64>{3});
+
+        // Narrowing takes the old rows away and puts the new ones in, never a reset (a view destroys every
+        // delegate on a reset and keeps them for reuse otherwise); narrowing to nothing and back too.
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.applyFilters({QString(), u"sharma"_qs, std::nullopt});
+        model.applyFilters({QString(), u"nobody"_qs, std::nullopt});
+        model.applyFilters({});
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.last().at(2).toInt(), 3); // rows 0 to 3
+        QCOMPARE(model.idAtRow(1), std::optional<qint64>(2));
     }
 
     // The stock rows follow the same pattern: the search narrows through an index (no copies of the

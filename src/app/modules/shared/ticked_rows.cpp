@@ -1,7 +1,7 @@
 #include "ticked_rows.h"
 
 TickedRows::TickedRows(int tickRole, QObject *parent)
-    : QAbstractListModel(parent)
+    : NarrowedRows(parent)
     , m_tickRole(tickRole)
 {
 }
@@ -35,10 +35,17 @@ void TickedRows::showAllUnticked()
 
 bool TickedRows::show(std::vector<qsizetype> shown)
 {
-    beginResetModel();
-    m_shown = std::move(shown);
-    indexShown();
-    endResetModel();
+    const int count = static_cast<int>(shown.size());
+    replaceRows(
+        count,
+        [this] {
+            m_shown.clear();
+            m_rowOfId.clear();
+        },
+        [this, &shown] {
+            m_shown = std::move(shown);
+            indexShown();
+        });
 
     QList<qint64> kept;
     kept.reserve(m_order.size());

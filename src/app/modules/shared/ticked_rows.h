@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "narrowed_rows.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -15,7 +16,7 @@
 // status change redraws the rows' role with dataChanged, never by resetting the model.
 //
 // A review's rows own their records and say how many there are, the id of each and what each row shows.
-class TickedRows : public QAbstractListModel {
+class TickedRows : public NarrowedRows {
     Q_OBJECT
     QML_ANONYMOUS
 

@@ -56,7 +56,7 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
 } // namespace mastercompare
 
 MasterRows::MasterRows(QObject *parent)
-    : QAbstractListModel(parent)
+    : NarrowedRows(parent)
 {
 }
 
@@ -91,13 +91,19 @@ void MasterRows::applyFilter(const Filter &filter)
             continue;
         shown.push_back(i);
     }
-    beginResetModel();
-    m_shown = std::move(shown);
-    m_shownRowsOf.clear();
-    m_shownRowsOf.reserve(static_cast<qsizetype>(m_shown.size()));
-    for (std::size_t row = 0; row < m_shown.size(); ++row)
-        m_shownRowsOf.insert(m_rows.at(m_shown[row]).entry.name, static_cast<int>(row));
-    endResetModel();
+    const int count = static_cast<int>(shown.size());
+    replaceRows(
+        count,
+        [this] {
+            m_shown.clear();
+            m_shownRowsOf.clear();
+        },
+        [this, &shown] {
+            m_shown = std::move(shown);
+            m_shownRowsOf.reserve(static_cast<qsizetype>(m_shown.size()));
+            for (std::size_t row = 0; row < m_shown.size(); ++row)
+                m_shownRowsOf.insert(m_rows.at(m_shown[row]).entry.name, static_cast<int>(row));
+        });
 
     QList<QString> kept;
     for (const QString &name : std::as_const(m_order)) {

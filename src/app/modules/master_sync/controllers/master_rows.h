@@ -3,7 +3,8 @@
 #include "app/model/sync_row.h"
 #include "app/services/tally_client.h"
 
-#include <QAbstractListModel>
+#include "app/modules/shared/narrowed_rows.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -45,7 +46,7 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
 // The compared masters as the table draws them: all rows, those the filter and the search let through,
 // the ticks (by name, in the order made) and each name's upload state and error. Filtering is one pass
 // with each name lower-cased once; a tick or a state redraws the rows of that name only.
-class MasterRows : public QAbstractListModel {
+class MasterRows : public NarrowedRows {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the master comparison")

@@ -151,6 +151,8 @@ AppPage {
                     anchors.fill: parent
                     clip: true
                     model: root.controller.rows
+                    // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
+                    reuseItems: true
                     ScrollBar.vertical: AppScrollBar {}
                     delegate: AppTableRow {
                         id: row

@@ -16,19 +16,28 @@ VoucherRows::VoucherRows(QObject *parent)
 {
 }
 
-void VoucherRows::setVouchers(QList<std::shared_ptr<Voucher>> vouchers)
+VoucherRows::Listing VoucherRows::prepare(QList<std::shared_ptr<Voucher>> vouchers)
 {
-    beginResetModel();
-    m_all = std::move(vouchers);
-    m_searchText.clear();
-    m_searchText.reserve(static_cast<std::size_t>(m_all.size()));
-    for (const std::shared_ptr<Voucher> &voucher : std::as_const(m_all)) {
-        // A newline never occurs in a query, so no match can span two of the texts.
-        m_searchText.push_back((voucher->voucherNumber.value_or(QString()) + QLatin1Char('\n') +
-                                nameOf(voucher->debitLedger) + QLatin1Char('\n') +
-                                nameOf(voucher->creditLedger))
-                                   .toLower());
+    Listing listing{std::move(vouchers), {}};
+    listing.searchText.reserve(static_cast<std::size_t>(listing.vouchers.size()));
+    for (const std::shared_ptr<Voucher> &voucher : std::as_const(listing.vouchers)) {
+        // Joined by newlines: a newline never occurs in a query, so no match can span two of the texts.
+        listing.searchText.push_back((voucher->voucherNumber.value_or(QString()) + QLatin1Char('\n') +
+                                      nameOf(voucher->debitLedger) + QLatin1Char('\n') +
+                                      nameOf(voucher->creditLedger))
+                                         .toLower());
     }
+    return listing;
+}
+
+void VoucherRows::setVouchers(Listing listing)
+{
+    // A listing whose texts do not match its vouchers one for one is made again.
+    if (listing.searchText.size() != static_cast<std::size_t>(listing.vouchers.size()))
+        listing = prepare(std::move(listing.vouchers));
+    beginResetModel();
+    m_all = std::move(listing.vouchers);
+    m_searchText = std::move(listing.searchText);
     showAllUnticked();
     endResetModel();
 }

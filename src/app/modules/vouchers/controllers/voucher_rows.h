@@ -39,9 +39,18 @@ public:
         std::optional<bool> inTally;
     };
 
+    // The vouchers with what the search looks in, made where the vouchers are made (a worker), so the
+    // screen that shows them does no per-voucher work on arrival.
+    struct Listing {
+        QList<std::shared_ptr<Voucher>> vouchers;
+        std::vector<QString> searchText; // per voucher: number, debit and credit names, lower-cased
+    };
+    static Listing prepare(QList<std::shared_ptr<Voucher>> vouchers);
+
     explicit VoucherRows(QObject *parent = nullptr);
 
-    void setVouchers(QList<std::shared_ptr<Voucher>> vouchers);
+    void setVouchers(Listing listing);
+    void setVouchers(QList<std::shared_ptr<Voucher>> vouchers) { setVouchers(prepare(std::move(vouchers))); }
     const QList<std::shared_ptr<Voucher>> &all() const { return m_all; }
     const std::shared_ptr<Voucher> &shownAt(int row) const { return m_all.at(recordAtRow(row)); }
 
@@ -59,6 +68,5 @@ protected:
 
 private:
     QList<std::shared_ptr<Voucher>> m_all;
-    // Per voucher: number, debit and credit names, lower-cased, joined by \n.
-    std::vector<QString> m_searchText;
+    std::vector<QString> m_searchText; // Listing::searchText
 };

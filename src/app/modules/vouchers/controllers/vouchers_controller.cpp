@@ -23,10 +23,12 @@ void VouchersController::onInit()
 {
     VoucherReview::onInit();
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
-    const QVariant vouchers = arguments().value(QStringLiteral("vouchers"));
-    if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
-        m_rows.setVouchers(
-            vouchers.value<QList<std::shared_ptr<Voucher>>>()); // the records are shared, not copied
+    // The records are shared, not copied; a listing made on a worker comes with its search texts.
+    const QVariant vouchers = arguments().take(QStringLiteral("vouchers"));
+    if (vouchers.canConvert<VoucherRows::Listing>())
+        m_rows.setVouchers(vouchers.value<VoucherRows::Listing>());
+    else if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
+        m_rows.setVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>());
     arguments().clear();
     applyBasicFilters();
     detach(loadUsers(), &m_feedback);
