@@ -5,6 +5,7 @@
 #include "app/model/stock_group.h"
 #include "app/model/user.h"
 #include "app/model/voucher.h"
+#include "app/model/voucher_listing.h"
 #include "app/model/voucher_types.h"
 #include "app/model/zelvo_users.h"
 
@@ -14,6 +15,44 @@ namespace {
 ordered_json parse(const char *text)
 {
     return ordered_json::parse(text);
+}
+
+// A listing as parsing it whole and reading "data" record by record makes it: head, flag and records as
+// JSON text, or "none" when it is refused.
+QString wholeRead(const QByteArray &text)
+{
+    ordered_json whole = parseJson(text.toStdString());
+    if (whole.is_discarded() || !whole.is_object())
+        return u"none"_qs;
+    const ordered_json &flag = member(whole, "is_inventory");
+    const bool inventory = flag.is_boolean() && flag.get<bool>();
+    ordered_json records = ordered_json::array();
+    if (member(whole, "data").is_array()) {
+        if (inventory) {
+            for (const InventoryVoucher &voucher : InventoryVoucher::fromListJson(whole["data"]))
+                records.push_back(voucher.toJson());
+        } else {
+            for (const Voucher &voucher : Voucher::fromListJson(whole["data"]))
+                records.push_back(voucher.toJson());
+        }
+        whole["data"] = ordered_json::array();
+    }
+    return QString::fromStdString(whole.dump() + (inventory ? " stock " : " accounting ") + records.dump());
+}
+
+// The same from one of the listing's readers.
+QString listingRead(const QByteArray &text, std::optional<VoucherListing> (*read)(std::string_view))
+{
+    const std::optional<VoucherListing> listing = read(text.toStdString());
+    if (!listing)
+        return u"none"_qs;
+    ordered_json records = ordered_json::array();
+    for (const std::shared_ptr<Voucher> &voucher : listing->vouchers)
+        records.push_back(voucher->toJson());
+    for (const InventoryVoucher &voucher : listing->stockVouchers)
+        records.push_back(voucher.toJson());
+    return QString::fromStdString(listing->head.dump() + (listing->inventory ? " stock " : " accounting ") +
+                                  records.dump());
 }
 } // namespace
 
@@ -83,6 +122,45 @@ private Q_SLOTS:
         QCOMPARE(users[0].name, std::optional<QString>(u"b"_qs));
         QVERIFY(Item::fromListJson(parse(R"({"id":1})")).isEmpty());
         QVERIFY(InventoryVoucher::fromListJson(parse("null")).isEmpty());
+    }
+
+    // A listing read straight into records is what reading it whole gives, whatever its shape, by either
+    // reader (and the fast one hands what it cannot parse to the other: a 20-digit id).
+    void listingReadAsItStreams_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("accounting") << QByteArray(
+            R"({"status":true,"is_inventory":false,"data":[{"id":1,"voucher_number":17,"amount":1180.50,)"
+            R"("debit_ledger":{"id":3,"name":"Cash"},"user":{"name":["a",{"b":null}]}},)"
+            R"(5,"x",null,[{"id":9}],{"id":"2","id":3,"voucher_date":{"d":[1,2]}}],"message":"ok"})");
+        QTest::newRow("stock") << QByteArray(
+            R"({"is_inventory":true,"data":[{"id":4,"source_location":{"name":"Main"}},{"id":5}]})");
+        QTest::newRow("flag after the list") << QByteArray(R"({"data":[{"id":4}],"is_inventory":true})");
+        QTest::newRow("flag changed after the list")
+            << QByteArray(R"({"is_inventory":false,"data":[{"id":4}],"is_inventory":true})");
+        QTest::newRow("a later data takes the place")
+            << QByteArray(R"({"data":[{"id":1},{"id":2}],"status":false,"data":[{"id":3}]})");
+        QTest::newRow("a later data that is no list") << QByteArray(R"({"data":[{"id":1}],"data":null})");
+        QTest::newRow("data in a member is left alone")
+            << QByteArray(R"({"meta":{"data":[{"id":1}]},"data":{"x":[{"id":2}]}})");
+        QTest::newRow("a number past 64 bits")
+            << QByteArray(R"({"data":[{"id":123456789012345678901234,"voucher_number":1e400}]})");
+        QTest::newRow("escapes and duplicates in a ledger")
+            << QByteArray("{\"data\":[{\"debit_ledger\":{\"name\":\"A\\u00e9\\n\",\"name\":\"B\\\"q\"},"
+                          "\"debit_ledger\":{\"id\":\"7\"}}]}");
+        QTest::newRow("no data") << QByteArray(R"({"status":false,"message":"No vouchers"})");
+        QTest::newRow("empty list") << QByteArray(R"({"data":[]})");
+        QTest::newRow("not an object") << QByteArray(R"([{"id":1}])");
+        QTest::newRow("not JSON") << QByteArray(R"({"data":[{"id":1},)");
+        QTest::newRow("bad UTF-8") << QByteArray("{\"data\":[{\"voucher_number\":\"\xff\"}]}");
+        QTest::newRow("too deep") << "{\"data\":[" + QByteArray(300, '[') + QByteArray(300, ']') + "]}";
+    }
+    void listingReadAsItStreams()
+    {
+        QFETCH(QByteArray, text);
+        const QString whole = wholeRead(text);
+        QCOMPARE(listingRead(text, &VoucherListing::read), whole);
+        QCOMPARE(listingRead(text, &VoucherListing::readStreamed), whole);
     }
 
     void toJsonWritesNullsAndLeavesOutWhatIsNotSent()

@@ -1,18 +1,12 @@
 #include "inventory_vouchers.h"
 
+#include "record_reading.h"
+
 using namespace recordjson;
 
 InventoryVoucher InventoryVoucher::fromJson(const ordered_json &object)
 {
-    InventoryVoucher v;
-    v.id = whole(object, "id");
-    v.voucherNumber = text(object, "voucher_number");
-    v.voucherDate = text(object, "voucher_date");
-    v.sourceLocation = nested<StockLocation>(object, "source_location");
-    v.destinationLocation = nested<StockLocation>(object, "destination_location");
-    v.sourceTotalAmt = text(object, "source_total_amt");
-    v.destinationTotalAmt = text(object, "destination_total_amt");
-    return v;
+    return recordreading::inventoryVoucher(object);
 }
 
 QList<InventoryVoucher> InventoryVoucher::fromListJson(const ordered_json &array)

@@ -22,6 +22,13 @@ inline std::optional<qint64> whole(const ordered_json &object, const char *name)
     return asInt(member(object, name));
 }
 
+// The member when it is a JSON object, else none.
+inline const ordered_json *object(const ordered_json &object, const char *name)
+{
+    const ordered_json &value = member(object, name);
+    return value.is_object() ? &value : nullptr;
+}
+
 // A nested record is read only from a JSON object; anything else gives nothing.
 template <typename Record> std::optional<Record> nested(const ordered_json &object, const char *name)
 {

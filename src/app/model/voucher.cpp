@@ -1,23 +1,12 @@
 #include "voucher.h"
 
+#include "record_reading.h"
+
 using namespace recordjson;
 
 Voucher Voucher::fromJson(const ordered_json &object)
 {
-    Voucher v;
-    v.id = whole(object, "id");
-    v.voucherNumber = text(object, "voucher_number");
-    v.voucherDate = text(object, "voucher_date");
-    v.debitLedgerId = whole(object, "debit_ledger_id");
-    v.creditLedgerId = whole(object, "credit_ledger_id");
-    v.amount = text(object, "amount");
-    v.userId = whole(object, "user_id");
-    v.tallyGuid = text(object, "tally_guid");
-    v.tallyAlterId = text(object, "tally_alter_id");
-    v.debitLedger = nested<VoucherLedger>(object, "debit_ledger");
-    v.creditLedger = nested<VoucherLedger>(object, "credit_ledger");
-    v.user = nested<VoucherUser>(object, "user");
-    return v;
+    return recordreading::voucher(object);
 }
 
 QList<Voucher> Voucher::fromListJson(const ordered_json &array)

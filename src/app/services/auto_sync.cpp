@@ -211,21 +211,17 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const TallyClient client(m_port);
 
     setRow(index, SyncState::running, tr("Fetching from ZELVO\u2026"));
-    auto fetching = service().getVouchers(typeId, from, to, m_businessKey);
-    ordered_json reply = co_await fetching;
+    auto fetching = service().getVoucherListing(typeId, from, to, m_businessKey);
+    VoucherListing reply = co_await fetching;
     if (const std::optional<QString> refusal =
-            TallyService::listingRefused(reply, tr("No vouchers in this period"))) {
+            TallyService::listingRefused(reply.head, tr("No vouchers in this period"))) {
         noteRefused();
         setRow(index, SyncState::attention, *refusal);
         co_return;
     }
-    const ordered_json &inventoryFlag = member(reply, "is_inventory");
-    const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
-    ordered_json data = member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
-    Worker::dispose(std::move(reply));
-    auto reading = Worker::run([data = std::move(data), inventory]() mutable {
-        return PeriodListing::read(std::move(data), inventory);
-    });
+    const bool inventory = reply.inventory;
+    auto reading =
+        Worker::run([reply = std::move(reply)]() mutable { return PeriodListing::from(std::move(reply)); });
     PeriodListing listing = co_await reading;
     if (listing.ids.isEmpty()) {
         setRow(index, SyncState::empty, tr("No vouchers in this period"));

@@ -5,12 +5,12 @@
 #include "app/model/inventory_vouchers.h"
 #include "voucher_checker.h"
 
-PeriodListing PeriodListing::read(ordered_json data, bool inventory)
+PeriodListing PeriodListing::from(VoucherListing records)
 {
     PeriodListing listing;
-    listing.inventory = inventory;
-    if (inventory) {
-        for (const InventoryVoucher &stock : InventoryVoucher::fromListJson(data)) {
+    listing.inventory = records.inventory;
+    if (records.inventory) {
+        for (const InventoryVoucher &stock : std::as_const(records.stockVouchers)) {
             if (!stock.id)
                 continue;
             auto voucher = std::make_shared<Voucher>();
@@ -22,11 +22,11 @@ PeriodListing PeriodListing::read(ordered_json data, bool inventory)
         }
         return listing;
     }
-    for (Voucher &voucher : Voucher::fromListJson(data)) {
-        if (!voucher.id)
+    for (std::shared_ptr<Voucher> &voucher : records.vouchers) {
+        if (!voucher->id)
             continue;
-        listing.ids.append(*voucher.id);
-        listing.vouchers.append(std::make_shared<Voucher>(std::move(voucher)));
+        listing.ids.append(*voucher->id);
+        listing.vouchers.append(std::move(voucher));
     }
     return listing;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/voucher.h"
+#include "app/model/voucher_listing.h"
 #include "app/utils/json.h"
 #include "app/utils/task_scope.h"
 #include "tally_client.h"
@@ -20,9 +21,9 @@ struct PeriodListing {
     QList<qint64> ids;
     QList<std::shared_ptr<Voucher>> vouchers; // one per id, in the same order
 
-    // Reads a getVouchers reply's data (on a worker: a period runs to tens of MB). Entries that are not
-    // objects, and ids that are missing or not integers, are skipped.
-    static PeriodListing read(ordered_json data, bool inventory);
+    // The vouchers of a period's listing that have an id (on a worker: a period runs to tens of
+    // thousands); a stock voucher stands as its id, number and date.
+    static PeriodListing from(VoucherListing records);
 };
 
 // What Tally holds of a listing, from one presence check that reads references (one request a month).

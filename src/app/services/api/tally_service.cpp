@@ -209,6 +209,33 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
     co_return co_await parsing;
 }
 
+QCoro::Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeId, QString startDate,
+                                                            QString endDate, QString businessKey,
+                                                            QString selectedStockGroup)
+{
+    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
+                      {QStringLiteral("start_date"), startDate},
+                      {QStringLiteral("end_date"), endDate},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("stock_group"), selectedStockGroup}};
+    QString path = QStringLiteral("getVouchers");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, adviseRetry(tr("Failed to fetch vouchers."))));
+    // Read into records on a worker as it is parsed, the reply let go there too.
+    auto reading = Worker::run([reply = std::move(reply)]() mutable {
+        const std::string utf8 = reply.body.is_string() ? std::move(reply.body.get_ref<std::string &>())
+                                                        : reply.bodyText.value_or(QString()).toStdString();
+        reply = ApiResponse();
+        std::optional<VoucherListing> listing = VoucherListing::read(utf8);
+        if (!listing)
+            throw ApiException(tr("The server sent an unexpected reply."));
+        return std::move(*listing);
+    });
+    co_return co_await reading;
+}
+
 QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
                                                  QString businessKey, QList<qint64> voucherIds,
                                                  QString selectedVoucherType)

@@ -5,6 +5,7 @@
 #include "app/model/ledger.h"
 #include "app/model/stock_group.h"
 #include "app/model/voucher.h"
+#include "app/model/voucher_listing.h"
 #include "app/model/voucher_types.h"
 #include "app/model/zelvo_users.h"
 #include "app/services/api_service.h"
@@ -29,6 +30,10 @@ public:
     // Dates as yyyy-MM-dd. The decoded reply object, untouched.
     QCoro::Task<ordered_json> getVouchers(QString voucherTypeId, QString startDate, QString endDate,
                                           QString businessKey, QString selectedStockGroup = {});
+    // The same listing read straight into records (see VoucherListing), for a review of a large period.
+    QCoro::Task<VoucherListing> getVoucherListing(QString voucherTypeId, QString startDate, QString endDate,
+                                                  QString businessKey,
+                                                  QString selectedStockGroup = QString());
     // Tally import XML for the vouchers (all of the type and period when no ids are given).
     QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
                                        QString businessKey, QList<qint64> voucherIds = {},

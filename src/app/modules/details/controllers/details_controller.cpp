@@ -8,6 +8,7 @@
 
 #include "app/model/inventory_vouchers.h"
 #include "app/model/voucher.h"
+#include "app/modules/vouchers/controllers/voucher_rows.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
@@ -260,37 +261,28 @@ QCoro::Task<> DetailsController::viewVouchers()
     const Selection chosen = selection();
     setFetching(true);
     try {
-        auto fetching = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from),
-                                                    apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
-        ordered_json reply = co_await fetching;
-        if (const std::optional<QString> failure = listingFailure(reply)) {
+        auto fetching =
+            scope()(m_tally.getVoucherListing(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                              m_businessKey, chosen.stockGroupId));
+        VoucherListing listing = co_await fetching;
+        if (const std::optional<QString> failure = listingFailure(listing.head)) {
             snack.error(*failure, tr("No vouchers"));
         } else {
-            const ordered_json &inventoryFlag = member(reply, "is_inventory");
-            const bool inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
-            ordered_json data =
-                member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
-            Worker::dispose(std::move(reply));
             QVariantMap arguments{{QStringLiteral("businessKey"), m_businessKey},
                                   {QStringLiteral("startDate"), apiDate(chosen.from)},
                                   {QStringLiteral("endDate"), apiDate(chosen.to)},
                                   {QStringLiteral("voucherType"), chosen.voucherTypeId},
                                   {QStringLiteral("selectedVoucherTypeText"), chosen.voucherTypeText}};
             // Tens of thousands of records are made on a worker and handed on without a copy.
-            if (inventory) {
-                auto parsing = scope()(
-                    Worker::run([data = std::move(data)] { return InventoryVoucher::fromListJson(data); }));
-                QList<InventoryVoucher> vouchers = co_await parsing;
-                arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
+            if (listing.inventory) {
+                arguments.insert(QStringLiteral("vouchers"),
+                                 QVariant::fromValue(std::move(listing.stockVouchers)));
                 m_navigator.push(Routes::inventoryVouchers, arguments);
             } else {
-                auto parsing = scope()(Worker::run([data = std::move(data)] {
-                    QList<std::shared_ptr<Voucher>> vouchers;
-                    for (Voucher &voucher : Voucher::fromListJson(data))
-                        vouchers.append(std::make_shared<Voucher>(std::move(voucher)));
-                    return vouchers;
+                auto preparing = scope()(Worker::run([vouchers = std::move(listing.vouchers)]() mutable {
+                    return VoucherRows::prepare(std::move(vouchers));
                 }));
-                QList<std::shared_ptr<Voucher>> vouchers = co_await parsing;
+                VoucherRows::Listing vouchers = co_await preparing;
                 arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
                 m_navigator.push(Routes::vouchers, arguments);
             }
@@ -320,18 +312,15 @@ QCoro::Task<> DetailsController::sendAllToTally()
     try {
         // The period's vouchers (of the stock group when one is chosen) first, then which of them Tally
         // already holds: only the others are asked for and sent, so a second press creates nothing twice.
-        auto listing = scope()(m_tally.getVouchers(chosen.voucherTypeId, apiDate(chosen.from),
-                                                   apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
-        ordered_json reply = co_await listing;
-        if (const std::optional<QString> failure = listingFailure(reply))
+        auto listing =
+            scope()(m_tally.getVoucherListing(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                              m_businessKey, chosen.stockGroupId));
+        VoucherListing reply = co_await listing;
+        if (const std::optional<QString> failure = listingFailure(reply.head))
             throw ApiException(*failure);
-        const ordered_json &inventoryFlag = member(reply, "is_inventory");
-        inventory = inventoryFlag.is_boolean() && inventoryFlag.get<bool>();
-        ordered_json data =
-            member(reply, "data").is_array() ? std::move(reply["data"]) : ordered_json::array();
-        auto reading = scope()(Worker::run([data = std::move(data), inventory]() mutable {
-            return PeriodListing::read(std::move(data), inventory);
-        }));
+        inventory = reply.inventory;
+        auto reading = scope()(Worker::run(
+            [reply = std::move(reply)]() mutable { return PeriodListing::from(std::move(reply)); }));
         PeriodListing period = co_await reading;
         listed = period.ids.size();
         listedVouchers = period.vouchers;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/model/inventory_vouchers.h"
+#include "app/model/voucher.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// A period's voucher listing from the back office, read straight into records: its own members (status,
+// message, is_inventory) as JSON with "data" emptied, and the vouchers in "data" as records. Each voucher
+// becomes a record as soon as it has been read, so tens of MB of listing are never held as JSON at once.
+struct VoucherListing {
+    ordered_json head;
+    bool inventory = false;
+    QList<std::shared_ptr<Voucher>> vouchers; // accounting vouchers, when not inventory
+    QList<InventoryVoucher> stockVouchers;    // when inventory
+
+    // Reads the listing exactly as parsing it whole and reading each object of "data" with fromJson
+    // would; nothing when the text is not a JSON object (or is nested too deep).
+    static std::optional<VoucherListing> read(std::string_view text);
+    // The same, read as it is parsed with nlohmann::json alone (what read() falls back to).
+    static std::optional<VoucherListing> readStreamed(std::string_view text);
+};
