@@ -3,6 +3,10 @@
 // decode + sanitise + count, each set against memcpy of the same bytes (the limit) and a raw pugixml
 // in-place parse (the anchor); then hostile shapes (a nesting bomb, 100,000 voucher types) and the peak
 // memory of reading masters. CORVANE_BENCH_MB sets the size of the accounts export (default 100).
+//
+// Each stage and its baseline pay alike: the copy a stage works on is made, and what it made let go,
+// outside the timing, and memory let go stays with the process (no unmapping, no page faults of fresh
+// memory in any timed loop), so the ratios compare the work alone.
 
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
@@ -17,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <malloc.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +166,15 @@ QByteArray untimedCopy(benchmark::State &state, const QByteArray &source)
     return copy;
 }
 
+// What a stage made is let go outside the timing, as the copy it worked on was made: the memcpy baseline
+// releases nothing either.
+template <typename Made> void untimedRelease(benchmark::State &state, Made &made)
+{
+    state.PauseTiming();
+    made = Made();
+    state.ResumeTiming();
+}
+
 void memcpyOf(benchmark::State &state, const QByteArray &source)
 {
     // The target is touched first: a copy into memory never used would time the page faults, not the copy.
@@ -188,8 +204,10 @@ void BM_AccountsPugixmlParse(benchmark::State &state)
 {
     for (auto _ : state) {
         QByteArray copy = untimedCopy(state, inputs().sanitizedAccounts);
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(document.load_buffer_inplace(copy.data(), copy.size()));
+        auto document = std::make_unique<pugi::xml_document>();
+        benchmark::DoNotOptimize(document->load_buffer_inplace(copy.data(), copy.size()));
+        untimedRelease(state, document);
+        untimedRelease(state, copy);
     }
     state.SetBytesProcessed(state.iterations() * inputs().accounts.size());
 }
@@ -199,7 +217,10 @@ template <const QByteArray Inputs::*Source> void decodeAndSanitize(benchmark::St
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
         QByteArray copy = untimedCopy(state, source);
-        benchmark::DoNotOptimize(tallyreply::decodeAndSanitize(std::move(copy)));
+        QByteArray text = tallyreply::decodeAndSanitize(std::move(copy));
+        benchmark::DoNotOptimize(text.data());
+        untimedRelease(state, text);
+        untimedRelease(state, copy);
     }
     state.SetBytesProcessed(state.iterations() * source.size());
 }
@@ -209,9 +230,11 @@ template <const QByteArray Inputs::*Source> void masterPipeline(benchmark::State
     const QByteArray &source = inputs().*Source;
     for (auto _ : state) {
         QByteArray copy = untimedCopy(state, source);
-        const auto masters =
+        auto masters =
             TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(copy)), TallyMasterKind::ledger);
         benchmark::DoNotOptimize(masters);
+        untimedRelease(state, masters);
+        untimedRelease(state, copy);
     }
     state.SetBytesProcessed(state.iterations() * source.size());
 }
@@ -363,6 +386,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--peak-of") == 0)
         return peakOf(argv[2]);
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     benchmark::Initialize(&argc, argv);
     inputs(); // made before anything is timed, whichever cases a filter picks
     RatioReporter reporter;

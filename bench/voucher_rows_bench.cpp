@@ -1,6 +1,9 @@
 // What narrowing and ticking a review of 50,000 vouchers costs the GUI thread, which does both on every
 // keystroke and click: the filters (search, staff, presence) and ticking all shown vouchers, each run
-// through the list model the screen draws from. Goal: under 16 ms each.
+// through the list model the screen draws from. Goal: under 16 ms each. And what reading the back
+// office's listing of them into records costs a worker: parsed whole as JSON, then read record by record
+// (as the review once did), against read straight into records as it is parsed.
+#include "app/model/voucher_listing.h"
 #include "app/modules/vouchers/controllers/voucher_rows.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +40,55 @@ QList<std::shared_ptr<Voucher>> period()
         vouchers.append(std::move(v));
     }
     return vouchers;
+}
+
+// The listing as the back office sends it: 50,000 vouchers with their ledgers and staff nested.
+const std::string &listingText()
+{
+    static const std::string text = [] {
+        ordered_json data = ordered_json::array();
+        for (int i = 0; i < voucherCount; ++i) {
+            data.push_back(
+                {{"id", 100000 + i},
+                 {"voucher_type_id", 1},
+                 {"voucher_number", "S" + std::to_string(i + 1)},
+                 {"voucher_date", "2024-07-" + std::to_string(10 + i % 20)},
+                 {"debit_ledger_id", 3 + i % 2},
+                 {"credit_ledger_id", 2},
+                 {"amount", std::to_string(100 + i % 9000) + ".50"},
+                 {"user_id", 1 + i % 2},
+                 {"tally_guid", nullptr},
+                 {"tally_alter_id", nullptr},
+                 {"debit_ledger", {{"id", 3 + i % 2}, {"name", i % 2 ? "Cash" : "Sharma Traders"}}},
+                 {"credit_ledger", {{"id", 2}, {"name", "Sales & Services"}}},
+                 {"user", {{"id", 1 + i % 2}, {"name", i % 2 ? "Ravi Kumar" : "Asha Verma"}}}});
+        }
+        return ordered_json{{"status", true}, {"is_inventory", false}, {"data", std::move(data)}}.dump();
+    }();
+    return text;
+}
+
+void BM_ListingAsJsonThenRecords(benchmark::State &state)
+{
+    listingText(); // made before the timing
+    for (auto _ : state) {
+        ordered_json reply = parseJson(listingText());
+        QList<std::shared_ptr<Voucher>> vouchers;
+        for (Voucher &voucher : Voucher::fromListJson(reply["data"]))
+            vouchers.append(std::make_shared<Voucher>(std::move(voucher)));
+        benchmark::DoNotOptimize(vouchers.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(listingText().size()));
+}
+
+void BM_ListingStraightToRecords(benchmark::State &state)
+{
+    listingText(); // made before the timing
+    for (auto _ : state) {
+        std::optional<VoucherListing> listing = VoucherListing::read(listingText());
+        benchmark::DoNotOptimize(listing->vouchers.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(listingText().size()));
 }
 
 void filtered(benchmark::State &state, const VoucherRows::Filters &filters)
@@ -103,6 +155,8 @@ void BM_MemoryAfterLeaving(benchmark::State &state)
     }
 }
 
+BENCHMARK(BM_ListingAsJsonThenRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingStraightToRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterLeaving)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTyped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaffChosen)->Unit(benchmark::kMillisecond);

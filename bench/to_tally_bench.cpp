@@ -1,0 +1,136 @@
+// An automatic sync to Tally of a period of 10,000 Sales vouchers Tally does not hold yet: listing,
+// presence check, the import XML and the imports, and the references stored back. The stand-ins run in a
+// process of their own (a fresh pair each iteration), so this process's CPU time is the client's alone.
+// Counters: the client's CPU (goal: at most 500 ms), the wall time, and the peak memory the run added.
+#include "app/services/api/tally_service.h"
+#include "app/services/auto_sync.h"
+#include "app/services/local_storage_service.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include "proc_status.h"
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int count = 10000;
+const QString businessKey = QStringLiteral("BK-DEMO-1");
+
+int serve()
+{
+    sandbox::BackOffice business = sandbox::BackOffice::demo();
+    sandbox::ordered_json vouchers = sandbox::ordered_json::array();
+    for (int i = 1; i <= count; ++i) {
+        vouchers.push_back({{"id", 100000 + i},
+                            {"voucher_type_id", 1},
+                            {"voucher_number", "B" + std::to_string(i)},
+                            {"voucher_date", QDate(2024, 6, 1 + i % 30).toString(Qt::ISODate).toStdString()},
+                            {"debit_ledger_id", 3},
+                            {"credit_ledger_id", 2},
+                            {"amount", "100.00"},
+                            {"user_id", 1},
+                            {"tally_guid", nullptr},
+                            {"tally_alter_id", nullptr}});
+    }
+    business.companies.front().vouchers = std::move(vouchers);
+    sandbox::BackOfficeStandIn office(std::move(business));
+    sandbox::TallyStandIn tally;
+    office.start(0);
+    const int tallyPort = tally.start(0);
+    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
+              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
+    std::string line;
+    std::getline(std::cin, line); // until the benchmark closes our input
+    return 0;
+}
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+QCoro::Task<QString> run(TallyService &service, int port)
+{
+    auto listing = service.getVoucherTypes(businessKey);
+    const QList<VoucherTypes> listed = co_await listing;
+    auto sync = std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, port,
+                                                 SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),
+                                                 QDate(2024, 6, 1), QDate(2024, 6, 30), true);
+    auto running = SyncRun::start(sync);
+    co_await running;
+    co_return sync->rows().value(0).detail;
+}
+
+void BM_ToTally10000(benchmark::State &state)
+{
+    double cpu = 0, wall = 0, peak = 0;
+    QString said;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess server;
+        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        server.waitForReadyRead(120000);
+        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        QTemporaryDir profile;
+        LocalStorageService storage(QStringLiteral("1.0.9"), profile.filePath(QStringLiteral("s.json")),
+                                    QStringLiteral("Corvane Sync bench"));
+        QCoro::waitFor(storage.init());
+        storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(parts.value(3))});
+        AppSettings settings = AppSettings::defaults();
+        settings.syncBaseUrl = QUrl(QString::fromLatin1(parts.value(0)));
+        settings.erpBaseUrl = QUrl(QString::fromLatin1(parts.value(1)));
+        TallyService service(settings, storage);
+        const double before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+
+        QElapsedTimer started;
+        started.start();
+        const double cpuBefore = processCpuMs();
+        said = QCoro::waitFor(run(service, parts.value(2).toInt()));
+        cpu = processCpuMs() - cpuBefore;
+        wall = started.nsecsElapsed() / 1e6;
+        peak = std::max(peak, (statusKilobytes("VmHWM:") - before) / 1024);
+
+        state.PauseTiming();
+        server.closeWriteChannel();
+        server.waitForFinished(10000);
+        state.ResumeTiming();
+    }
+    if (!said.startsWith(QStringLiteral("Created %1").arg(count)))
+        state.SkipWithError(qPrintable(QStringLiteral("the run said: ") + said));
+    state.counters["client_cpu_ms"] = cpu;
+    state.counters["wall_ms"] = wall;
+    state.counters["peak_added_MB"] = peak;
+}
+BENCHMARK(BM_ToTally10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
+        return serve();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
