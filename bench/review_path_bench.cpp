@@ -30,7 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include "proc_status.h"
 
 #include <cstdio>
 #include <cstring>
@@ -101,14 +101,6 @@ bool until(const std::function<bool()> &condition, const char *what, int ms = 12
         wait(1); // sleeps in the event loop: waiting costs no CPU
     }
     return true;
-}
-
-double processCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double threadCpuMs()

@@ -6,6 +6,7 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/auto_sync.h"
 #include "app/services/local_storage_service.h"
+#include "sales_period.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
@@ -24,26 +25,6 @@ namespace {
 constexpr int count = 10000;
 const QString businessKey = QStringLiteral("BK-DEMO-1");
 
-sandbox::BackOffice tenThousandSales()
-{
-    sandbox::BackOffice office = sandbox::BackOffice::demo();
-    sandbox::ordered_json vouchers = sandbox::ordered_json::array();
-    for (int i = 1; i <= count; ++i) {
-        vouchers.push_back({{"id", 100000 + i},
-                            {"voucher_type_id", 1},
-                            {"voucher_number", "B" + std::to_string(i)},
-                            {"voucher_date", QDate(2024, 6, 1 + i % 30).toString(Qt::ISODate).toStdString()},
-                            {"debit_ledger_id", 3},
-                            {"credit_ledger_id", 2},
-                            {"amount", "100.00"},
-                            {"user_id", 1},
-                            {"tally_guid", nullptr},
-                            {"tally_alter_id", nullptr}});
-    }
-    office.companies.front().vouchers = std::move(vouchers);
-    return office;
-}
-
 QCoro::Task<QString> runOnce(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
@@ -58,7 +39,7 @@ QCoro::Task<QString> runOnce(TallyService &service, int port)
 
 void BM_SecondRunOf10000(benchmark::State &state)
 {
-    sandbox::BackOfficeStandIn office(tenThousandSales());
+    sandbox::BackOfficeStandIn office(salesPeriod(count));
     office.start(0);
     sandbox::TallyStandIn tally;
     const int port = tally.start(0);

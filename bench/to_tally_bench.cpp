@@ -18,8 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "proc_status.h"
-
-#include <sys/resource.h>
+#include "sales_period.h"
 
 #include <cstring>
 #include <iostream>
@@ -33,22 +32,7 @@ const QString businessKey = QStringLiteral("BK-DEMO-1");
 
 int serve()
 {
-    sandbox::BackOffice business = sandbox::BackOffice::demo();
-    sandbox::ordered_json vouchers = sandbox::ordered_json::array();
-    for (int i = 1; i <= count; ++i) {
-        vouchers.push_back({{"id", 100000 + i},
-                            {"voucher_type_id", 1},
-                            {"voucher_number", "B" + std::to_string(i)},
-                            {"voucher_date", QDate(2024, 6, 1 + i % 30).toString(Qt::ISODate).toStdString()},
-                            {"debit_ledger_id", 3},
-                            {"credit_ledger_id", 2},
-                            {"amount", "100.00"},
-                            {"user_id", 1},
-                            {"tally_guid", nullptr},
-                            {"tally_alter_id", nullptr}});
-    }
-    business.companies.front().vouchers = std::move(vouchers);
-    sandbox::BackOfficeStandIn office(std::move(business));
+    sandbox::BackOfficeStandIn office(salesPeriod(count));
     sandbox::TallyStandIn tally;
     office.start(0);
     const int tallyPort = tally.start(0);
@@ -57,14 +41,6 @@ int serve()
     std::string line;
     std::getline(std::cin, line); // until the benchmark closes our input
     return 0;
-}
-
-double processCpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 QCoro::Task<QString> run(TallyService &service, int port)

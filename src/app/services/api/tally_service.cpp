@@ -183,8 +183,9 @@ QCoro::Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
     co_return Item::fromListJson(items);
 }
 
-QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
-                                                    QString businessKey, QString selectedStockGroup)
+QCoro::Task<ApiResponse> TallyService::voucherListingReply(QString voucherTypeId, QString startDate,
+                                                           QString endDate, QString businessKey,
+                                                           QString selectedStockGroup)
 {
     FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
                       {QStringLiteral("start_date"), startDate},
@@ -196,6 +197,15 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
     ApiResponse reply = co_await awaited;
     if (reply.statusCode != 200)
         throw ApiException(rawMessage(reply, adviseRetry(tr("Failed to fetch vouchers."))));
+    co_return reply;
+}
+
+QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                                    QString businessKey, QString selectedStockGroup)
+{
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), std::move(selectedStockGroup));
+    ApiResponse reply = co_await awaited;
     // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
     auto parsing = Worker::run([reply = std::move(reply)]() mutable {
         ordered_json parsed = reply.body.is_string()
@@ -213,16 +223,9 @@ QCoro::Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeI
                                                             QString endDate, QString businessKey,
                                                             QString selectedStockGroup)
 {
-    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
-                      {QStringLiteral("start_date"), startDate},
-                      {QStringLiteral("end_date"), endDate},
-                      {QStringLiteral("business_key"), businessKey},
-                      {QStringLiteral("stock_group"), selectedStockGroup}};
-    QString path = QStringLiteral("getVouchers");
-    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), std::move(selectedStockGroup));
     ApiResponse reply = co_await awaited;
-    if (reply.statusCode != 200)
-        throw ApiException(rawMessage(reply, adviseRetry(tr("Failed to fetch vouchers."))));
     // Read into records on a worker as it is parsed, the reply let go there too.
     auto reading = Worker::run([reply = std::move(reply)]() mutable {
         const std::string utf8 = reply.body.is_string() ? std::move(reply.body.get_ref<std::string &>())

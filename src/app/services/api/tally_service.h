@@ -75,6 +75,9 @@ public:
     static std::optional<QString> listingRefused(const ordered_json &reply, const QString &fallback);
 
 private:
+    // A period's listing as the back office answered it (any status but 200 thrown).
+    QCoro::Task<ApiResponse> voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
+                                                 QString businessKey, QString selectedStockGroup);
     // A raw reply's text, the reply itself let go off the GUI thread.
     static QString bodyOf(ApiResponse reply);
     // A listing's array: the body itself, or its "data"; empty otherwise.

@@ -71,9 +71,22 @@ void MasterRows::setRows(QList<MasterRow> rows)
         m_lowerNames.push_back(row.entry.name.toLower());
         m_pendingCount += row.pending() ? 1 : 0;
     }
+    m_recordsOf.clear();
+    m_recordsOf.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_recordsOf.insert(m_rows.at(i).entry.name, i);
     m_shown.clear();
-    m_shownRowsOf.clear();
+    m_rowOfRecord.assign(static_cast<std::size_t>(m_rows.size()), -1);
     endResetModel();
+}
+
+bool MasterRows::nameShown(const QString &name) const
+{
+    for (auto it = m_recordsOf.constFind(name); it != m_recordsOf.cend() && it.key() == name; ++it) {
+        if (m_rowOfRecord[static_cast<std::size_t>(it.value())] >= 0)
+            return true;
+    }
+    return false;
 }
 
 void MasterRows::applyFilter(const Filter &filter)
@@ -95,19 +108,19 @@ void MasterRows::applyFilter(const Filter &filter)
     replaceRows(
         count,
         [this] {
+            for (const qsizetype record : m_shown)
+                m_rowOfRecord[static_cast<std::size_t>(record)] = -1;
             m_shown.clear();
-            m_shownRowsOf.clear();
         },
         [this, &shown] {
             m_shown = std::move(shown);
-            m_shownRowsOf.reserve(static_cast<qsizetype>(m_shown.size()));
             for (std::size_t row = 0; row < m_shown.size(); ++row)
-                m_shownRowsOf.insert(m_rows.at(m_shown[row]).entry.name, static_cast<int>(row));
+                m_rowOfRecord[static_cast<std::size_t>(m_shown[row])] = static_cast<int>(row);
         });
 
     QList<QString> kept;
     for (const QString &name : std::as_const(m_order)) {
-        if (m_shownRowsOf.contains(name))
+        if (nameShown(name))
             kept.append(name);
     }
     if (kept.size() != m_order.size()) {
@@ -194,8 +207,11 @@ void MasterRows::clearResults()
 
 void MasterRows::nameChanged(const QString &name, const QList<int> &roles)
 {
-    for (auto it = m_shownRowsOf.constFind(name); it != m_shownRowsOf.cend() && it.key() == name; ++it)
-        Q_EMIT dataChanged(index(it.value()), index(it.value()), roles);
+    for (auto it = m_recordsOf.constFind(name); it != m_recordsOf.cend() && it.key() == name; ++it) {
+        const int row = m_rowOfRecord[static_cast<std::size_t>(it.value())];
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row), roles);
+    }
 }
 
 void MasterRows::allChanged(const QList<int> &roles)

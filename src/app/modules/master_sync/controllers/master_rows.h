@@ -45,7 +45,8 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
 
 // The compared masters as the table draws them: all rows, those the filter and the search let through,
 // the ticks (by name, in the order made) and each name's upload state and error. Filtering is one pass
-// with each name lower-cased once; a tick or a state redraws the rows of that name only.
+// with each name lower-cased and hashed once per set of rows, nothing hashed per filter; a tick or a
+// state redraws the rows of that name only.
 class MasterRows : public NarrowedRows {
     Q_OBJECT
     QML_ELEMENT
@@ -94,14 +95,17 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // Whether a row of that name is in the list.
+    bool nameShown(const QString &name) const;
     void nameChanged(const QString &name, const QList<int> &roles);
     void allChanged(const QList<int> &roles);
 
     QList<MasterRow> m_rows;
     std::vector<QString> m_lowerNames;
     qsizetype m_pendingCount = 0;
-    std::vector<qsizetype> m_shown;         // indexes into m_rows, in their order
-    QMultiHash<QString, int> m_shownRowsOf; // name -> its rows in the list
+    QMultiHash<QString, qsizetype> m_recordsOf; // name -> its indexes in m_rows, made once per setRows
+    std::vector<qsizetype> m_shown;             // indexes into m_rows, in their order
+    std::vector<int> m_rowOfRecord;             // per index into m_rows: its row in the list, or -1
     QSet<QString> m_selected;
     QList<QString> m_order;
     QHash<QString, SyncState> m_states;
