@@ -1,11 +1,12 @@
-// What comparing 50,000 Tally ledgers with 50,000 back-office ledgers costs the GUI thread: linking by
-// name, comparing and the first filter (goal: 100 ms together), a search keystroke or a filter change
-// (goal: 16 ms), and letting the old rows go on a reload.
+// What comparing 50,000 Tally ledgers with 50,000 back-office ledgers costs: linking by name, comparing
+// and making the table (on a worker) with the first filter (goal: 70 ms together), and on the GUI thread
+// a search keystroke or a filter change (goal: 16 ms) and letting the old rows go on a reload.
 #include "app/modules/master_sync/controllers/master_rows.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace {
 
@@ -53,13 +54,21 @@ void BM_LinkCompareFirstFilter(benchmark::State &state)
     const QList<ZelvoMaster> zelvo = zelvoLedgers(tally);
     MasterRows rows;
     for (auto _ : state) {
+        // Each side arrives as its own list, moved in as the load moves it.
+        state.PauseTiming();
         QList<ZelvoMaster> linked = zelvo;
-        mastercompare::linkByName(linked, tally);
-        rows.setRows(mastercompare::compare(linked, tally));
+        linked.detach();
+        QList<TallyMasterEntry> own = tally;
+        own.detach();
+        state.ResumeTiming();
+        mastercompare::NameIndex names = mastercompare::indexNames(own);
+        mastercompare::linkByName(linked, own, names);
+        rows.setRows(MasterRows::prepare(mastercompare::compare(linked, std::move(own)), std::move(names)));
         rows.applyFilter({u"yes"_qs, QString()});
         benchmark::DoNotOptimize(rows.shownCount());
         state.PauseTiming();
-        rows.setRows({});
+        rows.setRows(MasterRows::Table{});
+        linked = {};
         state.ResumeTiming();
     }
 }
@@ -87,7 +96,7 @@ void BM_FilterChange(benchmark::State &state)
     filtered(state, {u"no"_qs, QString()});
 }
 
-// A reload lets the previous 50,000 rows (and their XML) go.
+// What a reload costs the GUI thread to let the previous 50,000 rows (and their XML) go.
 void BM_ReleaseRows(benchmark::State &state)
 {
     const QList<TallyMasterEntry> tally = tallyLedgers();
@@ -101,15 +110,17 @@ void BM_ReleaseRows(benchmark::State &state)
             own.append(
                 {entry.name, entry.guid, entry.alterId, QByteArray(entry.xml.constData(), entry.xml.size())});
         rows.setRows(mastercompare::compare(zelvo, std::move(own)));
+        QThreadPool::globalInstance()->waitForDone(); // the previous release done, off the clock
         state.ResumeTiming();
-        rows.setRows({});
+        rows.setRows(MasterRows::Table{});
     }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 BENCHMARK(BM_LinkCompareFirstFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReleaseRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -620,7 +620,7 @@ void keyboardFocus(Studio &studio)
     shell->navigator().push(QStringLiteral("/details"), key);
     auto *form = qobject_cast<DetailsController *>(shell->navigator().currentController());
     until([&] { return form && !form->isLoading(); });
-    auto *vouchers = Studio::julySales(*shell, *form);
+    Studio::julySales(*shell, *form);
     if (Studio::tabTo(*shell, QStringLiteral("rowBox")))
         studio.shoot(*shell, QStringLiteral("focus-table-checkbox.png"));
     if (Studio::tabTo(*shell, QStringLiteral("sendAs")))

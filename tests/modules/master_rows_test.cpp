@@ -142,6 +142,25 @@ private Q_SLOTS:
         QCOMPARE(rows.data(rows.index(0), MasterRows::StateRole).toString(), u"done"_qs);
         QCOMPARE(rows.error(u"Sharma Traders"_qs), u"Ledger name exists"_qs);
     }
+
+    // A name whose lower case is longer than itself (İ) must not shift where the names after it are
+    // searched.
+    void searchingPastLongerLowerCase()
+    {
+        QCOMPARE(u"İ"_qs.toLower().size(), 2);
+        MasterRows rows;
+        rows.setRows(mastercompare::compare({}, {entry(u"İZMİR Agency"_qs, u"g-1"_qs),
+                                                 entry(u"Sharma Traders"_qs, u"g-2"_qs),
+                                                 entry(u"Verma Sons"_qs, u"g-3"_qs)}));
+        rows.applyFilter({QString(), u"agency"_qs});
+        QCOMPARE(statuses(rows), QStringList{u"İZMİR Agency:new"_qs});
+        rows.applyFilter({QString(), u"cysh"_qs}); // across the end of one name and the start of the next
+        QCOMPARE(rows.shownCount(), 0);
+        rows.applyFilter({QString(), u"sharma"_qs});
+        QCOMPARE(statuses(rows), QStringList{u"Sharma Traders:new"_qs});
+        rows.applyFilter({QString(), u"s"_qs});
+        QCOMPARE(rows.shownCount(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(MasterRowsTest)

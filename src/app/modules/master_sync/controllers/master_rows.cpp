@@ -1,39 +1,58 @@
 #include "master_rows.h"
 
+#include "app/utils/worker.h"
+
 namespace mastercompare {
 
-QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally)
+NameIndex indexNames(const QList<TallyMasterEntry> &tally)
 {
-    QHash<QString, const TallyMasterEntry *> tallyByName;
-    tallyByName.reserve(tally.size());
-    for (const TallyMasterEntry &entry : tally)
-        tallyByName.insert(entry.name, &entry); // the later one wins
+    return NameIndex::of(tally, [](const TallyMasterEntry &entry) -> const QString & { return entry.name; });
+}
+
+QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally,
+                            const NameIndex &tallyNames)
+{
+    Q_ASSERT(tallyNames.size() == tally.size());
     const auto unlinked = [](const ZelvoMaster &master) {
         return !master.tallyGuid || master.tallyGuid->isEmpty();
     };
-    QHash<QString, int> carriers;
-    for (const ZelvoMaster &master : std::as_const(zelvo)) {
-        if (unlinked(master))
-            ++carriers[master.name];
+    // The Tally master each unlinked back-office master names, and how many name each: a name carried
+    // twice points at one Tally master from both.
+    std::vector<qsizetype> target(static_cast<std::size_t>(zelvo.size()), -1);
+    std::vector<int> carriers(static_cast<std::size_t>(tally.size()), 0);
+    for (qsizetype i = 0; i < zelvo.size(); ++i) {
+        const ZelvoMaster &master = std::as_const(zelvo)[i];
+        if (!unlinked(master))
+            continue;
+        const qsizetype position = tallyNames.last(master.name); // the later one wins
+        target[static_cast<std::size_t>(i)] = position;
+        if (position >= 0)
+            ++carriers[static_cast<std::size_t>(position)];
     }
     QList<qsizetype> linked;
     for (qsizetype i = 0; i < zelvo.size(); ++i) {
+        const qsizetype position = target[static_cast<std::size_t>(i)];
+        if (position < 0 || carriers[static_cast<std::size_t>(position)] != 1)
+            continue;
+        const TallyMasterEntry &entry = tally.at(position);
+        if (entry.guid.isEmpty())
+            continue;
         ZelvoMaster &master = zelvo[i];
-        if (!unlinked(master) || carriers.value(master.name) != 1)
-            continue;
-        const TallyMasterEntry *entry = tallyByName.value(master.name);
-        if (!entry || entry->guid.isEmpty())
-            continue;
-        master.tallyGuid = entry->guid;
-        master.tallyAlterId = entry->alterId;
+        master.tallyGuid = entry.guid;
+        master.tallyAlterId = entry.alterId;
         linked.append(i);
     }
     return linked;
 }
 
+QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally)
+{
+    return linkByName(zelvo, tally, indexNames(tally));
+}
+
 QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry> tally)
 {
-    QHash<QString, const ZelvoMaster *> byGuid;
+    QHash<QStringView, const ZelvoMaster *> byGuid;
     byGuid.reserve(zelvo.size());
     for (const ZelvoMaster &master : zelvo) {
         if (master.tallyGuid && !master.tallyGuid->isEmpty())
@@ -43,11 +62,12 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
     rows.reserve(tally.size());
     for (TallyMasterEntry &entry : tally) {
         MasterRow row;
-        const ZelvoMaster *master = byGuid.value(entry.guid);
+        const ZelvoMaster *master = entry.guid.isEmpty() ? nullptr : byGuid.value(entry.guid);
         row.inZelvo = master != nullptr;
         row.upToDate =
-            master && master->tallyAlterId.value_or(QString()).trimmed() == entry.alterId.trimmed();
-        row.entry = std::move(entry);
+            master && QStringView(master->tallyAlterId ? *master->tallyAlterId : QString()).trimmed() ==
+                          QStringView(entry.alterId).trimmed();
+        row.entry = std::move(entry); // the strings move with their data: views of them stay good
         rows.append(std::move(row));
     }
     return rows;
@@ -60,30 +80,57 @@ MasterRows::MasterRows(QObject *parent)
 {
 }
 
-void MasterRows::setRows(QList<MasterRow> rows)
+MasterRows::Table MasterRows::prepare(QList<MasterRow> rows, std::optional<mastercompare::NameIndex> names)
+{
+    Table table;
+    table.rows = std::move(rows);
+    const QList<MasterRow> &all = table.rows;
+    if (names) {
+        Q_ASSERT(names->size() == all.size());
+        table.names = std::move(*names);
+    } else {
+        table.names = mastercompare::NameIndex::of(
+            all, [](const MasterRow &row) -> const QString & { return row.entry.name; });
+    }
+    // One lower-casing of all names together: one allocation, not one per name. A letter whose lower
+    // case is longer (İ) leaves the ends unknown, so then each name is lower-cased alone.
+    table.loweredEnd.reserve(static_cast<std::size_t>(all.size()));
+    qsizetype length = 0;
+    for (const MasterRow &row : all) {
+        length += row.entry.name.size();
+        table.loweredEnd.push_back(length);
+        table.pendingCount += row.pending() ? 1 : 0;
+    }
+    QString joined;
+    joined.reserve(length);
+    for (const MasterRow &row : all)
+        joined.append(row.entry.name);
+    table.lowered = std::move(joined).toLower();
+    if (table.lowered.size() != length) {
+        table.lowered.clear();
+        table.loweredEnd.clear();
+        for (const MasterRow &row : all) {
+            table.lowered.append(row.entry.name.toLower());
+            table.loweredEnd.push_back(table.lowered.size());
+        }
+    }
+    return table;
+}
+
+void MasterRows::setRows(Table table)
 {
     beginResetModel();
-    m_rows = std::move(rows);
-    m_lowerNames.clear();
-    m_lowerNames.reserve(static_cast<std::size_t>(m_rows.size()));
-    m_pendingCount = 0;
-    for (const MasterRow &row : std::as_const(m_rows)) {
-        m_lowerNames.push_back(row.entry.name.toLower());
-        m_pendingCount += row.pending() ? 1 : 0;
-    }
-    m_recordsOf.clear();
-    m_recordsOf.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_recordsOf.insert(m_rows.at(i).entry.name, i);
+    // Freeing 50,000 rows and their XML takes the GUI thread longer than a frame.
+    Worker::dispose(std::exchange(m_table, std::move(table)));
     m_shown.clear();
-    m_rowOfRecord.assign(static_cast<std::size_t>(m_rows.size()), -1);
+    m_rowOfRecord.assign(static_cast<std::size_t>(m_table.rows.size()), -1);
     endResetModel();
 }
 
 bool MasterRows::nameShown(const QString &name) const
 {
-    for (auto it = m_recordsOf.constFind(name); it != m_recordsOf.cend() && it.key() == name; ++it) {
-        if (m_rowOfRecord[static_cast<std::size_t>(it.value())] >= 0)
+    for (qsizetype i = m_table.names.last(name); i >= 0; i = m_table.names.before(i)) {
+        if (m_rowOfRecord[static_cast<std::size_t>(i)] >= 0)
             return true;
     }
     return false;
@@ -92,15 +139,21 @@ bool MasterRows::nameShown(const QString &name) const
 void MasterRows::applyFilter(const Filter &filter)
 {
     const QString query = filter.query.trimmed().toLower();
+    const QList<MasterRow> &rows = m_table.rows;
+    const QStringView lowered(m_table.lowered);
     std::vector<qsizetype> shown;
-    shown.reserve(static_cast<std::size_t>(m_rows.size()));
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        const MasterRow &row = m_rows.at(i);
+    shown.reserve(static_cast<std::size_t>(rows.size()));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const MasterRow &row = rows.at(i);
+        const qsizetype end = m_table.loweredEnd[static_cast<std::size_t>(i)];
+        const QStringView name = lowered.sliced(start, end - start);
+        start = end;
         if (filter.pendingStatus == QLatin1String("yes") && !row.pending())
             continue;
         if (filter.pendingStatus == QLatin1String("no") && row.pending())
             continue;
-        if (!query.isEmpty() && !m_lowerNames[static_cast<std::size_t>(i)].contains(query))
+        if (!query.isEmpty() && !name.contains(query))
             continue;
         shown.push_back(i);
     }
@@ -134,7 +187,7 @@ bool MasterRows::allSelected() const
     if (m_shown.empty())
         return false;
     for (const qsizetype i : m_shown) {
-        if (!m_selected.contains(m_rows.at(i).entry.name))
+        if (!m_selected.contains(m_table.rows.at(i).entry.name))
             return false;
     }
     return true;
@@ -158,7 +211,7 @@ void MasterRows::toggleAll()
         m_order.clear();
     } else {
         for (const qsizetype i : m_shown) {
-            const QString &name = m_rows.at(i).entry.name;
+            const QString &name = m_table.rows.at(i).entry.name;
             if (!m_selected.contains(name)) {
                 m_selected.insert(name);
                 m_order.append(name);
@@ -207,8 +260,8 @@ void MasterRows::clearResults()
 
 void MasterRows::nameChanged(const QString &name, const QList<int> &roles)
 {
-    for (auto it = m_recordsOf.constFind(name); it != m_recordsOf.cend() && it.key() == name; ++it) {
-        const int row = m_rowOfRecord[static_cast<std::size_t>(it.value())];
+    for (qsizetype i = m_table.names.last(name); i >= 0; i = m_table.names.before(i)) {
+        const int row = m_rowOfRecord[static_cast<std::size_t>(i)];
         if (row >= 0)
             Q_EMIT dataChanged(index(row), index(row), roles);
     }

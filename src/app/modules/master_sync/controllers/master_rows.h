@@ -31,22 +31,59 @@ struct MasterRow {
 
 namespace mastercompare {
 
+// Where each name stands in a list: its last position, and from each position the one before it with
+// the same name. One hash of the names, shared by the linking and the table. The names are viewed, not
+// copied: their strings must outlive the index (moving the list or its strings keeps them).
+class NameIndex {
+public:
+    NameIndex() = default;
+
+    template <typename List, typename NameOf> static NameIndex of(const List &list, NameOf nameOf)
+    {
+        NameIndex index;
+        index.m_last.reserve(list.size());
+        index.m_before.resize(static_cast<std::size_t>(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            qsizetype &last = index.m_last[QStringView(nameOf(list.at(i)))]; // 0 when new
+            index.m_before[static_cast<std::size_t>(i)] = last - 1;
+            last = i + 1;
+        }
+        return index;
+    }
+
+    qsizetype size() const { return static_cast<qsizetype>(m_before.size()); }
+    // The last position with that name, or -1.
+    qsizetype last(QStringView name) const { return m_last.value(name, 0) - 1; }
+    // The position before this one with the same name, or -1.
+    qsizetype before(qsizetype position) const { return m_before[static_cast<std::size_t>(position)]; }
+
+private:
+    QHash<QStringView, qsizetype> m_last; // position + 1
+    std::vector<qsizetype> m_before;
+};
+
+NameIndex indexNames(const QList<TallyMasterEntry> &tally);
+
 // Gives back-office masters without a GUID the GUID and alter ID of the Tally master of exactly the same
 // name (the later one when Tally has two), but only a name that one such back-office master alone
 // carries: two of them would both point at one Tally master. Tally masters without a GUID link nothing.
-// Changes the masters in place; gives the positions of those linked. Linear: one hash of each list.
+// Changes the masters in place; gives the positions of those linked. Linear: one lookup per unlinked
+// back-office master in the index of Tally's names.
+QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally,
+                            const NameIndex &tallyNames);
 QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally);
 
 // One row per Tally master, in Tally's order: found by GUID among the back-office masters (the later
-// one when two share it), up to date when the alter IDs agree once trimmed.
+// one when two share it), up to date when the alter IDs agree once trimmed. The rows own the entries'
+// strings, so an index of the entries' names serves the rows.
 QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry> tally);
 
 } // namespace mastercompare
 
 // The compared masters as the table draws them: all rows, those the filter and the search let through,
-// the ticks (by name, in the order made) and each name's upload state and error. Filtering is one pass
-// with each name lower-cased and hashed once per set of rows, nothing hashed per filter; a tick or a
-// state redraws the rows of that name only.
+// the ticks (by name, in the order made) and each name's upload state and error. The rows come as a
+// table made on a worker (names indexed and lower-cased once); filtering is one pass over it, nothing
+// hashed per filter; a tick or a state redraws the rows of that name only.
 class MasterRows : public NarrowedRows {
     Q_OBJECT
     QML_ELEMENT
@@ -60,16 +97,29 @@ public:
         QString query;
     };
 
+    // The rows with what filtering needs of them.
+    struct Table {
+        QList<MasterRow> rows;
+        mastercompare::NameIndex names;    // of the rows' names
+        QString lowered;                   // every name lower-cased, end to end
+        std::vector<qsizetype> loweredEnd; // where each row's name ends in it
+        qsizetype pendingCount = 0;
+    };
+    // Makes the table of these rows; names, when given, indexes their names. Safe on any thread.
+    static Table prepare(QList<MasterRow> rows, std::optional<mastercompare::NameIndex> names = std::nullopt);
+
     explicit MasterRows(QObject *parent = nullptr);
 
-    void setRows(QList<MasterRow> rows);
-    const QList<MasterRow> &rows() const { return m_rows; }
+    // The old table is let go on a worker.
+    void setRows(Table table);
+    void setRows(QList<MasterRow> rows) { setRows(prepare(std::move(rows))); }
+    const QList<MasterRow> &rows() const { return m_table.rows; }
     qsizetype shownCount() const { return static_cast<qsizetype>(m_shown.size()); }
     const MasterRow &shownAt(qsizetype row) const
     {
-        return m_rows.at(m_shown.at(static_cast<std::size_t>(row)));
+        return m_table.rows.at(m_shown.at(static_cast<std::size_t>(row)));
     }
-    qsizetype pendingCount() const { return m_pendingCount; }
+    qsizetype pendingCount() const { return m_table.pendingCount; }
 
     // Narrows the list; ticks of names it hides go.
     void applyFilter(const Filter &filter);
@@ -100,12 +150,9 @@ private:
     void nameChanged(const QString &name, const QList<int> &roles);
     void allChanged(const QList<int> &roles);
 
-    QList<MasterRow> m_rows;
-    std::vector<QString> m_lowerNames;
-    qsizetype m_pendingCount = 0;
-    QMultiHash<QString, qsizetype> m_recordsOf; // name -> its indexes in m_rows, made once per setRows
-    std::vector<qsizetype> m_shown;             // indexes into m_rows, in their order
-    std::vector<int> m_rowOfRecord;             // per index into m_rows: its row in the list, or -1
+    Table m_table;
+    std::vector<qsizetype> m_shown; // indexes into the table's rows, in their order
+    std::vector<int> m_rowOfRecord; // per index into the table's rows: its row in the list, or -1
     QSet<QString> m_selected;
     QList<QString> m_order;
     QHash<QString, SyncState> m_states;

@@ -38,7 +38,7 @@ template <typename Record> QList<Record> linkRecords(const QList<ZelvoMaster> &l
 // What a load works out off the GUI thread: the back-office masters linked by name, and the rows.
 struct Comparison {
     QList<ZelvoMaster> linked;
-    QList<MasterRow> rows;
+    MasterRows::Table table;
 };
 
 } // namespace
@@ -120,15 +120,17 @@ QCoro::Task<> MasterSyncController::load()
         QList<TallyMasterEntry> tally = co_await exporting;
         auto comparing = scope()(Worker::run([zelvo = std::move(zelvo), tally = std::move(tally)]() mutable {
             Comparison comparison;
-            for (const qsizetype i : mastercompare::linkByName(zelvo, tally))
+            mastercompare::NameIndex names = mastercompare::indexNames(tally);
+            for (const qsizetype i : mastercompare::linkByName(zelvo, tally, names))
                 comparison.linked.append(zelvo.at(i));
-            comparison.rows = mastercompare::compare(zelvo, std::move(tally));
+            comparison.table =
+                MasterRows::prepare(mastercompare::compare(zelvo, std::move(tally)), std::move(names));
             return comparison;
         }));
         Comparison comparison = co_await comparing;
         auto storing = storeLinks(std::move(comparison.linked));
         co_await storing;
-        m_rows.setRows(std::move(comparison.rows));
+        m_rows.setRows(std::move(comparison.table));
         applyFilter();
     } catch (const TallyException &e) {
         m_loadError = e.message();
