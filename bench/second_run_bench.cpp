@@ -29,9 +29,10 @@ QCoro::Task<QString> runOnce(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
     const QList<VoucherTypes> listed = co_await listing;
-    auto run = std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, port,
-                                                SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),
-                                                QDate(2024, 6, 1), QDate(2024, 6, 30), true);
+    auto run =
+        std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, TallyClient(port),
+                                         SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),
+                                         QDate(2024, 6, 1), QDate(2024, 6, 30), true);
     auto running = SyncRun::start(run);
     co_await running;
     co_return run->rows().value(0).detail;

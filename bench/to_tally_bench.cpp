@@ -47,9 +47,10 @@ QCoro::Task<QString> run(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
     const QList<VoucherTypes> listed = co_await listing;
-    auto sync = std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, port,
-                                                 SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),
-                                                 QDate(2024, 6, 1), QDate(2024, 6, 30), true);
+    auto sync =
+        std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, TallyClient(port),
+                                         SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),
+                                         QDate(2024, 6, 1), QDate(2024, 6, 30), true);
     auto running = SyncRun::start(sync);
     co_await running;
     co_return sync->rows().value(0).detail;

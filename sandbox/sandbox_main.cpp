@@ -67,6 +67,12 @@ int main(int argc, char **argv)
     sandbox::TallyCompany company = sandbox::TallyCompany::demo();
     company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
     sandbox::TallyStandIn tally(company);
+    // A second company loaded beside it (Demo Traders stays the active one), as accountants keep their
+    // clients' books open together.
+    sandbox::TallyCompany second =
+        sandbox::TallyCompany::demo("Sharma Textiles Pvt Ltd", "8a3d6e12-4b7c-4f0e-a2d9-71c5e0b3f982");
+    second.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+    tally.load(std::move(second));
     int tallyPort = tally.start(std::atoi(option(argc, argv, "--tally-port", "9000").c_str()));
     if (tallyPort < 0)
         tallyPort = tally.start(0); // 9000 is taken (a real Tally?): any free port will do

@@ -63,9 +63,11 @@ TallyVoucher &TallyCompany::addVoucher(const std::string &date, const std::strin
     return vouchers.back();
 }
 
-TallyCompany TallyCompany::demo()
+TallyCompany TallyCompany::demo(const std::string &name, const std::string &guidPrefix)
 {
     TallyCompany company;
+    company.name = name;
+    company.guidPrefix = guidPrefix;
     for (const char *type :
          {"Sales", "Purchase", "Receipt", "Payment", "Journal", "Contra", "Credit Note", "Debit Note"})
         company.addMaster("VOUCHERTYPE", type, type);

@@ -42,7 +42,9 @@ struct TallyCompany {
 
     // A small trading company: voucher types (one of them a stock journal), ledgers, stock items,
     // units, godowns and a few vouchers, with the non-ASCII names and ampersands real books have.
-    static TallyCompany demo();
+    // Another company loaded beside it gets its own name and GUIDs.
+    static TallyCompany demo(const std::string &name = "Demo Traders",
+                             const std::string &guidPrefix = "5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11");
 
     std::string nextGuid();
     long nextAlterId() { return ++lastAlterId; }

@@ -261,6 +261,34 @@ std::string noCompanyReply(const std::string &company)
            "  </DATA>\n </BODY>\n</ENVELOPE>\n";
 }
 
+// Text as it stands inside XML.
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Evaluates the right-hand side of the narration filter: quoted texts under $$Lower and quote
 // characters spliced in with $$StrByCharCode:34, joined with "+".
 std::string narrationKey(const std::string &formula)
@@ -316,7 +344,7 @@ bool isMasterKind(const std::string &kind)
 
 } // namespace
 
-std::string TallyStandIn::importData(const void *parsed)
+std::string TallyStandIn::importData(const void *parsed, TallyCompany &company)
 {
     const auto &request = *static_cast<const pugi::xml_document *>(parsed);
     int created = 0;
@@ -344,7 +372,7 @@ std::string TallyStandIn::importData(const void *parsed)
                          "' voucher. Verify the data, resolve any errors, and retry.");
                     continue;
                 }
-                if (!m_company.findMaster("VOUCHERTYPE", type)) {
+                if (!company.findMaster("VOUCHERTYPE", type)) {
                     fail("Voucher Type '" + type + "' does not exist!");
                     continue;
                 }
@@ -353,7 +381,7 @@ std::string TallyStandIn::importData(const void *parsed)
                 for (const char *list : {"ALLLEDGERENTRIES.LIST", "LEDGERENTRIES.LIST"}) {
                     for (const pugi::xml_node &line : all(object, list)) {
                         const std::string ledger = trim(line.child_value("LEDGERNAME"));
-                        if (!m_company.findMaster("LEDGER", ledger) && missing.empty())
+                        if (!company.findMaster("LEDGER", ledger) && missing.empty())
                             missing = "Ledger '" + ledger + "' does not exist!";
                         entries.push_back(TallyEntry{ledger, trim(line.child_value("AMOUNT"))});
                     }
@@ -363,7 +391,7 @@ std::string TallyStandIn::importData(const void *parsed)
                                          "INVENTORYENTRIESIN.LIST", "INVENTORYENTRIESOUT.LIST"}) {
                     for (const pugi::xml_node &line : all(object, list)) {
                         const std::string item = trim(line.child_value("STOCKITEMNAME"));
-                        if (!m_company.findMaster("STOCKITEM", item) && missing.empty())
+                        if (!company.findMaster("STOCKITEM", item) && missing.empty())
                             missing = "Stock Item '" + item + "' does not exist!";
                         items.push_back(item);
                     }
@@ -375,15 +403,15 @@ std::string TallyStandIn::importData(const void *parsed)
                 // A voucher that names one of ours by its GUID alters it; anything else is new.
                 const std::string remoteId = object.attribute("REMOTEID").value();
                 auto existing = std::find_if(
-                    m_company.vouchers.begin(), m_company.vouchers.end(),
+                    company.vouchers.begin(), company.vouchers.end(),
                     [&remoteId](const TallyVoucher &v) { return !remoteId.empty() && v.guid == remoteId; });
                 TallyVoucher *voucher = nullptr;
-                if (existing != m_company.vouchers.end()) {
+                if (existing != company.vouchers.end()) {
                     voucher = &*existing;
-                    voucher->alterId = m_company.nextAlterId();
+                    voucher->alterId = company.nextAlterId();
                     ++altered;
                 } else {
-                    voucher = &m_company.addVoucher(date, type, "", "", {});
+                    voucher = &company.addVoucher(date, type, "", "", {});
                     ++created;
                 }
                 voucher->date = date;
@@ -402,13 +430,13 @@ std::string TallyStandIn::importData(const void *parsed)
                     continue;
                 }
                 const std::string parent = object.child_value("PARENT");
-                if (TallyMaster *master = m_company.findMaster(kind, name)) {
-                    master->alterId = m_company.nextAlterId();
+                if (TallyMaster *master = company.findMaster(kind, name)) {
+                    master->alterId = company.nextAlterId();
                     if (!parent.empty())
                         master->parent = parent;
                     ++altered;
                 } else {
-                    m_company.addMaster(kind, name, parent);
+                    company.addMaster(kind, name, parent);
                     ++created;
                 }
             }
@@ -486,8 +514,8 @@ std::string toUtf16le(const std::string &utf8)
 }
 
 TallyStandIn::TallyStandIn(TallyCompany company)
-    : m_company(std::move(company))
 {
+    m_companies.push_back(std::move(company));
 }
 
 TallyStandIn::~TallyStandIn()
@@ -642,7 +670,52 @@ int TallyStandIn::requestCount() const
 TallyCompany TallyStandIn::company() const
 {
     std::lock_guard lock(m_mutex);
-    return m_company;
+    return m_companies.at(m_active);
+}
+
+std::optional<TallyCompany> TallyStandIn::company(const std::string &name) const
+{
+    std::lock_guard lock(m_mutex);
+    if (const TallyCompany *found = loaded(name))
+        return *found;
+    return std::nullopt;
+}
+
+void TallyStandIn::load(TallyCompany company)
+{
+    std::lock_guard lock(m_mutex);
+    m_companies.push_back(std::move(company));
+}
+
+bool TallyStandIn::close(const std::string &name)
+{
+    std::lock_guard lock(m_mutex);
+    const TallyCompany *found = loaded(name);
+    if (!found || m_companies.size() == 1)
+        return false;
+    const auto index = static_cast<std::size_t>(found - m_companies.data());
+    m_companies.erase(m_companies.begin() + static_cast<std::ptrdiff_t>(index));
+    if (m_active >= index && m_active > 0)
+        --m_active;
+    return true;
+}
+
+bool TallyStandIn::activate(const std::string &name)
+{
+    std::lock_guard lock(m_mutex);
+    const TallyCompany *found = loaded(name);
+    if (found)
+        m_active = static_cast<std::size_t>(found - m_companies.data());
+    return found != nullptr;
+}
+
+const TallyCompany *TallyStandIn::loaded(const std::string &name) const
+{
+    for (const TallyCompany &company : m_companies) {
+        if (lower(company.name) == lower(trim(name)))
+            return &company;
+    }
+    return nullptr;
 }
 
 std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
@@ -657,12 +730,34 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
     const std::string id = trim(textOf(request, "ID"));
     pugi::xml_document reply;
 
+    if (tallyRequest == "Export" && trim(textOf(find(request, "COLLECTION"), "TYPE")) == "Company") {
+        // The loaded companies, whichever is active.
+        pugi::xml_node collection = collectionEnvelope(reply);
+        for (const TallyCompany &company : m_companies) {
+            pugi::xml_node c = collection.append_child("COMPANY");
+            c.append_attribute("NAME") = company.name.c_str();
+            c.append_attribute("RESERVEDNAME") = "";
+            addText(c, "NAME", company.name, "String");
+            addText(c, "GUID", company.guidPrefix, "String");
+        }
+        return print(reply);
+    }
+    // A request naming a company acts on it (letter case aside), one naming none on the active one.
+    const std::string named = trim(textOf(request, "SVCURRENTCOMPANY"));
+    TallyCompany *target = &m_companies.at(m_active);
+    if (!named.empty()) {
+        target = const_cast<TallyCompany *>(loaded(named));
+        if (!target)
+            return noCompanyReply(escaped(named));
+    }
+    TallyCompany &company = *target;
+
     if (tallyRequest == "Export Data" && report == "Voucher Register") {
         const std::string from = trim(textOf(request, "SVFROMDATE"));
         const std::string to = trim(textOf(request, "SVTODATE"));
         const std::string type = textOf(request, "VOUCHERTYPENAME");
-        pugi::xml_node data = importEnvelope(reply, "Vouchers", m_company.name);
-        for (const TallyVoucher &voucher : m_company.vouchers) {
+        pugi::xml_node data = importEnvelope(reply, "Vouchers", company.name);
+        for (const TallyVoucher &voucher : company.vouchers) {
             if (voucher.date >= from && voucher.date <= to && lower(voucher.type) == lower(type))
                 writeVoucher(tallyMessage(data), voucher);
         }
@@ -673,14 +768,14 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         // types) in with it.
         const std::string accountType = trim(textOf(request, "ACCOUNTTYPE"));
         const std::string kind = accountType == "Stock Items" ? "STOCKITEM" : "LEDGER";
-        pugi::xml_node data = importEnvelope(reply, "All Masters", m_company.name);
+        pugi::xml_node data = importEnvelope(reply, "All Masters", company.name);
         pugi::xml_node currency = tallyMessage(data).append_child("CURRENCY");
         currency.append_attribute("NAME") = "\xE2\x82\xB9";
         currency.append_attribute("RESERVEDNAME") = "";
         addText(currency, "MAILINGNAME", "INR");
         addText(currency, "EXPANDEDSYMBOL", "INR");
         addText(currency, "DECIMALSYMBOL", "paise");
-        for (const TallyMaster &master : m_company.masters) {
+        for (const TallyMaster &master : company.masters) {
             if (master.kind == kind || master.kind == "GROUP" || master.kind == "UNIT" ||
                 master.kind == "VOUCHERTYPE" || (kind == "STOCKITEM" && master.kind == "STOCKGROUP"))
                 writeMaster(tallyMessage(data), master);
@@ -694,7 +789,7 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         const std::string to = trim(textOf(request, "SVToDate"));
         const std::string key = narrationKey(find(request, "SYSTEM").child_value());
         pugi::xml_node collection = collectionEnvelope(reply);
-        for (const TallyVoucher &voucher : m_company.vouchers) {
+        for (const TallyVoucher &voucher : company.vouchers) {
             if (voucher.date >= from && voucher.date <= to && lower(voucher.narration) == key)
                 writeVoucher(collection, voucher);
         }
@@ -705,7 +800,7 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         const std::string from = trim(textOf(request, "SVFromDate"));
         const std::string to = trim(textOf(request, "SVToDate"));
         pugi::xml_node collection = collectionEnvelope(reply);
-        for (const TallyVoucher &voucher : m_company.vouchers) {
+        for (const TallyVoucher &voucher : company.vouchers) {
             if (voucher.date < from || voucher.date > to)
                 continue;
             pugi::xml_node v = collection.append_child("VOUCHER");
@@ -722,7 +817,7 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
     }
     if (tallyRequest == "Export" && id == "VoucherType Collection") {
         pugi::xml_node collection = collectionEnvelope(reply);
-        for (const TallyMaster &master : m_company.masters) {
+        for (const TallyMaster &master : company.masters) {
             if (master.kind != "VOUCHERTYPE")
                 continue;
             pugi::xml_node type = collection.append_child("VOUCHERTYPE");
@@ -736,7 +831,7 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         return print(reply);
     }
     if (find(request, "IMPORTDATA"))
-        return importData(&request);
+        return importData(&request, company);
     return unknownRequestReply();
 }
 

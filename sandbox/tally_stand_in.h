@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sandbox {
 
@@ -58,21 +60,31 @@ public:
     std::string lastContentType() const;
     std::string lastPath() const;
     int requestCount() const;
+    // The active company; one loaded by that name (letter case aside).
     TallyCompany company() const;
+    std::optional<TallyCompany> company(const std::string &name) const;
+    // Several companies can be loaded at once; requests naming none act on the active one (the first
+    // loaded, until another is activated). The last one loaded cannot be closed.
+    void load(TallyCompany company);
+    bool close(const std::string &name);
+    bool activate(const std::string &name);
 
     // The reply body for one request body, without faults (also used by the tools). wide, when given, is
     // set for the replies Tally sends as UTF-16LE of its own accord (List of Accounts exports).
     std::string answer(const std::string &request, bool *wide = nullptr);
 
 private:
-    std::string importData(const void *request); // a parsed pugi::xml_document; the lock is held
+    // request: a parsed pugi::xml_document; the lock is held.
+    std::string importData(const void *request, TallyCompany &company);
+    const TallyCompany *loaded(const std::string &name) const; // the lock is held
 
     LoopbackServer m_server;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;
     bool m_stopped = false;
-    TallyCompany m_company;
+    std::vector<TallyCompany> m_companies; // never empty
+    std::size_t m_active = 0;
     Faults m_faults;
     std::string m_lastRequest;
     std::string m_lastContentType;

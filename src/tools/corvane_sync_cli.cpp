@@ -323,7 +323,7 @@ public:
             m_out.error(synclock::busyMessage(businessKey));
             co_return busy;
         }
-        const int port = m_storage.getTallyPort(businessKey);
+        const TallyClient tally = m_storage.tallyClient(businessKey);
         std::shared_ptr<SyncRun> run;
         if (toTally) {
             QList<VoucherTypes> listed;
@@ -339,13 +339,13 @@ public:
                 SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
             if (types.isEmpty())
                 co_return nothingChosen(businessKey);
-            run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, port, types, from, to,
+            run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, tally, types, from, to,
                                                    m_storage.getRequireDataFromTally());
         } else {
             const QStringList types = m_storage.getTallyVoucherTypes(businessKey);
             if (types.isEmpty())
                 co_return nothingChosen(businessKey);
-            run = std::make_shared<SyncFromTallyRun>(&m_tally, businessKey, port, types, from, to);
+            run = std::make_shared<SyncFromTallyRun>(&m_tally, businessKey, tally, types, from, to);
         }
         run->holdLock(std::move(lock));
         m_run = run.get();

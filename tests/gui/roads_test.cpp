@@ -73,9 +73,10 @@ private:
         for (const QChar c : text)
             QTest::keyClick(m_app->window(), c.toLatin1());
     }
-    void startApp(bool signedIn, sandbox::BackOffice office = sandbox::BackOffice::demo())
+    void startApp(bool signedIn, sandbox::BackOffice office = sandbox::BackOffice::demo(),
+                  TallyCompany active = TallyCompany::demo())
     {
-        m_tally = std::make_unique<TallyStandIn>();
+        m_tally = std::make_unique<TallyStandIn>(std::move(active));
         QVERIFY(m_tally->start() > 0);
         m_app = std::make_unique<WindowAgainstStandIns>(signedIn, std::move(office));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator().currentRoute(), signedIn ? Routes::home : Routes::login,
@@ -198,6 +199,87 @@ private Q_SLOTS:
                  m_tally->company().findMaster("STOCKITEM", "Buttons")->guid);
         QCOMPARE(after.companies.front().uploadedItems.size(), std::size_t(1));
         QVERIFY(after.companies.front().uploadedItems.front().find("Silk &amp; Satin") != std::string::npos);
+    }
+
+    // The demo business tied to its Tally company while another company is the active one: June's sales go
+    // to the company tied, never to the active one, and a second send (the automatic sync) finds them there
+    // and sends nothing twice. Tied to a company Tally has not loaded, nothing is sent and the user is told.
+    void sendsGoToTheTallyCompanyTied_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("loaded, another active") << true;
+        QTest::newRow("not loaded") << false;
+    }
+    void sendsGoToTheTallyCompanyTied()
+    {
+        QFETCH(bool, loaded);
+        startApp(true, sandbox::BackOffice::demo(),
+                 TallyCompany::demo("Other Books", "0b1e2c3d-0000-4000-8000-000000000001"));
+        if (loaded)
+            m_tally->load(TallyCompany::demo());
+        storage()->setTallyCompany(demoKey, u"demo traders"_qs); // Tally takes any letter case
+        const std::size_t otherVouchers = m_tally->company().vouchers.size();
+        const auto tiedCount = [this](const char *narration) {
+            const std::optional<TallyCompany> tied = m_tally->company("Demo Traders");
+            int count = 0;
+            for (const sandbox::TallyVoucher &voucher :
+                 tied ? tied->vouchers : std::vector<sandbox::TallyVoucher>())
+                count += voucher.narration == narration ? 1 : 0;
+            return count;
+        };
+        const QString notLoaded = u"Open 'demo traders' in Tally (it is not loaded), then try again."_qs;
+
+        m_app->navigator().push(Routes::details, demoKey);
+        auto *form = m_app->screen<DetailsController>();
+        QTRY_VERIFY(form && !form->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        form->setVoucherTypeId(u"1"_qs);
+        form->setFrom(QDate(2024, 6, 1));
+        form->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        auto *review = m_app->screen<VouchersController>();
+        QTRY_VERIFY(m_app->settled());
+        m_app->click(item(u"selectAll"_qs));
+        QTRY_COMPARE(review->selectedCount(), 2);
+        m_app->click(item(u"sendVouchers"_qs));
+        QTRY_VERIFY(m_app->popupOpened(u"confirmDialog"_qs));
+        QVERIFY(m_app->textOf(u"confirmMessage"_qs)
+                    .endsWith(u"To Tally: demo traders (port %1)"_qs.arg(m_tally->port())));
+        confirm();
+        if (loaded) {
+            closeResult();
+            QCOMPARE(tiedCount("Sales-17"), 1);
+            QCOMPARE(tiedCount("Sales-18"), 1);
+        } else {
+            QTRY_COMPARE(m_app->textOf(u"snackMessage"_qs), notLoaded);
+        }
+        QVERIFY(!tallyVoucher(m_tally->company(), "Sales-17"));
+        QCOMPARE(m_tally->company().vouchers.size(), otherVouchers);
+
+        // The second road to Tally: the automatic sync over the same month.
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs});
+        m_app->navigator().push(Routes::autoSyncToTally, demoKey);
+        auto *toTally = m_app->screen<AutoSyncToTallyController>();
+        QTRY_VERIFY(toTally && !toTally->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        QCOMPARE(m_app->textOf(u"tallyDestination"_qs),
+                 u"To Tally: demo traders (port %1)"_qs.arg(m_tally->port()));
+        toTally->setFrom(QDate(2024, 6, 1));
+        toTally->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"startSync"_qs));
+        QTRY_VERIFY(toTally->hasRun() && !toTally->isSyncing());
+        if (loaded) {
+            QVERIFY2(toTally->rows().at(0).state != SyncState::failed,
+                     qPrintable(toTally->rows().at(0).detail));
+            QCOMPARE(tiedCount("Sales-17"), 1); // found in the company tied: not sent again
+            QCOMPARE(tiedCount("Sales-18"), 1);
+        } else {
+            QCOMPARE(toTally->rows().at(0).state, SyncState::failed);
+            QCOMPARE(toTally->rows().at(0).detail, notLoaded);
+            QVERIFY(!m_tally->company("Demo Traders"));
+        }
+        QCOMPARE(m_tally->company().vouchers.size(), otherVouchers);
     }
 
     // Both automatic syncs over June, three back-office types, one failing: what went to Tally comes back.

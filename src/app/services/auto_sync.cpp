@@ -50,12 +50,12 @@ QString joined(std::initializer_list<QString> pieces)
 
 } // namespace
 
-SyncRun::SyncRun(QPointer<TallyService> service, QString businessKey, int port, QDate from, QDate to,
+SyncRun::SyncRun(QPointer<TallyService> service, QString businessKey, TallyClient tally, QDate from, QDate to,
                  QObject *parent)
     : QObject(parent)
     , m_service(std::move(service))
     , m_businessKey(std::move(businessKey))
-    , m_port(port)
+    , m_tally(std::move(tally))
     , m_from(from)
     , m_to(to)
 {
@@ -125,7 +125,17 @@ QCoro::Task<> SyncRun::execute()
     m_running = true;
     Q_EMIT runningChanged();
 
-    for (int i = 0; i < m_rows.size(); ++i) {
+    std::optional<QString> refused;
+    try {
+        auto preparing = beforeLines();
+        co_await preparing;
+    } catch (const TallyException &e) {
+        refused = e.message();
+    }
+    for (int i = 0; refused && i < m_rows.size(); ++i)
+        setRow(i, SyncState::failed, *refused);
+
+    for (int i = 0; !refused && i < m_rows.size(); ++i) {
         if (stopRequested()) {
             stopRemaining(i);
             break;
@@ -161,10 +171,10 @@ QCoro::Task<> SyncRun::execute()
 
 // --- To Tally ---
 
-SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port,
+SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
                                QList<VoucherTypes> types, QDate from, QDate to, bool saveReferences,
                                QObject *parent)
-    : SyncRun(std::move(service), std::move(businessKey), port, from, to, parent)
+    : SyncRun(std::move(service), std::move(businessKey), std::move(tally), from, to, parent)
     , m_types(std::move(types))
     , m_saveReferences(saveReferences)
 {
@@ -201,6 +211,12 @@ QStringList SyncToTallyRun::labels() const
     return labels;
 }
 
+QCoro::Task<> SyncToTallyRun::beforeLines()
+{
+    auto checking = m_tally.checkCompanyLoaded();
+    co_await checking;
+}
+
 QCoro::Task<> SyncToTallyRun::syncType(int index)
 {
     const VoucherTypes type = m_types.at(index);
@@ -208,7 +224,7 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
     const QString typeName = type.name.value_or(QString());
     const QString from = dateText(m_from, &Fmt::apiDate);
     const QString to = dateText(m_to, &Fmt::apiDate);
-    const TallyClient client(m_port);
+    const TallyClient client = m_tally;
 
     setRow(index, SyncState::running, tr("Fetching from ZELVO\u2026"));
     auto fetching = service().getVoucherListing(typeId, from, to, m_businessKey);
@@ -332,9 +348,9 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
 
 // --- From Tally ---
 
-SyncFromTallyRun::SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port,
+SyncFromTallyRun::SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
                                    QStringList types, QDate from, QDate to, QObject *parent)
-    : SyncRun(std::move(service), std::move(businessKey), port, from, to, parent)
+    : SyncRun(std::move(service), std::move(businessKey), std::move(tally), from, to, parent)
     , m_types(std::move(types))
 {
 }
@@ -347,7 +363,7 @@ QStringList SyncFromTallyRun::labels() const
 QCoro::Task<> SyncFromTallyRun::syncType(int index)
 {
     const QString type = m_types.at(index);
-    const TallyClient client(m_port);
+    const TallyClient client = m_tally;
 
     setRow(index, SyncState::running, tr("Reading from Tally\u2026"));
     // A reply without vouchers that is one of Tally's refusals (no company open) fails with Tally's words.

@@ -2,6 +2,7 @@
 
 #include "app/model/sync_row.h"
 #include "app/model/voucher_types.h"
+#include "app/services/tally_client.h"
 #include "app/utils/task_scope.h"
 
 #include <QDate>
@@ -56,10 +57,12 @@ Q_SIGNALS:
     void runningChanged();
 
 protected:
-    SyncRun(QPointer<TallyService> service, QString businessKey, int port, QDate from, QDate to,
+    SyncRun(QPointer<TallyService> service, QString businessKey, TallyClient tally, QDate from, QDate to,
             QObject *parent = nullptr);
 
     virtual QStringList labels() const = 0;
+    // Runs before the first line; what it throws fails every line with its words.
+    virtual QCoro::Task<> beforeLines() { co_return; }
     // Works one type through; fails with the step's TallyException or back-office error.
     virtual QCoro::Task<> syncType(int index) = 0;
 
@@ -72,7 +75,7 @@ protected:
 
     QPointer<TallyService> m_service;
     QString m_businessKey;
-    int m_port;
+    TallyClient m_tally;
     QDate m_from;
     QDate m_to;
 
@@ -94,8 +97,9 @@ class SyncToTallyRun : public SyncRun {
     Q_OBJECT
 
 public:
-    SyncToTallyRun(QPointer<TallyService> service, QString businessKey, int port, QList<VoucherTypes> types,
-                   QDate from, QDate to, bool saveReferences, QObject *parent = nullptr);
+    SyncToTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
+                   QList<VoucherTypes> types, QDate from, QDate to, bool saveReferences,
+                   QObject *parent = nullptr);
 
     // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
     // list one twice); ids it no longer lists, and ids chosen twice, drop out.
@@ -103,6 +107,8 @@ public:
 
 protected:
     QStringList labels() const override;
+    // Nothing is sent to a chosen Tally company that is not loaded.
+    QCoro::Task<> beforeLines() override;
     QCoro::Task<> syncType(int index) override;
 
 private:
@@ -116,8 +122,8 @@ class SyncFromTallyRun : public SyncRun {
     Q_OBJECT
 
 public:
-    SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, int port, QStringList types,
-                     QDate from, QDate to, QObject *parent = nullptr);
+    SyncFromTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
+                     QStringList types, QDate from, QDate to, QObject *parent = nullptr);
 
 protected:
     QStringList labels() const override;

@@ -13,6 +13,7 @@ namespace {
 const std::string currentUserKey = "CURRENT_USER";
 const std::string currentUserTypeKey = "CURRENT_USER_TYPE";
 const std::string tallyPortPrefix = "TALLY_PORT_";
+const std::string tallyCompanyPrefix = "TALLY_COMPANY_";
 const std::string zelvoVoucherTypesPrefix = "ZELVO_VOUCHER_TYPES_";
 const std::string tallyVoucherTypesPrefix = "TALLY_VOUCHER_TYPES_";
 const std::string requireDataFromTallyKey = "REQUIRE_DATA_FROM_TALLY";
@@ -203,6 +204,27 @@ int LocalStorageService::getTallyPort(const QString &businessKey)
 void LocalStorageService::setTallyPort(const QString &businessKey, int port)
 {
     box().write(keyFor(tallyPortPrefix, businessKey), port);
+}
+
+QString LocalStorageService::getTallyCompany(const QString &businessKey)
+{
+    const ordered_json &value = box().read(keyFor(tallyCompanyPrefix, businessKey));
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
+}
+
+bool LocalStorageService::tallyCompanyChosen(const QString &businessKey)
+{
+    return box().read(keyFor(tallyCompanyPrefix, businessKey)).is_string();
+}
+
+void LocalStorageService::setTallyCompany(const QString &businessKey, const QString &company)
+{
+    box().write(keyFor(tallyCompanyPrefix, businessKey), company.trimmed().toStdString());
+}
+
+TallyClient LocalStorageService::tallyClient(const QString &businessKey)
+{
+    return TallyClient(getTallyPort(businessKey), getTallyCompany(businessKey));
 }
 
 QStringList LocalStorageService::readList(const std::string &key)

@@ -2,6 +2,7 @@
 
 #include "app/model/user.h"
 #include "json_store.h"
+#include "tally_client.h"
 #include "token_vault.h"
 
 #include <QObject>
@@ -37,6 +38,13 @@ public:
 
     int getTallyPort(const QString &businessKey);
     void setTallyPort(const QString &businessKey, int port);
+    // The Tally company the business's requests name; empty for whichever is active in Tally.
+    QString getTallyCompany(const QString &businessKey);
+    // Whether a choice (a company, or whichever is active) was ever saved for the business.
+    bool tallyCompanyChosen(const QString &businessKey);
+    void setTallyCompany(const QString &businessKey, const QString &company);
+    // A client for the business's Tally: the port and company saved last.
+    TallyClient tallyClient(const QString &businessKey);
     QStringList getZelvoVoucherTypes(const QString &businessKey);
     void setZelvoVoucherTypes(const QString &businessKey, const QStringList &ids);
     QStringList getTallyVoucherTypes(const QString &businessKey);

@@ -67,10 +67,18 @@ namespace {
 std::atomic<qint64> defaultReplyLimit{2048LL * 1024 * 1024};
 } // namespace
 
-TallyClient::TallyClient(int port)
+TallyClient::TallyClient(int port, QString company)
     : m_port(port)
     , m_maxReplyBytes(defaultReplyLimit.load())
+    , m_company(company.trimmed())
 {
+}
+
+QString TallyClient::destination() const
+{
+    return m_company.isEmpty()
+               ? QCoreApplication::translate("TallyClient", "the active company (port %1)").arg(m_port)
+               : QCoreApplication::translate("TallyClient", "%1 (port %2)").arg(m_company).arg(m_port);
 }
 
 void TallyClient::setDefaultMaxReplyBytes(qint64 bytes)
@@ -120,6 +128,24 @@ TallyException TallyClient::unreadable()
         QCoreApplication::translate("TallyClient", "Tally sent a reply that could not be read."), false);
 }
 
+TallyException TallyClient::notLoaded(const QString &company)
+{
+    return TallyException(
+        QCoreApplication::translate("TallyClient", "Open '%1' in Tally (it is not loaded), then try again.")
+            .arg(company),
+        false);
+}
+
+TallyException TallyClient::wrongCompany(const QString &named, const QString &chosen)
+{
+    return TallyException(
+        QCoreApplication::translate(
+            "TallyClient",
+            "ZELVO prepared these vouchers for '%1', but this company is tied to '%2' in Tally.")
+            .arg(named, chosen),
+        false);
+}
+
 TallyException TallyClient::refused(const QString &words)
 {
     if (words.isEmpty())
@@ -136,9 +162,7 @@ TallyException TallyClient::refused(const QString &words)
             company.isEmpty() ? QCoreApplication::translate(
                                     "TallyClient",
                                     "No company is open in Tally. Open the company in Tally, then try again.")
-                              : QCoreApplication::translate(
-                                    "TallyClient", "Open '%1' in Tally (it is not loaded), then try again.")
-                                    .arg(company);
+                              : notLoaded(company).message();
         return TallyException(
             whatToDo + QCoreApplication::translate("TallyClient", " (Tally: %1)").arg(words.trimmed()),
             false);
@@ -269,7 +293,7 @@ QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QStrin
 QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to,
                                                                            QString voucherType) const
 {
-    QByteArray request = voucherRegisterRequest(from, to, voucherType);
+    QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
     auto awaited = post(std::move(request), exportTimeout);
     QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
@@ -288,7 +312,7 @@ QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate
 QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date,
                                                       QString narrationKey) const
 {
-    QByteArray request = narrationCheckRequest(date, narrationKey);
+    QByteArray request = named(narrationCheckRequest(date, narrationKey));
     auto awaited = post(std::move(request), lookupTimeout);
     QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
@@ -299,7 +323,7 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
 
 QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to) const
 {
-    QByteArray request = periodVouchersRequest(from, to);
+    QByteArray request = named(periodVouchersRequest(from, to));
     auto awaited = post(std::move(request), exportTimeout);
     QByteArray raw = co_await awaited;
     auto reading = offThread(
@@ -309,7 +333,7 @@ QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to
 
 QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 {
-    QByteArray request = voucherTypesRequest();
+    QByteArray request = named(voucherTypesRequest());
     auto awaited = post(std::move(request), lookupTimeout);
     QByteArray raw = co_await awaited;
     auto reading = offThread(
@@ -319,7 +343,7 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 
 QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
 {
-    QByteArray request = listOfAccountsRequest(kind);
+    QByteArray request = named(listOfAccountsRequest(kind));
     auto awaited = post(std::move(request), exportTimeout);
     QByteArray raw = co_await awaited;
     auto reading = offThread(
@@ -330,12 +354,38 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
 QCoro::Task<TallyImportResult> TallyClient::import(QString xml, Timeout timeout) const
 {
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
-    auto preparing = offThread([xml = std::move(xml)] { return stripEmptyCompany(xml).toUtf8(); });
+    auto preparing = offThread(
+        [xml = std::move(xml), company = m_company] { return prepareImport(xml, company).toUtf8(); });
     QByteArray request = co_await preparing;
+    // Into the chosen company or nowhere: one not loaded is said as such before anything is sent.
+    auto checking = checkCompanyLoaded();
+    co_await checking;
     auto awaited = post(std::move(request), timeout, Effect::writes);
     QByteArray raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(wholeText(std::move(raw), true));
     });
     co_return co_await reading;
+}
+
+QCoro::Task<QStringList> TallyClient::loadedCompanies() const
+{
+    auto awaited = post(loadedCompaniesRequest(), lookupTimeout);
+    QByteArray raw = co_await awaited;
+    auto reading =
+        offThread([raw = std::move(raw)]() mutable { return readCompanyNames(wholeText(std::move(raw))); });
+    co_return co_await reading;
+}
+
+QCoro::Task<> TallyClient::checkCompanyLoaded() const
+{
+    if (m_company.isEmpty())
+        co_return;
+    auto asking = loadedCompanies();
+    const QStringList loaded = co_await asking;
+    const bool found = std::any_of(loaded.cbegin(), loaded.cend(), [this](const QString &name) {
+        return name.trimmed().compare(m_company, Qt::CaseInsensitive) == 0;
+    });
+    if (!found)
+        throw notLoaded(m_company);
 }

@@ -79,7 +79,9 @@ public:
     static constexpr Timeout exportTimeout = std::chrono::seconds(300);
     static constexpr Timeout importTimeout = std::chrono::seconds(600);
 
-    explicit TallyClient(int port);
+    // company: the Tally company every request names (letter case aside); empty for whichever company
+    // is active in Tally.
+    explicit TallyClient(int port, QString company = {});
 
     // The largest reply accepted from Tally ([tally] maxReplyMiB, 2 GiB unless set): a larger or endless
     // one fails instead of filling the memory. The default is the process's, set once at start-up.
@@ -88,6 +90,9 @@ public:
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     int port() const { return m_port; }
+    const QString &company() const { return m_company; }
+    // Where writes go, as the user reads it: "Demo Traders (port 9000)", "the active company (port 9000)".
+    QString destination() const;
     QUrl uri() const;
 
     // Posts one request; the reply body decoded and sanitised (UTF-8).
@@ -105,11 +110,22 @@ public:
     QCoro::Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
     QCoro::Task<QStringList> voucherTypeNames() const;
     QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
-    // The time-out is the import's own unless a caller needs less.
+    // The time-out is the import's own unless a caller needs less. With a company chosen, nothing is sent
+    // when the XML names another (see prepareImport) or the company is not loaded (checkCompanyLoaded).
     QCoro::Task<TallyImportResult> import(QString xml, Timeout timeout = importTimeout) const;
+    // The names of the companies loaded in Tally, in Tally's order.
+    QCoro::Task<QStringList> loadedCompanies() const;
+    // Before a write: fails with notLoaded() when the chosen company is not loaded in Tally. Nothing to
+    // ask when none is chosen.
+    QCoro::Task<> checkCompanyLoaded() const;
 
     static qsizetype countVouchers(const QByteArray &text);
     static QString stripEmptyCompany(const QString &xml);
+    // Import XML as posted: an empty company element dropped; with a company chosen, the XML names it
+    // (put in where the XML names none) and XML naming another company fails with wrongCompany().
+    static QString prepareImport(const QString &xml, const QString &company);
+    // A request body naming the company (XML-escaped) in its static variables; unchanged for none.
+    static QByteArray namingCompany(QByteArray request, const QString &company);
 
     // The request bodies, exactly as posted.
     static QByteArray voucherRegisterRequest(QDate from, QDate to, const QString &voucherType);
@@ -117,6 +133,7 @@ public:
     static QByteArray periodVouchersRequest(QDate from, QDate to);
     static QByteArray voucherTypesRequest();
     static QByteArray listOfAccountsRequest(TallyMasterKind kind);
+    static QByteArray loadedCompaniesRequest();
 
     // Reading the replies (decoded and sanitised), each in one pass on a worker. A reply that is not
     // readable XML fails with unreadable(); one of Tally's error replies (no company open, a request it
@@ -124,10 +141,13 @@ public:
     static VoucherLookup readLookup(QByteArrayView text, bool readReferences);
     static QStringList readVoucherTypeNames(QByteArrayView text);
     static QList<TallyMasterEntry> readMasters(QByteArrayView text, TallyMasterKind kind);
+    static QStringList readCompanyNames(QByteArrayView text);
     // Tally's words when the text is one of its error replies; nothing for data or for text that is not XML.
     static std::optional<QString> refusalIn(QByteArrayView text);
 
     static TallyException unreadable();
+    static TallyException notLoaded(const QString &company);
+    static TallyException wrongCompany(const QString &named, const QString &chosen);
     static TallyException refused(const QString &words);
     // "Unexpected problem while talking to Tally: …" for a failure that is none of Tally's own.
     static TallyException unexpected(const QString &error);
@@ -146,8 +166,12 @@ private:
     enum class Effect { readOnly, writes };
     QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
 
+    // The request naming the chosen company, if any.
+    QByteArray named(QByteArray request) const { return namingCompany(std::move(request), m_company); }
+
     int m_port;
     qint64 m_maxReplyBytes;
+    QString m_company;
 };
 
 template <typename Work> QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)

@@ -325,3 +325,32 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMaste
     }
     return entries;
 }
+
+QStringList TallyClient::readCompanyNames(QByteArrayView text)
+{
+    using tallyreply::XmlReader;
+    // Each COMPANY's own NAME (its first child of that name); companies never nest.
+    QStringList names;
+    int companyDepth = -1;
+    bool named = false;
+    tallyreply::TextCapture name;
+    readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
+        if (token == XmlReader::startElement) {
+            if (reader.name() == "COMPANY" && companyDepth < 0) {
+                companyDepth = reader.depth();
+                named = false;
+            } else if (reader.name() == "NAME" && companyDepth >= 0 && reader.depth() == companyDepth + 1 &&
+                       !named && !name.active()) {
+                named = true;
+                name.start(reader);
+            }
+        }
+        if (name.feed(reader, token)) {
+            if (const QString found = name.trimmed(); !found.isEmpty())
+                names.append(found);
+        }
+        if (token == XmlReader::endElement && reader.name() == "COMPANY" && reader.depth() == companyDepth)
+            companyDepth = -1;
+    });
+    return names;
+}

@@ -3,6 +3,7 @@
 
 #include "app/utils/formatters.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -171,4 +172,144 @@ QString TallyClient::stripEmptyCompany(const QString &xml)
     QString stripped = xml;
     stripped.remove(empty);
     return stripped;
+}
+
+QByteArray TallyClient::loadedCompaniesRequest()
+{
+    return QByteArrayLiteral("<ENVELOPE>\n"
+                             "  <HEADER>\n"
+                             "    <VERSION>1</VERSION>\n"
+                             "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                             "    <TYPE>Collection</TYPE>\n"
+                             "    <ID>List of Companies</ID>\n"
+                             "  </HEADER>\n"
+                             "  <BODY>\n"
+                             "    <DESC>\n"
+                             "      <STATICVARIABLES>\n"
+                             "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                             "      </STATICVARIABLES>\n"
+                             "      <TDL>\n"
+                             "        <TDLMESSAGE>\n"
+                             "          <COLLECTION NAME=\"List of Companies\">\n"
+                             "            <TYPE>Company</TYPE>\n"
+                             "            <FETCH>NAME, GUID</FETCH>\n"
+                             "          </COLLECTION>\n"
+                             "        </TDLMESSAGE>\n"
+                             "      </TDL>\n"
+                             "    </DESC>\n"
+                             "  </BODY>\n"
+                             "</ENVELOPE>\n");
+}
+
+namespace {
+
+QString companyElement(const QString &company)
+{
+    return QStringLiteral("<SVCURRENTCOMPANY>") + Fmt::xmlEscape(company) +
+           QStringLiteral("</SVCURRENTCOMPANY>");
+}
+
+// Puts the company element into the first of these that the XML has: its static variables, or a new
+// static-variables block in its request description (or a new description in its import data). False
+// when it has none of them.
+bool putCompany(QString &xml, const QString &company)
+{
+    static const QRegularExpression variables(QStringLiteral("<STATICVARIABLES(\\s[^>]*)?>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression description(QStringLiteral("<(REQUESTDESC|DESC)(\\s[^>]*)?>"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression importData(QStringLiteral("<IMPORTDATA(\\s[^>]*)?>"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString element = companyElement(company);
+    if (const QRegularExpressionMatch m = variables.match(xml); m.hasMatch()) {
+        xml.insert(m.capturedEnd(), element);
+        return true;
+    }
+    const QString block =
+        QStringLiteral("<STATICVARIABLES>") + element + QStringLiteral("</STATICVARIABLES>");
+    if (const QRegularExpressionMatch m = description.match(xml); m.hasMatch()) {
+        xml.insert(m.capturedEnd(), block);
+        return true;
+    }
+    if (const QRegularExpressionMatch m = importData.match(xml); m.hasMatch()) {
+        xml.insert(m.capturedEnd(),
+                   QStringLiteral("<REQUESTDESC>") + block + QStringLiteral("</REQUESTDESC>"));
+        return true;
+    }
+    return false;
+}
+
+// The text of an element's content as XML reads it: the predefined entities and character references
+// resolved (anything else is left as it stands).
+QString contentText(const QString &content)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(amp|lt|gt|apos|quot|#[0-9]{1,7}|#x[0-9a-fA-F]{1,6});"));
+    QString text;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(content); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text += QStringView(content).sliced(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        if (name == QLatin1String("amp"))
+            text += QLatin1Char('&');
+        else if (name == QLatin1String("lt"))
+            text += QLatin1Char('<');
+        else if (name == QLatin1String("gt"))
+            text += QLatin1Char('>');
+        else if (name == QLatin1String("apos"))
+            text += QLatin1Char('\'');
+        else if (name == QLatin1String("quot"))
+            text += QLatin1Char('"');
+        else {
+            const bool hex = name.startsWith(QLatin1String("#x"));
+            const char32_t code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
+            if (code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                text += QString::fromUcs4(&code, 1);
+            else
+                text += m.captured(0);
+        }
+    }
+    text += QStringView(content).sliced(from);
+    return text;
+}
+
+} // namespace
+
+QByteArray TallyClient::namingCompany(QByteArray request, const QString &company)
+{
+    if (company.isEmpty())
+        return request;
+    QString text = QString::fromUtf8(request);
+    const bool put = putCompany(text, company);
+    Q_ASSERT(put); // every request made here has static variables or a description
+    return put ? text.toUtf8() : request;
+}
+
+QString TallyClient::prepareImport(const QString &xml, const QString &company)
+{
+    QString prepared = stripEmptyCompany(xml);
+    if (company.isEmpty())
+        return prepared;
+    static const QRegularExpression named(
+        QStringLiteral("<SVCURRENTCOMPANY(?:\\s[^>]*)?>(.*?)</SVCURRENTCOMPANY\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    bool naming = false;
+    for (QRegularExpressionMatchIterator it = named.globalMatch(prepared); it.hasNext();) {
+        const QString name = contentText(it.next().captured(1)).trimmed();
+        if (name.compare(company, Qt::CaseInsensitive) != 0)
+            throw wrongCompany(name, company);
+        naming = true;
+    }
+    if (naming)
+        return prepared;
+    if (!putCompany(prepared, company))
+        throw TallyException(
+            QCoreApplication::translate("TallyClient",
+                                        "ZELVO's XML has no place to name the Tally company '%1' in, so it "
+                                        "was not sent.")
+                .arg(company),
+            false);
+    return prepared;
 }

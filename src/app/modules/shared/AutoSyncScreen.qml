@@ -49,6 +49,13 @@ ColumnLayout {
                 title: qsTr("Period")
                 subtitle: root.controller.periodSubtitle
             }
+            Label {
+                objectName: "tallyDestination"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: AppTheme.textSecondary
+                text: root.controller.tallyDestination
+            }
             GridLayout {
                 Layout.fillWidth: true
                 columns: root.width < 560 ? 1 : 2

@@ -32,6 +32,13 @@ void AutoSyncController::onInit()
     m_fromDate = today;
     m_toDate = today;
     Q_EMIT datesChanged();
+    refreshDestination();
+}
+
+void AutoSyncController::refreshDestination()
+{
+    m_destination = destinationWords().arg(m_storage.tallyClient(m_businessKey).destination());
+    Q_EMIT destinationChanged();
 }
 
 void AutoSyncController::onClose()
@@ -73,7 +80,7 @@ void AutoSyncController::processSync()
     }
     if (m_run)
         m_run->disconnect(this);
-    m_run = makeRun(m_storage.getTallyPort(m_businessKey), *m_fromDate, *m_toDate);
+    m_run = makeRun(m_storage.tallyClient(m_businessKey), *m_fromDate, *m_toDate);
     m_run->holdLock(std::move(lock));
     connect(m_run.get(), &SyncRun::rowsReset, this, &AutoSyncController::rowsChanged);
     connect(m_run.get(), &SyncRun::rowChanged, this, &AutoSyncController::rowsChanged);

@@ -34,6 +34,8 @@ class AutoSyncController : public RouteController {
     Q_PROPERTY(int attentionCount READ attentionCount NOTIFY rowsChanged)
     Q_PROPERTY(int typeCount READ typeCount NOTIFY typesChanged)
     Q_PROPERTY(QString periodSubtitle READ periodSubtitle NOTIFY typesChanged)
+    // The Tally company (and port) the run works with, as saved in Settings.
+    Q_PROPERTY(QString tallyDestination READ tallyDestination NOTIFY destinationChanged)
 
 public:
     AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
@@ -62,17 +64,23 @@ public:
     // The "Stop" button: the step in flight completes, the lines after it are marked stopped.
     Q_INVOKABLE void stopSync();
     Q_INVOKABLE void openSettings();
+    // Reads the Tally company and port again (back from Settings).
+    Q_INVOKABLE void refreshDestination();
+    QString tallyDestination() const { return m_destination; }
 
 Q_SIGNALS:
     void datesChanged();
     void syncingChanged();
     void rowsChanged();
     void typesChanged();
+    void destinationChanged();
 
 protected:
     // "sent" or "synced", for the period's subtitle.
     virtual QString typesVerb() const = 0;
-    virtual std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) = 0;
+    // "To Tally: %1" or "From Tally: %1".
+    virtual QString destinationWords() const = 0;
+    virtual std::shared_ptr<SyncRun> makeRun(TallyClient tally, QDate from, QDate to) = 0;
 
     QString m_businessKey;
     TallyService &m_tally;
@@ -87,6 +95,7 @@ private:
     bool hasToDate() const { return m_toDate.has_value(); }
     QVariantList rowList() const;
     QString periodSubtitle() const;
+    QString m_destination;
 
     std::optional<QDate> m_fromDate;
     std::optional<QDate> m_toDate;

@@ -41,7 +41,7 @@ QString VoucherReview::periodText() const
 
 TallyClient VoucherReview::tallyClient() const
 {
-    return TallyClient(m_storage.getTallyPort(m_businessKey));
+    return m_storage.tallyClient(m_businessKey);
 }
 
 QCoro::Task<> VoucherReview::loadTallyTypes()
@@ -142,8 +142,11 @@ QCoro::Task<> VoucherReview::sendToTally()
     }
     bool danger = false;
     const QString question = sendQuestion(ids, danger);
-    auto asking = scope()(confirmDialog(m_feedback, tr("Send to Tally?"), question, tr("Send"),
-                                        QStringLiteral("upload"), danger));
+    const TallyClient client = tallyClient(); // the one the question names
+    auto asking = scope()(
+        confirmDialog(m_feedback, tr("Send to Tally?"),
+                      question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
+                      tr("Send"), QStringLiteral("upload"), danger));
     const bool confirmed = co_await asking;
     if (!confirmed || busy()) // (a second press while the question was open sends once)
         co_return;
@@ -163,7 +166,7 @@ QCoro::Task<> VoucherReview::sendToTally()
     try {
         // Awaited through the screen's scope, the import and its references still run to their end
         // when the screen is left.
-        auto importing = scope()(importAndStore(tallyClient(), std::move(plan)));
+        auto importing = scope()(importAndStore(client, std::move(plan)));
         SentToTally done = co_await importing;
         sent = std::move(done);
     } catch (const TallyException &e) {

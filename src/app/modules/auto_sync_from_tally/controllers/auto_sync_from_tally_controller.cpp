@@ -11,7 +11,8 @@ void AutoSyncFromTallyController::onInit()
     AutoSyncController::onInit();
 }
 
-std::shared_ptr<SyncRun> AutoSyncFromTallyController::makeRun(int port, QDate from, QDate to)
+std::shared_ptr<SyncRun> AutoSyncFromTallyController::makeRun(TallyClient tally, QDate from, QDate to)
 {
-    return std::make_shared<SyncFromTallyRun>(&m_tally, m_businessKey, port, m_voucherTypes, from, to);
+    return std::make_shared<SyncFromTallyRun>(&m_tally, m_businessKey, std::move(tally), m_voucherTypes, from,
+                                              to);
 }

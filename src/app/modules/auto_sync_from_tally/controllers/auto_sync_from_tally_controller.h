@@ -20,7 +20,8 @@ public:
 
 protected:
     QString typesVerb() const override { return QStringLiteral("synced"); }
-    std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) override;
+    QString destinationWords() const override { return tr("From Tally: %1"); }
+    std::shared_ptr<SyncRun> makeRun(TallyClient tally, QDate from, QDate to) override;
 
 private:
     QStringList m_voucherTypes;

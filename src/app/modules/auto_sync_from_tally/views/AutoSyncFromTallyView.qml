@@ -15,7 +15,10 @@ AppPage {
     scroll: true
     maxWidth: 820
 
-    StackView.onActivated: screen.focusFirst()
+    StackView.onActivated: {
+        root.controller.refreshDestination()
+        screen.focusFirst()
+    }
 
     AutoSyncScreen {
         id: screen

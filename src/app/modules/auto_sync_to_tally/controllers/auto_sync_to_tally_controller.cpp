@@ -36,8 +36,8 @@ void AutoSyncToTallyController::retry()
         detach(load(), nullptr);
 }
 
-std::shared_ptr<SyncRun> AutoSyncToTallyController::makeRun(int port, QDate from, QDate to)
+std::shared_ptr<SyncRun> AutoSyncToTallyController::makeRun(TallyClient tally, QDate from, QDate to)
 {
-    return std::make_shared<SyncToTallyRun>(&m_tally, m_businessKey, port, m_voucherTypes, from, to,
-                                            m_requireDataFromTally);
+    return std::make_shared<SyncToTallyRun>(&m_tally, m_businessKey, std::move(tally), m_voucherTypes, from,
+                                            to, m_requireDataFromTally);
 }

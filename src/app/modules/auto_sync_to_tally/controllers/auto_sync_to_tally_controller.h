@@ -32,7 +32,8 @@ Q_SIGNALS:
 
 protected:
     QString typesVerb() const override { return QStringLiteral("sent"); }
-    std::shared_ptr<SyncRun> makeRun(int port, QDate from, QDate to) override;
+    QString destinationWords() const override { return tr("To Tally: %1"); }
+    std::shared_ptr<SyncRun> makeRun(TallyClient tally, QDate from, QDate to) override;
 
 private:
     bool m_requireDataFromTally = true;

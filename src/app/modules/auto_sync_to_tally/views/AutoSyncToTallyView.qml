@@ -19,7 +19,10 @@ AppPage {
         if (!controller.isLoading && controller.loadError.length === 0)
             screen.focusFirst()
     }
-    StackView.onActivated: focusForm()
+    StackView.onActivated: {
+        root.controller.refreshDestination()
+        focusForm()
+    }
     Connections {
         target: root.controller
         function onLoadingChanged() { root.focusForm() }

@@ -307,8 +307,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
     qsizetype listed = 0;
     bool inventory = false;
     QList<std::shared_ptr<Voucher>> listedVouchers;
-    // A client for this send: the port is the one last saved in Settings.
-    const TallyClient client(m_storage.getTallyPort(m_businessKey));
+    // A client for this send: the port and company last saved in Settings.
+    const TallyClient client = m_storage.tallyClient(m_businessKey);
     try {
         // The period's vouchers (of the stock group when one is chosen) first, then which of them Tally
         // already holds: only the others are asked for and sent, so a second press creates nothing twice.
@@ -370,7 +370,9 @@ QCoro::Task<> DetailsController::sendAllToTally()
         question += tr(" %1 of the %2 are already in Tally and are left out.").arg(presence.held).arg(listed);
     }
     auto asking = scope()(
-        confirmDialog(m_feedback, tr("Send to Tally?"), question, tr("Send"), QStringLiteral("upload")));
+        confirmDialog(m_feedback, tr("Send to Tally?"),
+                      question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
+                      tr("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed)
         co_return;

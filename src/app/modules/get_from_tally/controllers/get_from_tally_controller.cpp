@@ -47,7 +47,7 @@ QCoro::Task<> GetFromTallyController::load()
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
     // The port is read at each use, so one changed in Settings counts from "Retry" on.
-    const TallyClient client(m_storage.getTallyPort(m_businessKey));
+    const TallyClient client = m_storage.tallyClient(m_businessKey);
     m_tallyError.reset();
     m_zelvoError.reset();
     Q_EMIT errorsChanged();
@@ -168,8 +168,7 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const QString zelvoTypeId = m_zelvoTypeId;
     const QDate from = *m_fromDate;
     const QDate to = *m_toDate;
-    const TallyClient client(
-        m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each import
+    const TallyClient client = m_storage.tallyClient(m_businessKey); // as saved last, read at each import
 
     setBusy(true, tr("Reading %1 vouchers from Tally\u2026").arg(type));
     TallyClient::VoucherExport exported;

@@ -110,15 +110,18 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         snack.info(tr("ZELVO has no %1 to send.").arg(words), tr("Nothing to send"));
         co_return;
     }
-    auto asking = scope()(confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
-                                        tr("Existing records with the same name are updated in Tally."),
-                                        tr("Send"), QStringLiteral("upload")));
+    // The port and company saved last, read at each send: the ones the question names.
+    const TallyClient client = m_storage.tallyClient(m_businessKey);
+    auto asking =
+        scope()(confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
+                              tr("Existing records with the same name are updated in Tally.") +
+                                  QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
+                              tr("Send"), QStringLiteral("upload")));
     const bool confirmed = co_await asking;
     if (!confirmed || m_sendingKind)
         co_return;
 
     setSending(kind.key, tr("Sending to Tally\u2026"));
-    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each send
     std::optional<TallyImportResult> result;
     try {
         auto importing = scope()(client.import(std::move(xml)));

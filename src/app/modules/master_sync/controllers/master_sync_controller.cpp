@@ -112,7 +112,7 @@ QCoro::Task<> MasterSyncController::load()
     m_rows.clearSelection();
     m_rows.clearResults();
     Q_EMIT selectionChanged();
-    const TallyClient client(m_storage.getTallyPort(m_businessKey)); // the port saved last, read at each load
+    const TallyClient client = m_storage.tallyClient(m_businessKey); // the port saved last, read at each load
     try {
         auto fetching = fetchZelvo();
         QList<ZelvoMaster> zelvo = co_await fetching;

@@ -46,7 +46,9 @@ void SettingsController::onInit()
     m_selectedTallyTypes = m_storage.getTallyVoucherTypes(m_businessKey);
     m_selectedZelvoTypes = m_storage.getZelvoVoucherTypes(m_businessKey);
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
+    m_tallyCompany = m_storage.getTallyCompany(m_businessKey);
     Q_EMIT portFieldChanged();
+    Q_EMIT companyChanged();
     Q_EMIT selectionChanged();
     Q_EMIT optionChanged();
     detach(load(), &m_feedback);
@@ -115,8 +117,27 @@ QCoro::Task<> SettingsController::loadTally()
     const quint64 check = ++m_checks;
     m_isConnecting = true;
     Q_EMIT connectionChanged();
+    // The loaded companies first (a Tally that cannot list them still answers the rest), then the voucher
+    // types of the company chosen: one not loaded is refused with Tally's words.
+    QStringList loaded;
     try {
-        const TallyClient client(port);
+        auto listing = scope()(TallyClient(port).loadedCompanies());
+        loaded = co_await listing;
+    } catch (const TallyException &) {
+    }
+    if (check == m_checks) {
+        m_loadedCompanies = loaded;
+        const QString match = matchingCompany(m_storage.currentCompanyName().value_or(QString()), loaded);
+        if (m_tallyCompany.isEmpty() && !m_companyTouched && !match.isEmpty() &&
+            !m_storage.tallyCompanyChosen(m_businessKey)) {
+            m_tallyCompany = match;
+            m_companyTouched = true;
+            m_companyNote = tr("Chosen because it has this company's name. Save settings to keep it.");
+        }
+        Q_EMIT companyChanged();
+    }
+    try {
+        const TallyClient client(port, m_tallyCompany);
         auto asking = scope()(client.voucherTypeNames());
         QStringList names = co_await asking;
         if (check == m_checks) {
@@ -187,8 +208,63 @@ void SettingsController::saveSettings()
     m_storage.setZelvoVoucherTypes(m_businessKey, m_selectedZelvoTypes);
     m_storage.setRequireDataFromTally(m_requireDataFromTally);
     m_storage.setTallyPort(m_businessKey, *port);
+    if (m_companyTouched || !m_tallyCompany.isEmpty() || m_storage.tallyCompanyChosen(m_businessKey))
+        m_storage.setTallyCompany(m_businessKey, m_tallyCompany);
     CustomSnackBar(m_feedback).success(tr("Settings saved."), tr("Saved"));
     m_navigator.back();
+}
+
+QString SettingsController::matchingCompany(const QString &businessName, const QStringList &loaded)
+{
+    const auto folded = [](const QString &name) {
+        QString kept;
+        for (const QChar c : name) {
+            if (!c.isSpace())
+                kept.append(c);
+        }
+        return kept.toCaseFolded();
+    };
+    const QString wanted = folded(businessName);
+    if (wanted.isEmpty())
+        return {};
+    QString found;
+    for (const QString &name : loaded) {
+        if (folded(name) != wanted)
+            continue;
+        if (!found.isEmpty())
+            return {};
+        found = name;
+    }
+    return found;
+}
+
+void SettingsController::chooseCompany(const QString &name)
+{
+    if (name == m_tallyCompany)
+        return;
+    m_tallyCompany = name.trimmed();
+    m_companyTouched = true;
+    m_companyNote.clear();
+    Q_EMIT companyChanged();
+    detach(loadTally(), &m_feedback); // the voucher types are the chosen company's
+}
+
+QVariantList SettingsController::companyOptionList() const
+{
+    const auto entry = [](const QString &value, const QString &label) {
+        return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    };
+    QVariantList list{entry(QString(), tr("Whichever is active in Tally"))};
+    bool listed = m_tallyCompany.isEmpty();
+    for (const QString &name : m_loadedCompanies) {
+        // Tally takes a name in any letter case: the one saved stands for the loaded one it names.
+        const bool chosen = !listed && name.compare(m_tallyCompany, Qt::CaseInsensitive) == 0;
+        list.append(entry(chosen ? m_tallyCompany : name, name));
+        listed = listed || chosen;
+    }
+    if (!listed)
+        list.append(entry(m_tallyCompany, tr("%1 (not loaded)").arg(m_tallyCompany)));
+    return list;
 }
 
 void SettingsController::cancel()

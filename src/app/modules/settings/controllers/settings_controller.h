@@ -18,9 +18,9 @@ class Navigator;
 class TallyService;
 class UserFeedback;
 
-// A company's settings: the port Tally answers on (checked as it is set), the voucher types each
-// automatic sync takes, and the one global option to save Tally's references after sending. Nothing is
-// stored before "Save settings" except a port used with "Reconnect".
+// A company's settings: the port Tally answers on (checked as it is set), the Tally company its requests
+// name, the voucher types each automatic sync takes, and the one global option to save Tally's references
+// after sending. Nothing is stored before "Save settings" except a port used with "Reconnect".
 class SettingsController : public RouteController {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +35,9 @@ class SettingsController : public RouteController {
     Q_PROPERTY(QVariantList zelvoOptions READ zelvoOptionList NOTIFY zelvoChanged)
     Q_PROPERTY(QStringList selectedTallyTypes READ selectedTallyTypes NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedZelvoTypes READ selectedZelvoTypes NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList companyOptions READ companyOptionList NOTIFY companyChanged)
+    Q_PROPERTY(QString tallyCompany READ tallyCompany NOTIFY companyChanged)
+    Q_PROPERTY(QString companyNote READ companyNote NOTIFY companyChanged)
     Q_PROPERTY(bool requireDataFromTally READ requireDataFromTally WRITE setRequireDataFromTally NOTIFY
                    optionChanged)
 
@@ -59,6 +62,14 @@ public:
     void setRequireDataFromTally(bool value);
     Choices tallyOptions() const;
     Choices zelvoOptions() const;
+    // The Tally company chosen ("" for whichever is active), the loaded ones and what was said of them.
+    QString tallyCompany() const { return m_tallyCompany; }
+    QStringList loadedCompanies() const { return m_loadedCompanies; }
+    QString companyNote() const { return m_companyNote; }
+    Q_INVOKABLE void chooseCompany(const QString &name);
+    // The one loaded company with the business's name, letter case and spaces aside; empty when none is,
+    // or more than one.
+    static QString matchingCompany(const QString &businessName, const QStringList &loaded);
 
     // The port field read as a port: 1 to 65535, digits only (white space around them aside).
     static std::optional<int> portOf(const QString &text);
@@ -82,12 +93,14 @@ Q_SIGNALS:
     void zelvoChanged();
     void selectionChanged();
     void optionChanged();
+    void companyChanged();
 
 private:
     QCoro::Task<> loadTally();
     QCoro::Task<> loadZelvo();
     QVariantList tallyOptionList() const;
     QVariantList zelvoOptionList() const;
+    QVariantList companyOptionList() const;
     void portRefused() const;
 
     QString m_businessKey;
@@ -109,4 +122,8 @@ private:
     QStringList m_selectedTallyTypes;
     QStringList m_selectedZelvoTypes;
     bool m_requireDataFromTally = true;
+    QString m_tallyCompany;
+    QStringList m_loadedCompanies;
+    QString m_companyNote;
+    bool m_companyTouched = false; // chosen here, or preselected: saved with the settings
 };

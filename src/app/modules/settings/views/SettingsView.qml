@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// A company's settings: Tally's port with the connection's state, the voucher types of each automatic
+// A company's settings: Tally's port with the connection's state and the Tally company the requests name,
+// the voucher types of each automatic
 // sync, and the option to save Tally's references after sending. Stored by "Save settings".
 AppPage {
     id: root
@@ -66,6 +67,24 @@ AppPage {
                         busy: root.controller.isConnecting
                         pressAction: () => root.controller.reconnect()
                     }
+                }
+                AppDropdown {
+                    objectName: "tallyCompany"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: root.narrow ? -1 : 480
+                    label: qsTr("Tally company")
+                    icon: "business"
+                    items: root.controller.companyOptions
+                    value: root.controller.tallyCompany
+                    onChosen: value => root.controller.chooseCompany(value)
+                }
+                Label {
+                    objectName: "companyNote"
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    color: AppTheme.textSecondary
+                    text: root.controller.companyNote
                 }
                 InfoBanner {
                     objectName: "tallyErrorBanner"
