@@ -195,6 +195,58 @@ private Q_SLOTS:
         QVERIFY(storage()->getRequireDataFromTally());
     }
 
+    // The Tally company: chosen from those loaded, the one of the business's name preselected until a
+    // choice is saved, one no longer loaded kept and said; the voucher types are the chosen company's.
+    void theTallyCompanyIsChosenFromTheLoadedOnes()
+    {
+        QCOMPARE(SettingsController::matchingCompany(u" demo  TRADERS"_qs, {u"Other"_qs, u"Demo Traders"_qs}),
+                 u"Demo Traders"_qs);
+        QCOMPARE(
+            SettingsController::matchingCompany(u"Demo Traders"_qs, {u"DemoTraders"_qs, u"Demo Traders"_qs}),
+            QString()); // two of that name: neither
+        m_tally->load(sandbox::TallyCompany::demo("Other Books", "0b1e2c3d-0000-4000-8000-000000000001"));
+        storage()->setTallyPort(demoKey, m_tally->port());
+        storage()->setCurrentCompanyName(u"demo traders"_qs);
+        const auto labels = [this] {
+            QStringList list;
+            for (const QVariant &entry : settings()->property("companyOptions").toList())
+                list.append(entry.toMap().value(u"label"_qs).toString());
+            return list;
+        };
+        open();
+        QCOMPARE(labels(),
+                 (QStringList{u"Whichever is active in Tally"_qs, u"Demo Traders"_qs, u"Other Books"_qs}));
+        QCOMPARE(settings()->tallyCompany(), u"Demo Traders"_qs);
+        QVERIFY(
+            m_app->textOf(u"companyNote"_qs).startsWith(u"Chosen because it has this company's name."_qs));
+
+        settings()->chooseCompany(u"Other Books"_qs);
+        QTRY_VERIFY(!settings()->isConnecting());
+        QVERIFY(m_tally->lastRequest().find("<SVCURRENTCOMPANY>Other Books</SVCURRENTCOMPANY>") !=
+                std::string::npos);
+        QVERIFY(settings()->isConnected());
+        m_app->click(item(u"saveSettings"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QCOMPARE(storage()->getTallyCompany(demoKey), u"Other Books"_qs);
+
+        QVERIFY(m_tally->close("Other Books"));
+        open();
+        QCOMPARE(settings()->tallyCompany(), u"Other Books"_qs);
+        QCOMPARE(labels(), (QStringList{u"Whichever is active in Tally"_qs, u"Demo Traders"_qs,
+                                        u"Other Books (not loaded)"_qs}));
+        QVERIFY(settings()->tallyError().startsWith(u"Open 'Other Books' in Tally (it is not loaded)"_qs));
+        QVERIFY(m_app->textOf(u"companyNote"_qs).isEmpty());
+
+        // "Whichever is active" saved is a choice too: nothing is preselected over it.
+        settings()->chooseCompany(QString());
+        QTRY_VERIFY(settings()->isConnected());
+        m_app->click(item(u"saveSettings"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        QVERIFY(storage()->tallyCompanyChosen(demoKey));
+        open();
+        QCOMPARE(settings()->tallyCompany(), QString());
+    }
+
     // The whole screen from the keyboard: a Tally chip and a back-office chip ticked with Space, the option
     // switched off, then saved.
     void worksFromTheKeyboard()

@@ -259,6 +259,104 @@ private Q_SLOTS:
             !QCoro::waitFor(client.lookupVoucher(true, QDate(2024, 6, 10), u"x\" or \"Sales-17"_qs)).found);
     }
 
+    // With a Tally company chosen, the import XML names it: put in where the XML names none, kept where it
+    // names the same (letter case aside), refused before sending where it names another.
+    void importsAreNamedForTheCompanyChosen_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("posted");
+        QTest::addColumn<QString>("refusal");
+        const QString named = u"<SVCURRENTCOMPANY>Verma &amp; Sons</SVCURRENTCOMPANY>"_qs;
+        QTest::newRow("empty element")
+            << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES><SVCURRENTCOMPANY> "
+               "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC></IMPORTDATA>"_qs
+            << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES>%1</STATICVARIABLES>"
+               "</REQUESTDESC></IMPORTDATA>"_qs.arg(named)
+            << QString();
+        QTest::newRow("no static variables")
+            << u"<IMPORTDATA><REQUESTDESC><REPORTNAME>Vouchers</REPORTNAME></REQUESTDESC></IMPORTDATA>"_qs
+            << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES>%1</STATICVARIABLES><REPORTNAME>Vouchers</"
+               u"REPORTNAME>"
+               "</REQUESTDESC></IMPORTDATA>"_qs.arg(named)
+            << QString();
+        QTest::newRow("no description") << u"<IMPORTDATA><REQUESTDATA/></IMPORTDATA>"_qs
+                                        << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES>%1</STATICVARIABLES>"
+                                           "</REQUESTDESC><REQUESTDATA/></IMPORTDATA>"_qs.arg(named)
+                                        << QString();
+        const QString same = u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES><svcurrentcompany> VERMA &#38; sons "
+                             "</svcurrentcompany></STATICVARIABLES></REQUESTDESC></IMPORTDATA>"_qs;
+        QTest::newRow("the same company") << same << same << QString();
+        QTest::newRow("another company") << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES><SVCURRENTCOMPANY>"
+                                            u"Sharma &amp; Co</SVCURRENTCOMPANY>"
+                                            "</STATICVARIABLES></REQUESTDESC></IMPORTDATA>"_qs
+                                         << QString()
+                                         << u"ZELVO prepared these vouchers for 'Sharma & Co', but this "
+                                            u"company is tied to 'Verma & Sons' in "
+                                            "Tally."_qs;
+        QTest::newRow("nowhere to name it")
+            << u"<ENVELOPE/>"_qs << QString()
+            << u"ZELVO's XML has no place to name the Tally company 'Verma & Sons' "
+               "in, so it was not sent."_qs;
+    }
+    void importsAreNamedForTheCompanyChosen()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, posted);
+        QFETCH(QString, refusal);
+        QCOMPARE(TallyClient::prepareImport(xml, QString()),
+                 TallyClient::stripEmptyCompany(xml)); // as before
+        try {
+            QCOMPARE(TallyClient::prepareImport(xml, u"Verma & Sons"_qs), posted);
+            QVERIFY(refusal.isEmpty());
+        } catch (const TallyException &e) {
+            QCOMPARE(e.message(), refusal);
+            QVERIFY(!e.offline() && !e.unanswered());
+        }
+    }
+
+    // Two companies loaded, the other one active: every request of a client tied to one acts on that one;
+    // one tied to a company not loaded sends no import and says so; one tied to none acts on the active one.
+    void requestsActOnTheCompanyTied()
+    {
+        m_tally->load(sandbox::TallyCompany::demo("Verma & Sons", "11111111-2222-4333-8444-555555555555"));
+        const TallyClient tied(m_port, u"VERMA & SONS"_qs);
+        QCOMPARE(tied.destination(), u"VERMA & SONS (port %1)"_qs.arg(m_port));
+        QCOMPARE(TallyClient(m_port).destination(), u"the active company (port %1)"_qs.arg(m_port));
+        QCOMPARE(QCoro::waitFor(tied.loadedCompanies()),
+                 (QStringList{u"Demo Traders"_qs, u"Verma & Sons"_qs}));
+
+        const TallyImportResult result = QCoro::waitFor(tied.import(voucherImport(u"Sales-17"_qs)));
+        QVERIFY(result.isClean());
+        QVERIFY(m_tally->lastRequest().find("<SVCURRENTCOMPANY>VERMA &amp; SONS</SVCURRENTCOMPANY>") !=
+                std::string::npos);
+        QCOMPARE(m_tally->company("Verma & Sons")->vouchers.size(), m_tally->company().vouchers.size() + 1);
+        QVERIFY(QCoro::waitFor(tied.lookupVoucher(false, QDate(2024, 6, 10), u"Sales-17"_qs)).found);
+        QVERIFY(!QCoro::waitFor(TallyClient(m_port).lookupVoucher(false, QDate(2024, 6, 10), u"Sales-17"_qs))
+                     .found);
+        QCOMPARE(
+            QCoro::waitFor(tied.exportVoucherRegister(QDate(2024, 6, 10), QDate(2024, 6, 10), u"Sales"_qs))
+                .count,
+            1);
+        QCOMPARE(
+            QCoro::waitFor(tied.narrationsOfPeriod(QDate(2024, 6, 10), QDate(2024, 6, 10))).voucherCount(),
+            1);
+        QVERIFY(!QCoro::waitFor(tied.voucherTypeNames()).isEmpty());
+        const QList<TallyMasterEntry> masters = QCoro::waitFor(tied.exportMasters(TallyMasterKind::ledger));
+        QVERIFY(!masters.isEmpty() && masters.first().guid.startsWith(u"11111111-"_qs));
+
+        const TallyClient away(m_port, u"Closed Books"_qs);
+        const int before = m_tally->requestCount();
+        const std::optional<TallyException> refused =
+            failureOf<TallyException>(away.import(voucherImport(u"Sales-99"_qs)));
+        QVERIFY(refused);
+        QCOMPARE(refused->message(), u"Open 'Closed Books' in Tally (it is not loaded), then try again."_qs);
+        QCOMPARE(m_tally->requestCount(), before + 1); // the list of companies only
+        QVERIFY(m_tally->lastRequest().find("List of Companies") != std::string::npos);
+        // A read names it too, and Tally's refusal says the same.
+        const std::optional<TallyException> read = failureOf<TallyException>(away.voucherTypeNames());
+        QVERIFY(read && read->message().startsWith(refused->message()));
+    }
+
     void aQuotedNarrationIsFoundExactly()
     {
         const TallyClient client(m_port);

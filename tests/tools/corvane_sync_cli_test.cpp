@@ -107,7 +107,8 @@ private:
         QCOMPARE(run.lines(), QStringList{u"Signed in as Asha Verma"_qs});
     }
     // The company's settings, written through the application's own store.
-    void choose(const QStringList &zelvoTypes, const QStringList &tallyTypes, int port = 0)
+    void choose(const QStringList &zelvoTypes, const QStringList &tallyTypes, int port = 0,
+                const QString &tallyCompany = {})
     {
         AppSettings settings = AppSettings::defaults();
         settings.syncBaseUrl = QUrl(QString::fromStdString(m_office->syncBaseUrl()));
@@ -117,6 +118,7 @@ private:
         storage.setTallyPort(demoKey, port != 0 ? port : m_tally->port());
         storage.setZelvoVoucherTypes(demoKey, zelvoTypes);
         storage.setTallyVoucherTypes(demoKey, tallyTypes);
+        storage.setTallyCompany(demoKey, tallyCompany);
     }
     bool importPosted() const
     {
@@ -261,6 +263,24 @@ private Q_SLOTS:
         QCOMPARE(run.lines().size(), 2);
         QVERIFY(run.lines().at(0).startsWith(u"failed\tSales\tCannot reach Tally"_qs));
         QCOMPARE(run.lines().at(1), u"failed\tReceipt\tSkipped – Tally is not reachable"_qs);
+    }
+
+    // Tied to a Tally company that is not loaded: every line fails with what to do, nothing is sent, exit 1.
+    // Twice: a second run is no different.
+    void aTallyCompanyNotLoadedSendsNothing()
+    {
+        signIn();
+        choose({u"1"_qs, u"2"_qs}, {}, 0, u"Closed Books"_qs);
+        const std::size_t held = m_tally->company().vouchers.size();
+        for (int run = 0; run < 2; ++run) {
+            const Run result = cli(juneToTally());
+            QCOMPARE(result.exitCode, 1);
+            const QString words = u"Open 'Closed Books' in Tally (it is not loaded), then try again."_qs;
+            QCOMPARE(result.lines(),
+                     (QStringList{u"failed\tSales\t"_qs + words, u"failed\tReceipt\t"_qs + words}));
+            QVERIFY(!importPosted());
+        }
+        QCOMPARE(m_tally->company().vouchers.size(), held);
     }
 
     // Broken answers end the run with exit 1 and say what to do, and nothing half-read is passed on: an
