@@ -282,6 +282,9 @@ void sendToTally(Studio &studio)
     Studio::companiesShown(*shell);
     shell->navigator().registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
                                                                             tallyPort);
+    // Tied to its Tally company: the confirmation names it.
+    shell->navigator().registry().find<LocalStorageService>()->setTallyCompany(
+        QStringLiteral("BK-DEMO-1"), QStringLiteral("Demo Traders"));
     shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
     studio.shoot(*shell, QStringLiteral("details-loading.png"));
     studio.office.clearFaults();
@@ -500,6 +503,8 @@ void settingsAndAutomaticSyncs(Studio &studio)
     sandbox::TallyCompany company = sandbox::TallyCompany::demo();
     company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
     sandbox::TallyStandIn tally(company);
+    tally.load(
+        sandbox::TallyCompany::demo("Sharma Textiles Pvt Ltd", "8a3d6e12-4b7c-4f0e-a2d9-71c5e0b3f982"));
     const int tallyPort = tally.start(0);
     auto shell = studio.shellFor(true);
     shell->window()->resize(1280, 800);
@@ -507,6 +512,7 @@ void settingsAndAutomaticSyncs(Studio &studio)
     const QString key = QStringLiteral("BK-DEMO-1");
     LocalStorageService *storage = shell->navigator().registry().find<LocalStorageService>();
     storage->setTallyPort(key, tallyPort);
+    storage->setCurrentCompanyName(QStringLiteral("Demo Traders")); // as opening it from the companies does
     storage->setTallyVoucherTypes(key, {QStringLiteral("Sales"), QStringLiteral("Receipt")});
     storage->setZelvoVoucherTypes(key, {QStringLiteral("1"), QStringLiteral("4")});
 
@@ -514,6 +520,12 @@ void settingsAndAutomaticSyncs(Studio &studio)
     auto *settings = qobject_cast<SettingsController *>(shell->navigator().currentController());
     until([&] { return settings && !settings->isLoading() && !settings->isConnecting(); });
     studio.shoot(*shell, QStringLiteral("settings.png"));
+    // The Tally company's list, opened from the keyboard.
+    if (Studio::tabTo(*shell, QStringLiteral("tallyCompany"))) {
+        Studio::press(*shell, Qt::Key_Space);
+        studio.shoot(*shell, QStringLiteral("settings-tally-company.png"));
+        Studio::press(*shell, Qt::Key_Escape);
+    }
     shell->window()->resize(720, 900);
     studio.shoot(*shell, QStringLiteral("settings-720.png"));
     shell->window()->resize(1280, 800);
