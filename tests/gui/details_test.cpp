@@ -178,7 +178,8 @@ private Q_SLOTS:
         m_app->click(item(u"sendAll"_qs));
         QTRY_VERIFY(openConfirmation());
         QCOMPARE(m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
-                 u"Sales vouchers from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
+                 u"Sales vouchers from 01 Jun 2024 to 30 Jun 2024 will be created in Tally.\n\n"
+                 "To Tally: the active company (port %1)"_qs.arg(m_tally->port()));
         m_app->click(openConfirmation());
         QTRY_COMPARE(snackTitle(), u"Sent to Tally"_qs);
         QCOMPARE(snackMessage(), u"Created 2 · Altered 0"_qs);
@@ -241,7 +242,11 @@ private Q_SLOTS:
         m_app->click(item(u"sendAll"_qs));
         QTRY_VERIFY(openConfirmation());
         QCOMPARE(
-            m_app->window()->findChild<QQuickItem *>(u"confirmMessage"_qs)->property("text").toString(),
+            m_app->window()
+                ->findChild<QQuickItem *>(u"confirmMessage"_qs)
+                ->property("text")
+                .toString()
+                .section(u"\n\n"_qs, 0, 0),
             u"Stock Transfer vouchers of the stock group Fabrics from 01 Jun 2024 to 30 Jun 2024 will be created in Tally."_qs);
         QVERIFY(m_app->office->last("getVouchersXml").body.find("voucher_ids=201") != std::string::npos);
         m_app->click(m_app->window()->findChild<QQuickItem *>(u"cancelButton"_qs));

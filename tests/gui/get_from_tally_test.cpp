@@ -51,7 +51,13 @@ private:
     {
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(m_app->textOf(u"confirmTitle"_qs), title);
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
+        // A send to Tally also says where it goes.
+        const QString message = m_app->textOf(u"confirmMessage"_qs);
+        if (title.endsWith(u"to Tally?"_qs))
+            QVERIFY2(message.startsWith(question + u"\n\nTo Tally: the active company (port "_qs),
+                     qPrintable(message));
+        else
+            QCOMPARE(message, question);
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
     }
 

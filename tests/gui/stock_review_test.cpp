@@ -131,7 +131,8 @@ private Q_SLOTS:
         QVERIFY(item(u"sendStock"_qs)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs).section(u"\n\n"_qs, 0, 0),
+                 u"1 voucher will be created in Tally."_qs);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(review()->selectedCount(), 1);
@@ -154,7 +155,8 @@ private Q_SLOTS:
         const std::size_t before = m_tally->company().vouchers.size();
         m_app->click(item(u"sendStock"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"1 voucher will be created in Tally."_qs);
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs).section(u"\n\n"_qs, 0, 0),
+                 u"1 voucher will be created in Tally."_qs);
         QVERIFY(m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock%20Journal") !=
                     std::string::npos ||
                 m_app->office->last("getVouchersXml").body.find("selectedVoucherType=Stock+Journal") !=
@@ -178,7 +180,8 @@ private Q_SLOTS:
         review()->toggleAll();
         m_app->click(item(u"sendStock"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), u"2 vouchers will be created in Tally."_qs);
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs).section(u"\n\n"_qs, 0, 0),
+                 u"2 vouchers will be created in Tally."_qs);
         m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QCOMPARE(review()->selectedCount(), 2); // kept for another try

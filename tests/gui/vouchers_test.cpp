@@ -114,7 +114,7 @@ private:
     {
         m_app->click(item(u"sendVouchers"_qs));
         QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs), question);
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs).section(u"\n\n"_qs, 0, 0), question);
         // Sending again what Tally holds is allowed, but not by a reflex: the dialog starts on Cancel.
         const bool again = question.contains(u"created again"_qs);
         QTRY_VERIFY(
