@@ -73,6 +73,20 @@ private:
         for (const QChar c : text)
             QTest::keyClick(m_app->window(), c.toLatin1());
     }
+    // From the Send-to-Tally form to the review of June's sales.
+    void viewJuneSales()
+    {
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::details);
+        auto *form = m_app->screen<DetailsController>();
+        QTRY_VERIFY(form && !form->isLoading());
+        QTRY_VERIFY(m_app->settled());
+        form->setVoucherTypeId(u"1"_qs);
+        form->setFrom(QDate(2024, 6, 1));
+        form->setTo(QDate(2024, 6, 30));
+        m_app->click(item(u"viewVouchers"_qs));
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        QTRY_VERIFY(m_app->settled());
+    }
     void startApp(bool signedIn, sandbox::BackOffice office = sandbox::BackOffice::demo(),
                   TallyCompany active = TallyCompany::demo())
     {
@@ -106,17 +120,8 @@ private Q_SLOTS:
         // The back office's version is the application's own: no update is offered.
         QVERIFY(m_app->popupGone(u"updateDialog"_qs));
         m_app->click(visibleNamed(item(u"companyRow_0"_qs), u"sendToTally"_qs).value(0));
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::details);
-        auto *form = m_app->screen<DetailsController>();
-        QTRY_VERIFY(form && !form->isLoading());
-        QTRY_VERIFY(m_app->settled());
-        form->setVoucherTypeId(u"1"_qs);
-        form->setFrom(QDate(2024, 6, 1));
-        form->setTo(QDate(2024, 6, 30));
-        m_app->click(item(u"viewVouchers"_qs));
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        viewJuneSales();
         auto *review = m_app->screen<VouchersController>();
-        QTRY_VERIFY(m_app->settled());
         QCOMPARE(review->shownCount(), 2);
 
         m_app->click(item(u"checkInTally"_qs));
@@ -230,16 +235,8 @@ private Q_SLOTS:
         const QString notLoaded = u"Open 'demo traders' in Tally (it is not loaded), then try again."_qs;
 
         m_app->navigator().push(Routes::details, demoKey);
-        auto *form = m_app->screen<DetailsController>();
-        QTRY_VERIFY(form && !form->isLoading());
-        QTRY_VERIFY(m_app->settled());
-        form->setVoucherTypeId(u"1"_qs);
-        form->setFrom(QDate(2024, 6, 1));
-        form->setTo(QDate(2024, 6, 30));
-        m_app->click(item(u"viewVouchers"_qs));
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::vouchers);
+        viewJuneSales();
         auto *review = m_app->screen<VouchersController>();
-        QTRY_VERIFY(m_app->settled());
         m_app->click(item(u"selectAll"_qs));
         QTRY_COMPARE(review->selectedCount(), 2);
         m_app->click(item(u"sendVouchers"_qs));

@@ -78,7 +78,8 @@ QString TallyClient::destination() const
 {
     return m_company.isEmpty()
                ? QCoreApplication::translate("TallyClient", "the active company (port %1)").arg(m_port)
-               : QCoreApplication::translate("TallyClient", "%1 (port %2)").arg(m_company).arg(m_port);
+               : QCoreApplication::translate("TallyClient", "%1 (port %2)")
+                     .arg(m_company, QString::number(m_port)); // a % in the name stays
 }
 
 void TallyClient::setDefaultMaxReplyBytes(qint64 bytes)
