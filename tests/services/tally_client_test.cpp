@@ -279,6 +279,12 @@ private Q_SLOTS:
                u"REPORTNAME>"
                "</REQUESTDESC></IMPORTDATA>"_qs.arg(named)
             << QString();
+        QTest::newRow("static variables closed where they open")
+            << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES /></REQUESTDESC></IMPORTDATA>"_qs
+            << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES>%1</STATICVARIABLES><STATICVARIABLES "
+               u"/></REQUESTDESC>"
+               "</IMPORTDATA>"_qs.arg(named)
+            << QString();
         QTest::newRow("no description") << u"<IMPORTDATA><REQUESTDATA/></IMPORTDATA>"_qs
                                         << u"<IMPORTDATA><REQUESTDESC><STATICVARIABLES>%1</STATICVARIABLES>"
                                            "</REQUESTDESC><REQUESTDATA/></IMPORTDATA>"_qs.arg(named)

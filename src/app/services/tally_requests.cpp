@@ -210,15 +210,16 @@ QString companyElement(const QString &company)
 }
 
 // Puts the company element into the first of these that the XML has: its static variables, or a new
-// static-variables block in its request description (or a new description in its import data). False
-// when it has none of them.
+// static-variables block in its request description (or a new description in its import data). An
+// element closed where it opens (<STATICVARIABLES/>) holds nothing: the element would land beside it,
+// where Tally does not look. False when it has none of them.
 bool putCompany(QString &xml, const QString &company)
 {
-    static const QRegularExpression variables(QStringLiteral("<STATICVARIABLES(\\s[^>]*)?>"),
+    static const QRegularExpression variables(QStringLiteral("<STATICVARIABLES(\\s[^>]*)?(?<!/)>"),
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression description(QStringLiteral("<(REQUESTDESC|DESC)(\\s[^>]*)?>"),
+    static const QRegularExpression description(QStringLiteral("<(REQUESTDESC|DESC)(\\s[^>]*)?(?<!/)>"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression importData(QStringLiteral("<IMPORTDATA(\\s[^>]*)?>"),
+    static const QRegularExpression importData(QStringLiteral("<IMPORTDATA(\\s[^>]*)?(?<!/)>"),
                                                QRegularExpression::CaseInsensitiveOption);
     const QString element = companyElement(company);
     if (const QRegularExpressionMatch m = variables.match(xml); m.hasMatch()) {
