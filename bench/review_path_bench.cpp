@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 
 #include "proc_status.h"
+#include "stand_ins_process.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,19 +68,6 @@ sandbox::BackOffice business()
     }
     office.companies.front().vouchers = std::move(vouchers);
     return office;
-}
-
-int serve()
-{
-    sandbox::BackOfficeStandIn office(business());
-    sandbox::TallyStandIn tally;
-    office.start(0);
-    const int tallyPort = tally.start(0);
-    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
-              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
-    std::string line;
-    std::getline(std::cin, line); // until the benchmark closes our input
-    return 0;
 }
 
 void wait(int ms)
@@ -119,15 +107,13 @@ struct Review {
 
     Review()
     {
-        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-        server.waitForReadyRead(300000);
-        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        const StandInsAddress address = startStandIns(server, 300000);
         ShellOptions options{AppSettings::defaults(), profile.filePath(QStringLiteral("settings.json"))};
-        options.settings.syncBaseUrl = QUrl(QString::fromLatin1(parts.value(0)));
-        options.settings.erpBaseUrl = QUrl(QString::fromLatin1(parts.value(1)));
+        options.settings.syncBaseUrl = address.syncBaseUrl;
+        options.settings.erpBaseUrl = address.erpBaseUrl;
         QFile store(options.storePath);
         store.open(QIODevice::WriteOnly);
-        store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\"" + parts.value(3) + "\"}}");
+        store.write("{\"CURRENT_USER\":{\"name\":\"Asha Verma\",\"token\":\"" + address.token + "\"}}");
         store.close();
         shell = std::make_unique<AppShell>(options);
         QCoro::waitFor(shell->openStore());
@@ -136,7 +122,7 @@ struct Review {
         until([this] { return shell->navigator().currentRoute() == QLatin1String("/home"); },
               "the companies");
         shell->registry().find<LocalStorageService>()->setTallyPort(QStringLiteral("BK-DEMO-1"),
-                                                                    parts.value(2).toInt());
+                                                                    address.tallyPort);
         shell->navigator().push(QStringLiteral("/details"), QStringLiteral("BK-DEMO-1"));
         until([this] { return shell->navigator().currentRoute() == QLatin1String("/details"); }, "the form");
         form = qobject_cast<DetailsController *>(shell->navigator().currentController());
@@ -324,7 +310,7 @@ int main(int argc, char **argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) {
         QCoreApplication app(argc, argv);
-        return serve();
+        return serveStandIns(business());
     }
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));

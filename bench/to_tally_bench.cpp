@@ -19,6 +19,7 @@
 
 #include "proc_status.h"
 #include "sales_period.h"
+#include "stand_ins_process.h"
 
 #include <cstring>
 #include <iostream>
@@ -29,19 +30,6 @@ namespace {
 
 constexpr int count = 10000;
 const QString businessKey = QStringLiteral("BK-DEMO-1");
-
-int serve()
-{
-    sandbox::BackOfficeStandIn office(salesPeriod(count));
-    sandbox::TallyStandIn tally;
-    office.start(0);
-    const int tallyPort = tally.start(0);
-    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
-              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
-    std::string line;
-    std::getline(std::cin, line); // until the benchmark closes our input
-    return 0;
-}
 
 QCoro::Task<QString> run(TallyService &service, int port)
 {
@@ -63,17 +51,15 @@ void BM_ToTally10000(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QProcess server;
-        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-        server.waitForReadyRead(120000);
-        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        const StandInsAddress address = startStandIns(server, 120000);
         QTemporaryDir profile;
         LocalStorageService storage(QStringLiteral("1.0.9"), profile.filePath(QStringLiteral("s.json")),
                                     QStringLiteral("Corvane Sync bench"));
         QCoro::waitFor(storage.init());
-        storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(parts.value(3))});
+        storage.setUser(User{QStringLiteral("Bench"), QString::fromLatin1(address.token)});
         AppSettings settings = AppSettings::defaults();
-        settings.syncBaseUrl = QUrl(QString::fromLatin1(parts.value(0)));
-        settings.erpBaseUrl = QUrl(QString::fromLatin1(parts.value(1)));
+        settings.syncBaseUrl = address.syncBaseUrl;
+        settings.erpBaseUrl = address.erpBaseUrl;
         TallyService service(settings, storage);
         const double before = statusKilobytes("VmRSS:");
         state.ResumeTiming();
@@ -81,7 +67,7 @@ void BM_ToTally10000(benchmark::State &state)
         QElapsedTimer started;
         started.start();
         const double cpuBefore = processCpuMs();
-        said = QCoro::waitFor(run(service, parts.value(2).toInt()));
+        said = QCoro::waitFor(run(service, address.tallyPort));
         cpu = processCpuMs() - cpuBefore;
         wall = started.nsecsElapsed() / 1e6;
         peak = std::max(peak, (statusKilobytes("VmHWM:") - before) / 1024);
@@ -105,7 +91,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
-        return serve();
+        return serveStandIns(salesPeriod(count));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
