@@ -12,22 +12,27 @@ namespace {
 
 constexpr int masterCount = 50000;
 
+// Read from an export of a real size (~2 KB a ledger) as the application reads one, so the masters lie
+// in memory as they do there.
 QList<TallyMasterEntry> tallyLedgers()
 {
-    QList<TallyMasterEntry> entries;
-    entries.reserve(masterCount);
+    QByteArray reply("<ENVELOPE><BODY><DATA><COLLECTION>");
+    reply.reserve(masterCount * 2200);
     for (int i = 0; i < masterCount; ++i) {
         const QString name = (i % 3 == 0   ? u"Sharma Traders "_qs
                               : i % 3 == 1 ? u"राम स्टोर्स "_qs
                                            : u"Verma & Sons "_qs) +
                              QString::number(i);
-        // A ledger element of a real size (~2 KB), each its own bytes.
-        QByteArray xml(2048, 'x');
-        xml.prepend("<LEDGER NAME=\"" + name.toUtf8() + "\">");
-        entries.append({name, u"5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-%1"_qs.arg(i, 8, 16, QLatin1Char('0')),
-                        QString::number(100 + i), std::move(xml)});
+        const QByteArray escaped = name.toHtmlEscaped().toUtf8();
+        reply += "<LEDGER NAME=\"" + escaped + "\" RESERVEDNAME=\"\"><NAME.LIST TYPE=\"String\"><NAME>" +
+                 escaped + "</NAME></NAME.LIST><GUID>" +
+                 u"5f1c2a90-7d4e-4b1a-9c3e-2b7d8e6f4a11-%1"_qs.arg(i, 8, 16, QLatin1Char('0')).toUtf8() +
+                 "</GUID><ALTERID> " + QByteArray::number(100 + i) + "</ALTERID><ADDRESS.LIST>" +
+                 QByteArray("<ADDRESS>Shop No. 4, Main Road</ADDRESS>").repeated(50) +
+                 "</ADDRESS.LIST></LEDGER>";
     }
-    return entries;
+    reply += "</COLLECTION></DATA></BODY></ENVELOPE>";
+    return TallyClient::readMasters(std::move(reply), TallyMasterKind::ledger);
 }
 
 // Back-office ledgers: a third linked and current, a third linked with an older alter ID, a third not
@@ -99,17 +104,11 @@ void BM_FilterChange(benchmark::State &state)
 // What a reload costs the GUI thread to let the previous 50,000 rows (and their XML) go.
 void BM_ReleaseRows(benchmark::State &state)
 {
-    const QList<TallyMasterEntry> tally = tallyLedgers();
-    const QList<ZelvoMaster> zelvo = zelvoLedgers(tally);
+    const QList<ZelvoMaster> zelvo = zelvoLedgers(tallyLedgers());
     MasterRows rows;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<TallyMasterEntry> own;
-        own.reserve(tally.size());
-        for (const TallyMasterEntry &entry : tally)
-            own.append(
-                {entry.name, entry.guid, entry.alterId, QByteArray(entry.xml.constData(), entry.xml.size())});
-        rows.setRows(mastercompare::compare(zelvo, std::move(own)));
+        rows.setRows(mastercompare::compare(zelvo, tallyLedgers())); // each load its own export
         QThreadPool::globalInstance()->waitForDone(); // the previous release done, off the clock
         state.ResumeTiming();
         rows.setRows(MasterRows::Table{});

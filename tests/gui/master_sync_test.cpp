@@ -154,7 +154,7 @@ private Q_SLOTS:
                          body.substr(body.find("xml=") + 4,
                                      body.find('&', body.find("xml=")) - body.find("xml=") - 4))
                          .replace('+', ' ')),
-                 tallyLedger(hindi).xml);
+                 tallyLedger(hindi).xml.toByteArray());
     }
 
     // The back office refuses: the link failure is said once; an upload failing says which and keeps

@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(names.contains(u"राम स्टोर्स"_qs));
         QVERIFY(!ledgers.first().guid.isEmpty());
         QVERIFY(!ledgers.first().alterId.startsWith(u' '));
-        QVERIFY(ledgers.first().xml.startsWith("<LEDGER NAME="));
+        QVERIFY(ledgers.first().xml.view().startsWith("<LEDGER NAME="));
     }
 
     void voucherRegisterExportFiltersAndCounts()
@@ -405,15 +405,15 @@ private Q_SLOTS:
                 reply.contains("<VOUCHERTYPE NAME="));
         int sundryDebtors = 0;
         for (const TallyMasterEntry &ledger : ledgers) {
-            QVERIFY(ledger.xml.startsWith("<LEDGER NAME="));
-            QVERIFY(reply.contains(ledger.xml)); // byte for byte
-            sundryDebtors += ledger.xml.contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
+            QVERIFY(ledger.xml.view().startsWith("<LEDGER NAME="));
+            QVERIFY(reply.contains(ledger.xml.view())); // byte for byte
+            sundryDebtors += ledger.xml.view().contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
         }
         const auto &masters = m_tally->company().masters;
         QCOMPARE(ledgers.size(), std::count_if(masters.begin(), masters.end(),
                                                [](const auto &m) { return m.kind == "LEDGER"; }));
         QVERIFY(sundryDebtors > 0);
-        const QByteArray cash = ledgers.first().xml;
+        const QByteArray cash = ledgers.first().xml.toByteArray();
         QCOMPARE(ledgers.first().name, u"Cash"_qs);
         QVERIFY(cash.size() > 1500);
         QVERIFY(cash.contains("Main Road&#13;&#10;Near Market"));

@@ -399,7 +399,7 @@ private Q_SLOTS:
             const QByteArray text = tallyreply::decodeAndSanitize(reply);
             try {
                 for (const TallyMasterEntry &master : TallyClient::readMasters(text, TallyMasterKind::ledger))
-                    QVERIFY(text.contains(master.xml));
+                    QVERIFY(text.contains(master.xml.view()));
             } catch (const TallyException &) {
             }
             try {
@@ -430,6 +430,51 @@ private Q_SLOTS:
         }
         QCOMPARE(QString::fromStdString(out),
                  u"R&D <₹₹&bogus; &#0;\nx\ny&amp;\nA&#x110000;&#99999999999999999999;"_qs);
+    }
+
+    void captureGathersAnElementsWholeText_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asWritten"); // the document's own bytes, no copy
+        QTest::newRow("one plain piece")
+            << QByteArray("<A>Sharma Traders</A>") << u"Sharma Traders"_qs << true;
+        QTest::newRow("cdata as it is") << QByteArray("<A><![CDATA[R&amp;D]]></A>") << u"R&amp;D"_qs << true;
+        QTest::newRow("a reference") << QByteArray("<A>R&amp;D</A>") << u"R&D"_qs << false;
+        QTest::newRow("a carriage return") << QByteArray("<A>a\r\nb</A>") << u"a\nb"_qs << false;
+        QTest::newRow("plain, then a reference")
+            << QByteArray("<A>Verma <!-- x -->&amp; Sons</A>") << u"Verma & Sons"_qs << false;
+        QTest::newRow("a reference, then plain")
+            << QByteArray("<A>&#8377;<!-- x --> 10</A>") << u"\u20B9 10"_qs << false;
+        QTest::newRow("pieces around a child")
+            << QByteArray("<A>a<B>b</B><![CDATA[c]]>d</A>") << u"abcd"_qs << false;
+        QTest::newRow("empty") << QByteArray("<A></A>") << QString() << false;
+    }
+
+    void captureGathersAnElementsWholeText()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, text);
+        QFETCH(bool, asWritten);
+        tallyreply::TextCapture capture;
+        for (int round = 0; round < 2; ++round) { // a capture started again forgets the last text
+            tallyreply::XmlReader reader(document);
+            bool ended = false;
+            for (auto token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
+                QVERIFY(token != tallyreply::XmlReader::invalid);
+                if (token == tallyreply::XmlReader::startElement && reader.name() == "A")
+                    capture.start(reader);
+                if (capture.feed(reader, token)) {
+                    ended = true;
+                    break;
+                }
+            }
+            QVERIFY(ended);
+            QCOMPARE(QString::fromUtf8(capture.text()), text);
+            const bool inDocument = capture.text().data() >= document.constData() &&
+                                    capture.text().data() < document.constData() + document.size();
+            QCOMPARE(inDocument, asWritten);
+        }
     }
 
     void lookupNeedsTwoVouchersAndOneReference_data()
@@ -605,7 +650,7 @@ private Q_SLOTS:
         QCOMPARE(masters[0].name, u" Cash & Co"_qs);
         QCOMPARE(masters[0].guid, u"g-1"_qs);
         QCOMPARE(masters[0].alterId, u"12"_qs);
-        QCOMPARE(masters[0].xml, cash);
+        QCOMPARE(masters[0].xml.toByteArray(), cash);
         QCOMPARE(masters[1].guid, QString());
         QCOMPARE(masters[1].alterId, QString());
         QCOMPARE(TallyClient::readMasters("<ENVELOPE/>", TallyMasterKind::stockItem).size(), 0);
@@ -622,7 +667,8 @@ private Q_SLOTS:
         QCOMPARE(masters[0].guid, u"g-in"_qs); // the first GUID below the outer ledger, in document order
         QCOMPARE(masters[1].name, u"Inner"_qs);
         QCOMPARE(masters[1].guid, u"g-in"_qs);
-        QCOMPARE(masters[1].xml, QByteArray("<LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER>"));
+        QCOMPARE(masters[1].xml.toByteArray(),
+                 QByteArray("<LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER>"));
     }
 
     void mastersNestedDeepAreRefusedNotCopiedOverAndOver()

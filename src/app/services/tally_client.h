@@ -18,6 +18,7 @@
 #include <chrono>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // What the narration check found. Not found carries no references.
 struct VoucherLookup {
@@ -62,13 +63,45 @@ private:
 
 enum class TallyMasterKind { ledger, stockItem };
 
+// Bytes of one reply kept without a copy of their own: every master read from an export points into the
+// one decoded text, which lives while any of them does. An export runs to hundreds of MB; copying each
+// master out would double that and scatter the masters' names between their copies.
+class ReplySlice {
+public:
+    ReplySlice() = default;
+    // All of bytes (a master made by hand).
+    ReplySlice(QByteArray bytes) // NOLINT(google-explicit-constructor): a master's XML, given whole
+        : m_whole(std::move(bytes))
+        , m_size(m_whole.size())
+    {
+    }
+    ReplySlice(QByteArray whole, qsizetype begin, qsizetype size)
+        : m_whole(std::move(whole))
+        , m_begin(begin)
+        , m_size(size)
+    {
+        Q_ASSERT(begin >= 0 && size >= 0 && begin + size <= m_whole.size());
+    }
+
+    QByteArrayView view() const { return QByteArrayView(m_whole.constData() + m_begin, m_size); }
+    QByteArray toByteArray() const { return view().toByteArray(); }
+    qsizetype size() const { return m_size; }
+
+private:
+    QByteArray m_whole;
+    qsizetype m_begin = 0;
+    qsizetype m_size = 0;
+};
+Q_DECLARE_TYPEINFO(ReplySlice, Q_RELOCATABLE_TYPE);
+
 // One master from Tally's List of Accounts.
 struct TallyMasterEntry {
     QString name;    // exactly as Tally's NAME holds it
     QString guid;    // trimmed; empty when there is none
     QString alterId; // trimmed; empty when there is none
-    QByteArray xml;  // the whole element exactly as the reply has it (UTF-8: exports run to hundreds of MB)
+    ReplySlice xml;  // the whole element exactly as the reply has it (UTF-8)
 };
+Q_DECLARE_TYPEINFO(TallyMasterEntry, Q_RELOCATABLE_TYPE); // grows in place: exports hold 100,000s
 
 // Talks to Tally's XML server on this computer. It holds only the port: every call is its own HTTP
 // exchange, and the heavy work on a reply (decoding, sanitising, parsing, reading) runs on a worker.
@@ -140,7 +173,7 @@ public:
     // could not process) fails with refused(), so it is never taken for "nothing found".
     static VoucherLookup readLookup(QByteArrayView text, bool readReferences);
     static QStringList readVoucherTypeNames(QByteArrayView text);
-    static QList<TallyMasterEntry> readMasters(QByteArrayView text, TallyMasterKind kind);
+    static QList<TallyMasterEntry> readMasters(QByteArray text, TallyMasterKind kind);
     static QStringList readCompanyNames(QByteArrayView text);
     // Tally's words when the text is one of its error replies; nothing for data or for text that is not XML.
     static std::optional<QString> refusalIn(QByteArrayView text);

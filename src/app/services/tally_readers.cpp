@@ -254,36 +254,44 @@ QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
     return names;
 }
 
-QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMasterKind kind)
+QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKind kind)
 {
     using tallyreply::XmlReader;
+    // The masters keep the text itself: what a chunked reply grew into beyond it is let go first.
+    if (text.isDetached() && text.capacity() - text.size() > text.size() / 8)
+        text.squeeze();
     const QByteArrayView element =
         kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
     static constexpr QByteArrayView fieldNames[3] = {"NAME", "GUID", "ALTERID"};
-    struct Master {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        QString fields[3]; // NAME, GUID, ALTERID
+    // Masters in the order they open, made where they are kept. Each field goes to the masters open and
+    // still without it when its element starts; those wait in opening order, so each is settled once,
+    // whatever the nesting.
+    QList<TallyMasterEntry> masters;
+    struct Open {
+        qsizetype master;
+        qsizetype begin;
     };
-    // Masters in the order they open. Each field goes to the masters open and still without it when its
-    // element starts; those wait in opening order, so each is settled once, whatever the nesting.
-    std::vector<Master> masters;
-    std::vector<std::size_t> open;
+    std::vector<Open> open;
     WaitingForValue waiting[3];
     tallyreply::TextCapture capture[3];
     std::size_t captureFor[3] = {0, 0, 0};
+    const auto fieldOf = [&masters](std::size_t master, int field) -> QString & {
+        TallyMasterEntry &entry = masters[static_cast<qsizetype>(master)];
+        return field == 0 ? entry.name : field == 1 ? entry.guid : entry.alterId;
+    };
     readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
         if (token == XmlReader::startElement) {
             if (reader.name() == element) {
-                open.push_back(masters.size());
+                const auto next = static_cast<std::size_t>(masters.size());
+                open.push_back(Open{masters.size(), reader.markupBegin()});
                 for (WaitingForValue &list : waiting)
-                    list.opened(masters.size());
-                masters.push_back(Master{reader.markupBegin(), 0, {}});
+                    list.opened(next);
+                masters.emplace_back();
             } else {
                 for (int field = 0; field < 3; ++field) {
                     if (reader.name() == fieldNames[field] && !capture[field].active() &&
                         !waiting[field].empty()) {
-                        captureFor[field] = masters.size();
+                        captureFor[field] = static_cast<std::size_t>(masters.size());
                         capture[field].start(reader);
                     }
                 }
@@ -292,38 +300,32 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArrayView text, TallyMaste
         for (int field = 0; field < 3; ++field) {
             if (!capture[field].feed(reader, token))
                 continue;
-            const QString value = QString::fromUtf8(capture[field].text());
+            QString value = QString::fromUtf8(capture[field].text());
+            if (field > 0)
+                value = std::move(value).trimmed();
             waiting[field].settle(captureFor[field],
-                                  [&](std::size_t master) { masters[master].fields[field] = value; });
+                                  [&](std::size_t master) { fieldOf(master, field) = value; });
         }
         if (token == XmlReader::endElement && reader.name() == element) {
-            const std::size_t closing = open.back();
+            const Open closing = open.back();
             open.pop_back();
-            masters[closing].end = reader.markupEnd();
+            masters[closing.master].xml = ReplySlice(text, closing.begin, reader.markupEnd() - closing.begin);
             for (WaitingForValue &list : waiting)
-                list.closed(closing);
+                list.closed(static_cast<std::size_t>(closing.master));
         }
     });
 
-    // Each master is written back exactly as it came. Only masters nested in masters can make that more
-    // than the reply itself; past twice as much the reply is not one Tally writes, and is refused.
+    // A master without a name is no master. Each is written back exactly as it came: only masters nested
+    // in masters can make that more than the reply itself; past twice as much the reply is not one Tally
+    // writes, and is refused.
+    masters.removeIf(
+        [](const TallyMasterEntry &master) { return QStringView(master.name).trimmed().isEmpty(); });
     qsizetype written = 0;
-    for (const Master &master : masters) {
-        if (!master.fields[0].trimmed().isEmpty())
-            written += master.end - master.begin;
-    }
+    for (const TallyMasterEntry &master : std::as_const(masters))
+        written += master.xml.size();
     if (written > 2 * text.size())
         throw unreadable();
-    QList<TallyMasterEntry> entries;
-    entries.reserve(static_cast<qsizetype>(masters.size()));
-    for (Master &master : masters) {
-        if (master.fields[0].trimmed().isEmpty())
-            continue;
-        entries.append(TallyMasterEntry{std::move(master.fields[0]), master.fields[1].trimmed(),
-                                        master.fields[2].trimmed(),
-                                        text.sliced(master.begin, master.end - master.begin).toByteArray()});
-    }
-    return entries;
+    return masters;
 }
 
 QStringList TallyClient::readCompanyNames(QByteArrayView text)

@@ -279,6 +279,16 @@ bool TextCapture::feed(const XmlReader &reader, XmlReader::Token token)
     if (!active())
         return false;
     if (token == XmlReader::text) {
+        const QByteArrayView raw = reader.rawText();
+        if (m_pieces++ == 0 && !raw.contains('\r') && (reader.isCData() || !raw.contains('&'))) {
+            m_written = raw;
+            m_asWritten = true;
+            return false;
+        }
+        if (m_asWritten) {
+            m_text.assign(m_written.data(), static_cast<std::size_t>(m_written.size()));
+            m_asWritten = false;
+        }
         reader.appendText(m_text);
     } else if (token == XmlReader::endElement && reader.depth() == m_depth) {
         m_depth = 0;
@@ -292,10 +302,11 @@ namespace {
 // Enough of Tally's words to tell the user what it refused; a hostile reply gives no more.
 constexpr std::size_t refusalTextLimit = 2000;
 
-void keepSome(std::string &kept, const std::string &more)
+void keepSome(std::string &kept, QByteArrayView more)
 {
     if (kept.size() < refusalTextLimit)
-        kept.append(more, 0, refusalTextLimit - kept.size());
+        kept.append(more.data(),
+                    std::min(static_cast<std::size_t>(more.size()), refusalTextLimit - kept.size()));
 }
 
 } // namespace
@@ -325,7 +336,7 @@ void RefusalWatch::see(const XmlReader &reader, XmlReader::Token token)
         keepSome(m_rootText, piece);
     }
     if (m_status.feed(reader, token))
-        m_statusText = m_status.text();
+        m_statusText.assign(m_status.text().data(), static_cast<std::size_t>(m_status.text().size()));
     if (m_lineError.feed(reader, token))
         keepSome(m_lineErrorText, m_lineError.text());
 }

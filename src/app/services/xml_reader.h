@@ -80,14 +80,21 @@ public:
     {
         m_depth = reader.depth();
         m_text.clear();
+        m_pieces = 0;
+        m_asWritten = false;
     }
     // Takes the token; true when it ended the element (the text is then complete).
     bool feed(const XmlReader &reader, XmlReader::Token token);
-    const std::string &text() const { return m_text; }
-    QString trimmed() const { return QString::fromUtf8(m_text).trimmed(); }
+    // The text, valid while the document is. Text of one piece with nothing to resolve (most values, and
+    // the largest) is the document's own bytes, not a copy.
+    QByteArrayView text() const { return m_asWritten ? m_written : QByteArrayView(m_text); }
+    QString trimmed() const { return QString::fromUtf8(text()).trimmed(); }
 
 private:
     int m_depth = 0;
+    int m_pieces = 0;
+    bool m_asWritten = false;
+    QByteArrayView m_written;
     std::string m_text;
 };
 

@@ -200,7 +200,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
     }
     // What this run sends; ticks changed meanwhile count for the next one.
     const QList<QString> names = m_rows.selectedNames();
-    QHash<QString, QByteArray> xmlOf;
+    QHash<QString, ReplySlice> xmlOf;
     for (const MasterRow &row : m_rows.rows())
         xmlOf.insert(row.entry.name, row.entry.xml); // the later of two with one name wins
     m_rows.clearResults();
@@ -219,7 +219,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
         m_rows.setState(name, SyncState::running);
         std::optional<QString> failure;
         try {
-            const QString text = QString::fromUtf8(*xml);
+            const QString text = QString::fromUtf8(xml->view());
             auto uploading =
                 scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
                                                           : m_tally.sendItem(m_businessKey, text));
