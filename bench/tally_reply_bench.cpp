@@ -303,36 +303,57 @@ public:
     std::map<std::string, double> times;
 };
 
-// Peak memory of the master pipeline alone: a fresh process of this program reads the reply from a
-// file and runs the pipeline, so nothing but the reply and the pipeline's own memory is counted.
-double masterPipelinePeak(const char *self, const QByteArray &reply)
+// Peak memory of the master pipeline: a fresh process of this program reads the reply from a file and
+// runs the pipeline, so nothing but its libraries, the reply and the pipeline's own memory is counted.
+// Two multiples of the reply: the whole process's high-water mark, and that less what the process held
+// before the reply was read (its code and libraries, the same whatever the reply).
+struct Peak {
+    double whole = -1;
+    double pipeline = -1;
+};
+
+Peak masterPipelinePeak(const char *self, const QByteArray &reply)
 {
     char path[] = "/tmp/corvane-bench-reply-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0 || write(fd, reply.constData(), reply.size()) != reply.size())
-        return -1;
+        return {};
     close(fd);
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
         execl(self, self, "--peak-of", path, static_cast<char *>(nullptr));
         _exit(255);
     }
+    close(out[1]);
+    char text[128] = {};
+    const ssize_t got = read(out[0], text, sizeof text - 1);
+    close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
     unlink(path);
-    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) / 10.0 : -1;
+    Peak peak;
+    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text, "%lf %lf", &peak.whole, &peak.pipeline) != 2)
+        return {};
+    return peak;
 }
 
-// The high-water mark of this process's memory. Unlike getrusage(), it starts afresh at exec, so the
-// memory of the benchmark that started this process is not counted.
-double peakBytes()
+// A figure of this process's memory from /proc/self/status, in bytes: VmHWM, the high-water mark (unlike
+// getrusage(), it starts afresh at exec, so the memory of the benchmark that started this process is not
+// counted), or VmRSS, what it holds now.
+double memoryBytes(const char *field)
 {
     FILE *status = std::fopen("/proc/self/status", "r");
     char line[256];
     double kilobytes = 0;
+    const std::size_t length = std::strlen(field);
     while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kilobytes = std::atof(line + 6);
+        if (std::strncmp(line, field, length) == 0)
+            kilobytes = std::atof(line + length);
     }
     if (status)
         std::fclose(status);
@@ -362,6 +383,7 @@ std::pair<double, double> handOver()
 
 int peakOf(const char *path)
 {
+    const double before = memoryBytes("VmRSS:");
     QByteArray reply;
     {
         FILE *file = std::fopen(path, "rb");
@@ -369,15 +391,16 @@ int peakOf(const char *path)
         reply.resize(std::ftell(file));
         std::fseek(file, 0, SEEK_SET);
         if (std::fread(reply.data(), 1, reply.size(), file) != static_cast<size_t>(reply.size()))
-            return 255;
+            return 1;
         std::fclose(file);
     }
     const double size = static_cast<double>(reply.size());
     const auto masters =
         TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
     benchmark::DoNotOptimize(masters);
-    // The exit code carries the peak in tenths of the reply size.
-    return static_cast<int>(std::min(250.0, peakBytes() / size * 10));
+    const double peak = memoryBytes("VmHWM:");
+    std::printf("%f %f\n", peak / size, (peak - before) / size);
+    return 0;
 }
 
 } // namespace
@@ -415,12 +438,18 @@ int main(int argc, char **argv)
     std::printf(
         "Handing the master list to the awaiting thread: %.2f ms; releasing it there later: %.2f ms\n", take,
         release);
-    std::printf(
-        "Peak memory of the master pipeline (whole process, reply included), as a multiple of the reply:\n");
-    std::printf("  UTF-8 %.1fx, UTF-16LE %.1fx\n", masterPipelinePeak(argv[0], inputs().accounts),
-                masterPipelinePeak(argv[0], inputs().accounts16));
-    std::printf("  200,000 tiny ledgers %.1fx, one 20 MB name %.1fx\n",
-                masterPipelinePeak(argv[0], tinyLedgers()), masterPipelinePeak(argv[0], oneLongName()));
+    std::printf("Peak memory of the master pipeline (reply included), as a multiple of the reply:\n");
+    const std::pair<const char *, QByteArray> shapes[] = {
+        {"UTF-8", inputs().accounts},
+        {"UTF-16LE", inputs().accounts16},
+        {"200,000 tiny ledgers", tinyLedgers()},
+        {"one 20 MB name", oneLongName()},
+    };
+    for (const auto &[shape, reply] : shapes) {
+        const Peak peak = masterPipelinePeak(argv[0], reply);
+        std::printf("  %-22s %.1fx (%.1f MB reply; the process before reading it held %.1fx of that)\n",
+                    shape, peak.pipeline, reply.size() / 1048576.0, peak.whole - peak.pipeline);
+    }
     benchmark::Shutdown();
     return 0;
 }
