@@ -289,8 +289,8 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKin
                 masters.emplace_back();
             } else {
                 for (int field = 0; field < 3; ++field) {
-                    if (reader.name() == fieldNames[field] && !capture[field].active() &&
-                        !waiting[field].empty()) {
+                    if (!waiting[field].empty() && reader.name() == fieldNames[field] &&
+                        !capture[field].active()) {
                         captureFor[field] = static_cast<std::size_t>(masters.size());
                         capture[field].start(reader);
                     }

@@ -3,6 +3,7 @@
 #include "tally_reply.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -15,16 +16,39 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Characters that end a name inside a tag.
+// Characters that end a name inside a tag: white space, / > = < " and '.
+constexpr std::array<bool, 256> nameEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '=', '<', '"', '\''})
+        ends[c] = true;
+    return ends;
+}();
+
 bool endsName(char c)
 {
-    return isSpace(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
+    return nameEnds[static_cast<unsigned char>(c)];
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size())) == 0;
 }
 
 const char *find(const char *from, const char *end, char c)
 {
     const void *found = std::memchr(from, c, static_cast<std::size_t>(end - from));
     return found ? static_cast<const char *>(found) : end;
+}
+
+// The next '<': most text between tags is a line end and an indent, found sooner by looking than by a call.
+const char *findTagStart(const char *from, const char *end)
+{
+    const char *near = end - from > 32 ? from + 32 : end;
+    for (const char *p = from; p < near; ++p) {
+        if (*p == '<')
+            return p;
+    }
+    return find(near, end, '<');
 }
 
 void appendUtf8(char32_t u, std::string &out)
@@ -134,7 +158,7 @@ XmlReader::Token XmlReader::next()
             return done;
         }
         if (*m_at != '<') {
-            const char *stop = find(m_at, m_end, '<');
+            const char *stop = findTagStart(m_at, m_end);
             if (m_open.empty()) {
                 // Outside the root only white space may stand.
                 for (const char *p = m_at; p < stop; ++p) {
@@ -153,48 +177,51 @@ XmlReader::Token XmlReader::next()
 
         const char *open = m_at;
         const qsizetype left = m_end - m_at;
-        if (left >= 4 && std::memcmp(m_at, "<!--", 4) == 0) {
-            m_at += 4;
-            if (!skipOver("-->", 3))
-                return fail();
-            continue;
-        }
-        if (left >= 9 && std::memcmp(m_at, "<![CDATA[", 9) == 0) {
-            if (m_open.empty())
-                return fail();
-            m_at += 9;
-            const char *content = m_at;
-            if (!skipOver("]]>", 3))
-                return fail();
-            m_text = QByteArrayView(content, m_at - 3 - content);
-            m_cdata = true;
-            m_depth = static_cast<int>(m_open.size());
-            return text;
-        }
-        if (left >= 2 && m_at[1] == '?') {
-            m_at += 2;
-            if (!skipOver("?>", 2))
-                return fail();
-            continue;
-        }
-        if (left >= 2 && m_at[1] == '!') {
-            // A document type, before the root only; its internal subset may hold '>' inside brackets.
-            if (m_rootSeen)
-                return fail();
-            int brackets = 0;
-            const char *p = m_at + 2;
-            for (; p < m_end; ++p) {
-                if (*p == '[')
-                    ++brackets;
-                else if (*p == ']')
-                    --brackets;
-                else if (*p == '>' && brackets <= 0)
-                    break;
+        // Markup other than a tag: a comment, CDATA, a processing instruction, a document type.
+        if (left < 2 || m_at[1] == '!' || m_at[1] == '?') {
+            if (left >= 4 && std::memcmp(m_at, "<!--", 4) == 0) {
+                m_at += 4;
+                if (!skipOver("-->", 3))
+                    return fail();
+                continue;
             }
-            if (p >= m_end)
-                return fail();
-            m_at = p + 1;
-            continue;
+            if (left >= 9 && std::memcmp(m_at, "<![CDATA[", 9) == 0) {
+                if (m_open.empty())
+                    return fail();
+                m_at += 9;
+                const char *content = m_at;
+                if (!skipOver("]]>", 3))
+                    return fail();
+                m_text = QByteArrayView(content, m_at - 3 - content);
+                m_cdata = true;
+                m_depth = static_cast<int>(m_open.size());
+                return text;
+            }
+            if (left >= 2 && m_at[1] == '?') {
+                m_at += 2;
+                if (!skipOver("?>", 2))
+                    return fail();
+                continue;
+            }
+            if (left >= 2 && m_at[1] == '!') {
+                // A document type, before the root only; its internal subset may hold '>' inside brackets.
+                if (m_rootSeen)
+                    return fail();
+                int brackets = 0;
+                const char *p = m_at + 2;
+                for (; p < m_end; ++p) {
+                    if (*p == '[')
+                        ++brackets;
+                    else if (*p == ']')
+                        --brackets;
+                    else if (*p == '>' && brackets <= 0)
+                        break;
+                }
+                if (p >= m_end)
+                    return fail();
+                m_at = p + 1;
+                continue;
+            }
         }
 
         if (left >= 2 && m_at[1] == '/') {
@@ -205,7 +232,7 @@ XmlReader::Token XmlReader::next()
             const QByteArrayView name(nameBegin, p - nameBegin);
             while (p < m_end && isSpace(*p))
                 ++p;
-            if (p >= m_end || *p != '>' || m_open.empty() || m_open.back() != name)
+            if (p >= m_end || *p != '>' || m_open.empty() || !sameName(m_open.back(), name))
                 return fail();
             m_name = name;
             m_depth = static_cast<int>(m_open.size());
@@ -274,10 +301,8 @@ XmlReader::Token XmlReader::next()
     }
 }
 
-bool TextCapture::feed(const XmlReader &reader, XmlReader::Token token)
+bool TextCapture::take(const XmlReader &reader, XmlReader::Token token)
 {
-    if (!active())
-        return false;
     if (token == XmlReader::text) {
         const QByteArrayView raw = reader.rawText();
         if (m_pieces++ == 0 && !raw.contains('\r') && (reader.isCData() || !raw.contains('&'))) {
@@ -311,12 +336,12 @@ void keepSome(std::string &kept, QByteArrayView more)
 
 } // namespace
 
-void RefusalWatch::see(const XmlReader &reader, XmlReader::Token token)
+void RefusalWatch::seeNear(const XmlReader &reader, XmlReader::Token token)
 {
     const int depth = reader.depth();
     if (token == XmlReader::startElement) {
         if (depth <= 4)
-            m_path[depth - 1] = reader.name().toByteArray();
+            m_path[depth - 1] = reader.name();
         if (depth == 3 && m_path[1] == "HEADER" && reader.name() == "STATUS" && !m_status.active())
             m_status.start(reader);
         if (depth == 4 && m_path[0] == "ENVELOPE" && m_path[1] == "BODY" && m_path[2] == "DATA") {

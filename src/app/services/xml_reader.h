@@ -84,13 +84,18 @@ public:
         m_asWritten = false;
     }
     // Takes the token; true when it ended the element (the text is then complete).
-    bool feed(const XmlReader &reader, XmlReader::Token token);
+    bool feed(const XmlReader &reader, XmlReader::Token token)
+    {
+        return active() && take(reader, token); // most tokens pass a capture by
+    }
     // The text, valid while the document is. Text of one piece with nothing to resolve (most values, and
     // the largest) is the document's own bytes, not a copy.
     QByteArrayView text() const { return m_asWritten ? m_written : QByteArrayView(m_text); }
     QString trimmed() const { return QString::fromUtf8(text()).trimmed(); }
 
 private:
+    bool take(const XmlReader &reader, XmlReader::Token token);
+
     int m_depth = 0;
     int m_pieces = 0;
     bool m_asWritten = false;
@@ -103,12 +108,19 @@ private:
 // whose STATUS is 0, or a DATA that holds LINEERROR and nothing else.
 class RefusalWatch {
 public:
-    void see(const XmlReader &reader, XmlReader::Token token);
+    void see(const XmlReader &reader, XmlReader::Token token)
+    {
+        if (reader.depth() > 4 && !m_status.active() && !m_lineError.active())
+            return; // the data itself: most of a reply
+        seeNear(reader, token);
+    }
     // Once the reply is read: nothing for data, or Tally's own words for the refusal (maybe empty).
     std::optional<QString> refusal() const;
 
 private:
-    QByteArray m_path[4]; // the names of the elements open at the first four levels
+    void seeNear(const XmlReader &reader, XmlReader::Token token);
+
+    QByteArrayView m_path[4]; // the names of the elements open at the first four levels (in the document)
     bool m_dataHasOther = false;
     bool m_lineErrorSeen = false;
     TextCapture m_status;
