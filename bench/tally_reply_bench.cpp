@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,39 +266,42 @@ void BM_VoucherPipeline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * inputs().vouchers.size());
 }
 
-// Every case runs for at least two seconds, so no figure rests on one cold iteration.
-constexpr double minSeconds = 2.0;
-BENCHMARK(BM_AccountsMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(BM_Accounts16Memcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(BM_VouchersMemcpy)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(BM_AccountsPugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts>)
-    ->Name("BM_DecodeSanitizeUtf8")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(minSeconds);
-BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)
-    ->Name("BM_DecodeSanitizeUtf16")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(minSeconds);
-BENCHMARK(masterPipeline<&Inputs::accounts>)
-    ->Name("BM_MasterPipelineUtf8")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(minSeconds);
-BENCHMARK(masterPipeline<&Inputs::accounts16>)
-    ->Name("BM_MasterPipelineUtf16")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(minSeconds);
-BENCHMARK(BM_VoucherPipeline)->Unit(benchmark::kMillisecond)->MinTime(minSeconds);
+// Every case runs for at least two seconds, three times over; the ratios take each case's best run, so a
+// stretch of noise from elsewhere on the machine weighs on no figure.
+void timed(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0)
+        ->Repetitions(3)
+        ->ComputeStatistics("best", [](const std::vector<double> &runs) {
+            return *std::min_element(runs.begin(), runs.end());
+        });
+}
+BENCHMARK(BM_AccountsMemcpy)->Apply(timed);
+BENCHMARK(BM_Accounts16Memcpy)->Apply(timed);
+BENCHMARK(BM_VouchersMemcpy)->Apply(timed);
+BENCHMARK(BM_AccountsPugixmlParse)->Apply(timed);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts>)->Name("BM_DecodeSanitizeUtf8")->Apply(timed);
+BENCHMARK(decodeAndSanitize<&Inputs::accounts16>)->Name("BM_DecodeSanitizeUtf16")->Apply(timed);
+BENCHMARK(masterPipeline<&Inputs::accounts>)->Name("BM_MasterPipelineUtf8")->Apply(timed);
+BENCHMARK(masterPipeline<&Inputs::accounts16>)->Name("BM_MasterPipelineUtf16")->Apply(timed);
+BENCHMARK(BM_VoucherPipeline)->Apply(timed);
 BENCHMARK(BM_NestingBombRefused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredThousandVoucherTypes)->Unit(benchmark::kMillisecond);
 
-// Collects each benchmark's time so the ratios can be printed at the end.
+// Collects each benchmark's best time so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const double time = run.GetAdjustedRealTime();
+            auto [kept, first] = times.try_emplace(run.run_name.function_name, time);
+            if (!first)
+                kept->second = std::min(kept->second, time);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -419,7 +423,8 @@ int main(int argc, char **argv)
     const auto ratio = [&t](const char *limit, const char *stage) {
         return t.count(limit) && t.count(stage) ? t[limit] / t[stage] : 0.0;
     };
-    std::printf("\nAs a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
+    std::printf(
+        "\nEach case's best run. As a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
     std::printf("  decode + sanitise, UTF-8            %.2fx\n",
                 ratio("BM_AccountsMemcpy", "BM_DecodeSanitizeUtf8"));
     std::printf("  decode + sanitise, UTF-16LE         %.2fx\n",
