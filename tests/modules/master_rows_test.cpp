@@ -1,6 +1,7 @@
 #include "app/modules/master_sync/controllers/master_rows.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +68,43 @@ private Q_SLOTS:
         QVERIFY(!rows[5].inZelvo && rows[6].upToDate);
         QCOMPARE(rows[7].entry.name, u"Shared"_qs);
         QVERIFY(!rows[7].inZelvo);
+    }
+
+    // Each name's last position and, from any position, the one before it of the same name, for lists
+    // with many repeats, the empty name, and names that differ only in case or by a character.
+    void indexingNames_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("distinct");
+        QTest::newRow("empty") << 0 << 1;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("all alike") << 300 << 1;
+        QTest::newRow("some repeats") << 5000 << 700;
+        QTest::newRow("all differ") << 5000 << 5000;
+    }
+    void indexingNames()
+    {
+        QFETCH(int, count);
+        QFETCH(int, distinct);
+        const auto nameOf = [](int n) {
+            return n == 0 ? QString() : (n % 2 ? u"शर्मा %1"_qs : u"Sharma %1"_qs).arg(n);
+        };
+        QRandomGenerator random(count);
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names.append(nameOf(random.bounded(distinct)));
+        const mastercompare::NameIndex index =
+            mastercompare::NameIndex::of(names, [](const QString &name) -> const QString & { return name; });
+        QCOMPARE(index.size(), count);
+        QHash<QString, qsizetype> last;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QCOMPARE(index.before(i), last.value(names[i], -1));
+            last.insert(names[i], i);
+        }
+        for (int n = 0; n < distinct + 50; ++n)
+            QCOMPARE(index.last(nameOf(n)), last.value(nameOf(n), -1));
+        QCOMPARE(index.last(u"sharma 3"_qs), -1);
+        QCOMPARE(index.last(u"Sharma 3 "_qs), -1);
     }
 
     void comparingByGuidAndAlterId_data()

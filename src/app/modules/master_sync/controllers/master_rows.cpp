@@ -2,7 +2,59 @@
 
 #include "app/utils/worker.h"
 
+#include <QHashFunctions>
+
+#include <limits>
+
 namespace mastercompare {
+
+quint32 NameIndex::hashOf(QStringView name)
+{
+    // Seeded per process: names come from outside, and a crafted set must not all collide.
+    return static_cast<quint32>(qHash(name, QHashSeed::globalSeed()));
+}
+
+void NameIndex::build()
+{
+    const std::size_t count = m_names.size();
+    Q_ASSERT(count < std::numeric_limits<quint32>::max() / 4);
+    std::size_t capacity = 16;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    m_slots.assign(capacity, Slot{});
+    m_before.assign(count, -1);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QStringView name = m_names[i];
+        const quint32 hash = hashOf(name);
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.position == 0) {
+                slot = Slot{static_cast<quint32>(i + 1), hash};
+                break;
+            }
+            if (slot.hash == hash && m_names[slot.position - 1] == name) {
+                m_before[i] = static_cast<qsizetype>(slot.position) - 1;
+                slot.position = static_cast<quint32>(i + 1);
+                break;
+            }
+        }
+    }
+}
+
+const NameIndex::Slot *NameIndex::find(QStringView name, quint32 hash) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (slot.position == 0)
+            return nullptr;
+        if (slot.hash == hash && m_names[slot.position - 1] == name)
+            return &slot;
+    }
+}
 
 NameIndex indexNames(const QList<TallyMasterEntry> &tally)
 {
@@ -52,17 +104,16 @@ QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEn
 
 QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry> tally)
 {
-    QHash<QStringView, const ZelvoMaster *> byGuid;
-    byGuid.reserve(zelvo.size());
-    for (const ZelvoMaster &master : zelvo) {
-        if (master.tallyGuid && !master.tallyGuid->isEmpty())
-            byGuid.insert(*master.tallyGuid, &master); // the later one wins
-    }
+    // The later one wins when two carry one GUID; those without one are never looked for.
+    const NameIndex byGuid = NameIndex::of(zelvo, [](const ZelvoMaster &master) {
+        return master.tallyGuid ? QStringView(*master.tallyGuid) : QStringView();
+    });
     QList<MasterRow> rows;
     rows.reserve(tally.size());
     for (TallyMasterEntry &entry : tally) {
         MasterRow row;
-        const ZelvoMaster *master = entry.guid.isEmpty() ? nullptr : byGuid.value(entry.guid);
+        const qsizetype found = entry.guid.isEmpty() ? -1 : byGuid.last(entry.guid);
+        const ZelvoMaster *master = found < 0 ? nullptr : &zelvo.at(found);
         row.inZelvo = master != nullptr;
         row.upToDate =
             master && QStringView(master->tallyAlterId ? *master->tallyAlterId : QString()).trimmed() ==

@@ -41,24 +41,36 @@ public:
     template <typename List, typename NameOf> static NameIndex of(const List &list, NameOf nameOf)
     {
         NameIndex index;
-        index.m_last.reserve(list.size());
-        index.m_before.resize(static_cast<std::size_t>(list.size()));
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            qsizetype &last = index.m_last[QStringView(nameOf(list.at(i)))]; // 0 when new
-            index.m_before[static_cast<std::size_t>(i)] = last - 1;
-            last = i + 1;
-        }
+        index.m_names.reserve(static_cast<std::size_t>(list.size()));
+        for (const auto &item : list)
+            index.m_names.emplace_back(nameOf(item));
+        index.build();
         return index;
     }
 
     qsizetype size() const { return static_cast<qsizetype>(m_before.size()); }
     // The last position with that name, or -1.
-    qsizetype last(QStringView name) const { return m_last.value(name, 0) - 1; }
+    qsizetype last(QStringView name) const
+    {
+        const Slot *slot = find(name, hashOf(name));
+        return slot && slot->position ? static_cast<qsizetype>(slot->position) - 1 : -1;
+    }
     // The position before this one with the same name, or -1.
     qsizetype before(qsizetype position) const { return m_before[static_cast<std::size_t>(position)]; }
 
 private:
-    QHash<QStringView, qsizetype> m_last; // position + 1
+    // Open addressing over one array: each name's last position (+ 1; 0 for a free slot) beside part of
+    // its hash, so a probe seldom reads a name it does not want.
+    struct Slot {
+        quint32 position = 0;
+        quint32 hash = 0;
+    };
+    static quint32 hashOf(QStringView name);
+    void build();
+    const Slot *find(QStringView name, quint32 hash) const;
+
+    std::vector<QStringView> m_names; // by position
+    std::vector<Slot> m_slots;        // a power of two, at least twice the names
     std::vector<qsizetype> m_before;
 };
 
