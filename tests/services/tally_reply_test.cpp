@@ -656,6 +656,34 @@ private Q_SLOTS:
         QCOMPARE(TallyClient::readMasters("<ENVELOPE/>", TallyMasterKind::stockItem).size(), 0);
     }
 
+    // Masters that are most of their reply point into it; a few among much else keep a copy and let the
+    // reply go. Either way each is its element byte for byte.
+    void mastersKeepTheirReplyOnlyWhenTheyAreMostOfIt_data()
+    {
+        QTest::addColumn<QByteArray>("others");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("most of it") << QByteArray("<GROUP NAME=\"Capital\"/>") << true;
+        QTest::newRow("a small part")
+            << "<GROUP><NAME>" + QByteArray(100000, 'g') + "</NAME></GROUP>" << false;
+    }
+    void mastersKeepTheirReplyOnlyWhenTheyAreMostOfIt()
+    {
+        QFETCH(QByteArray, others);
+        QFETCH(bool, shared);
+        const QByteArray cash("<LEDGER NAME=\"Cash\"><NAME>Cash</NAME><GUID>g-1</GUID></LEDGER>");
+        const QByteArray bank("<LEDGER NAME=\"Bank\"><NAME>Bank</NAME><ADDRESS>" + QByteArray(200, 'a') +
+                              "</ADDRESS></LEDGER>");
+        const QByteArray reply = "<ENVELOPE>" + cash + others + bank + "</ENVELOPE>";
+        const QList<TallyMasterEntry> masters = TallyClient::readMasters(reply, TallyMasterKind::ledger);
+        QCOMPARE(masters.size(), 2);
+        QCOMPARE(masters[0].xml.toByteArray(), cash);
+        QCOMPARE(masters[1].xml.toByteArray(), bank);
+        for (const TallyMasterEntry &master : masters) {
+            const char *at = master.xml.view().data();
+            QCOMPARE(at >= reply.constData() && at < reply.constData() + reply.size(), shared);
+        }
+    }
+
     void nestedMastersEachCountInTheOrderTheyOpen()
     {
         const QList<TallyMasterEntry> masters =

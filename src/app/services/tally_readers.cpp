@@ -325,6 +325,20 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKin
         written += master.xml.size();
     if (written > 2 * text.size())
         throw unreadable();
+    // Masters that are a small part of their reply (the rest other kinds of master) keep a copy of their
+    // own XML, all in one buffer, and let the reply go.
+    if (written < text.size() / 2) {
+        QByteArray own;
+        own.reserve(written);
+        for (const TallyMasterEntry &master : std::as_const(masters))
+            own.append(master.xml.view());
+        qsizetype at = 0;
+        for (TallyMasterEntry &master : masters) {
+            const qsizetype size = master.xml.size();
+            master.xml = ReplySlice(own, at, size);
+            at += size;
+        }
+    }
     return masters;
 }
 
