@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tallyreply {
 
@@ -305,7 +306,8 @@ bool TextCapture::take(const XmlReader &reader, XmlReader::Token token)
 {
     if (token == XmlReader::text) {
         const QByteArrayView raw = reader.rawText();
-        if (m_pieces++ == 0 && !raw.contains('\r') && (reader.isCData() || !raw.contains('&'))) {
+        const bool first = !std::exchange(m_anyText, true);
+        if (first && !raw.contains('\r') && (reader.isCData() || !raw.contains('&'))) {
             m_written = raw;
             m_asWritten = true;
             return false;

@@ -80,7 +80,7 @@ public:
     {
         m_depth = reader.depth();
         m_text.clear();
-        m_pieces = 0;
+        m_anyText = false;
         m_asWritten = false;
     }
     // Takes the token; true when it ended the element (the text is then complete).
@@ -97,7 +97,7 @@ private:
     bool take(const XmlReader &reader, XmlReader::Token token);
 
     int m_depth = 0;
-    int m_pieces = 0;
+    bool m_anyText = false;
     bool m_asWritten = false;
     QByteArrayView m_written;
     std::string m_text;
