@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include "proc_status.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -346,24 +348,6 @@ Peak masterPipelinePeak(const char *self, const QByteArray &reply)
     return peak;
 }
 
-// A figure of this process's memory from /proc/self/status, in bytes: VmHWM, the high-water mark (unlike
-// getrusage(), it starts afresh at exec, so the memory of the benchmark that started this process is not
-// counted), or VmRSS, what it holds now.
-double memoryBytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    double kilobytes = 0;
-    const std::size_t length = std::strlen(field);
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0)
-            kilobytes = std::atof(line + length);
-    }
-    if (status)
-        std::fclose(status);
-    return kilobytes * 1024;
-}
-
 // What the GUI thread pays when a worker hands over a large result: taking it out of the future (the
 // thread that awaited it) and, later, letting it go.
 std::pair<double, double> handOver()
@@ -387,7 +371,8 @@ std::pair<double, double> handOver()
 
 int peakOf(const char *path)
 {
-    const double before = memoryBytes("VmRSS:");
+    // VmHWM starts afresh at exec: the benchmark that started this process is not counted.
+    const double before = statusKilobytes("VmRSS:") * 1024;
     QByteArray reply;
     {
         FILE *file = std::fopen(path, "rb");
@@ -402,7 +387,7 @@ int peakOf(const char *path)
     const auto masters =
         TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(reply)), TallyMasterKind::ledger);
     benchmark::DoNotOptimize(masters);
-    const double peak = memoryBytes("VmHWM:");
+    const double peak = statusKilobytes("VmHWM:") * 1024;
     std::printf("%f %f\n", peak / size, (peak - before) / size);
     return 0;
 }

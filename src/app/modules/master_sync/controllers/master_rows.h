@@ -53,7 +53,7 @@ public:
     qsizetype last(QStringView name) const
     {
         const Slot *slot = find(name, hashOf(name));
-        return slot && slot->position ? static_cast<qsizetype>(slot->position) - 1 : -1;
+        return slot ? static_cast<qsizetype>(slot->position) - 1 : -1;
     }
     // The position before this one with the same name, or -1.
     qsizetype before(qsizetype position) const { return m_before[static_cast<std::size_t>(position)]; }
