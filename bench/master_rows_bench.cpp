@@ -44,11 +44,11 @@ QList<ZelvoMaster> zelvoLedgers(const QList<TallyMasterEntry> &tally)
     for (int i = 0; i < masterCount; ++i) {
         const TallyMasterEntry &entry = tally.at(i);
         if (i % 3 == 0)
-            masters.append({entry.name, entry.guid, entry.alterId});
+            masters.append({entry.name().toString(), entry.guid().toString(), entry.alterId().toString()});
         else if (i % 3 == 1)
-            masters.append({entry.name, entry.guid, u"1"_qs});
+            masters.append({entry.name().toString(), entry.guid().toString(), u"1"_qs});
         else
-            masters.append({entry.name, std::nullopt, std::nullopt});
+            masters.append({entry.name().toString(), std::nullopt, std::nullopt});
     }
     return masters;
 }

@@ -437,7 +437,7 @@ int main(int argc, char **argv)
     };
     for (const auto &[shape, reply] : shapes) {
         const Peak peak = masterPipelinePeak(argv[0], reply);
-        std::printf("  %-22s %.1fx (%.1f MB reply; the process before reading it held %.1fx of that)\n",
+        std::printf("  %-22s %.2fx (%.1f MB reply; the process before reading it held %.1fx of that)\n",
                     shape, peak.pipeline, reply.size() / 1048576.0, peak.whole - peak.pipeline);
     }
     benchmark::Shutdown();

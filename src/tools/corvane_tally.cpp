@@ -118,7 +118,7 @@ QCoro::Task<int> run(Options options)
                 masters = TallyClient::readMasters(readReply(options.file), kind);
             }
             for (const TallyMasterEntry &master : masters)
-                out << master.name << "\t" << master.guid << "\t" << master.alterId << "\n";
+                out << master.name() << "\t" << master.guid() << "\t" << master.alterId() << "\n";
         } else if (options.command == u"count") {
             if (live && (options.type.isEmpty() || !options.from.isValid() || !options.to.isValid())) {
                 out.flush();

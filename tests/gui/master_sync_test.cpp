@@ -113,17 +113,17 @@ private Q_SLOTS:
             QCoro::waitFor(TallyClient(m_tally->port()).exportMasters(TallyMasterKind::ledger));
         const auto tallyLedger = [&](const QString &name) {
             return *std::find_if(tallyLedgers.begin(), tallyLedgers.end(),
-                                 [&](const TallyMasterEntry &e) { return e.name == name; });
+                                 [&](const TallyMasterEntry &e) { return e.name() == name; });
         };
         QCOMPARE(
             QString::fromStdString(officeLedger(office, "Sharma Traders").value("tally_guid", std::string())),
-            tallyLedger(u"Sharma Traders"_qs).guid);
+            tallyLedger(u"Sharma Traders"_qs).guid().toString());
         QCOMPARE(
             QString::fromStdString(officeLedger(office, "HDFC Bank").value("tally_alter_id", std::string())),
-            tallyLedger(u"HDFC Bank"_qs).alterId);
+            tallyLedger(u"HDFC Bank"_qs).alterId().toString());
         comparison()->setFilter(QString());
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs);
-        const QString hindi = tallyLedgers.at(4).name; // राम स्टोर्स & Co.
+        const QString hindi = tallyLedgers.at(4).name().toString(); // राम स्टोर्स & Co.
         QCOMPARE(rowRole(hindi, MasterRows::StatusRole), u"new"_qs);
         QCOMPARE(item(u"inTallyTile"_qs)->property("value").toString(), QString::number(tallyLedgers.size()));
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
                          body.substr(body.find("xml=") + 4,
                                      body.find('&', body.find("xml=")) - body.find("xml=") - 4))
                          .replace('+', ' ')),
-                 tallyLedger(hindi).xml.toByteArray());
+                 tallyLedger(hindi).xml().toByteArray());
     }
 
     // The back office refuses: the link failure is said once; an upload failing says which and keeps
@@ -208,7 +208,7 @@ private Q_SLOTS:
         const std::string body = m_app->office->last("storeLedgers").body;
         const QByteArray sent = QByteArray::fromPercentEncoding(
             QByteArray::fromStdString(body.substr(body.find("xml=") + 4)).replace('+', ' '));
-        QVERIFY(sent.contains(tallyLedgers.last().guid.toUtf8())); // the later Sharma Traders
+        QVERIFY(sent.contains(tallyLedgers.last().guid().toUtf8())); // the later Sharma Traders
         QVERIFY(sent.contains("Sundry Creditors"));
     }
 

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(!rows[1].inZelvo); // cash is not Cash
         QVERIFY(!rows[4].inZelvo); // no GUID: always new
         QVERIFY(!rows[5].inZelvo && rows[6].upToDate);
-        QCOMPARE(rows[7].entry.name, u"Shared"_qs);
+        QCOMPARE(rows[7].entry.name().toString(), u"Shared"_qs);
         QVERIFY(!rows[7].inZelvo);
     }
 

@@ -207,12 +207,12 @@ private Q_SLOTS:
         const QList<TallyMasterEntry> ledgers = QCoro::waitFor(client.exportMasters(TallyMasterKind::ledger));
         QStringList names;
         for (const TallyMasterEntry &entry : ledgers)
-            names.append(entry.name);
+            names.append(entry.name().toString());
         QVERIFY(names.contains(u"Sales & Services"_qs));
         QVERIFY(names.contains(u"राम स्टोर्स"_qs));
-        QVERIFY(!ledgers.first().guid.isEmpty());
-        QVERIFY(!ledgers.first().alterId.startsWith(u' '));
-        QVERIFY(ledgers.first().xml.view().startsWith("<LEDGER NAME="));
+        QVERIFY(!ledgers.first().guid().isEmpty());
+        QVERIFY(!ledgers.first().alterId().startsWith(u' '));
+        QVERIFY(ledgers.first().xml().startsWith("<LEDGER NAME="));
     }
 
     void voucherRegisterExportFiltersAndCounts()
@@ -348,7 +348,7 @@ private Q_SLOTS:
             1);
         QVERIFY(!QCoro::waitFor(tied.voucherTypeNames()).isEmpty());
         const QList<TallyMasterEntry> masters = QCoro::waitFor(tied.exportMasters(TallyMasterKind::ledger));
-        QVERIFY(!masters.isEmpty() && masters.first().guid.startsWith(u"11111111-"_qs));
+        QVERIFY(!masters.isEmpty() && masters.first().guid().startsWith(u"11111111-"_qs));
 
         const TallyClient away(m_port, u"Closed Books"_qs);
         const int before = m_tally->requestCount();
@@ -405,16 +405,16 @@ private Q_SLOTS:
                 reply.contains("<VOUCHERTYPE NAME="));
         int sundryDebtors = 0;
         for (const TallyMasterEntry &ledger : ledgers) {
-            QVERIFY(ledger.xml.view().startsWith("<LEDGER NAME="));
-            QVERIFY(reply.contains(ledger.xml.view())); // byte for byte
-            sundryDebtors += ledger.xml.view().contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
+            QVERIFY(ledger.xml().startsWith("<LEDGER NAME="));
+            QVERIFY(reply.contains(ledger.xml())); // byte for byte
+            sundryDebtors += ledger.xml().contains("<PARENT>Sundry Debtors</PARENT>") ? 1 : 0;
         }
         const auto &masters = m_tally->company().masters;
         QCOMPARE(ledgers.size(), std::count_if(masters.begin(), masters.end(),
                                                [](const auto &m) { return m.kind == "LEDGER"; }));
         QVERIFY(sundryDebtors > 0);
-        const QByteArray cash = ledgers.first().xml.toByteArray();
-        QCOMPARE(ledgers.first().name, u"Cash"_qs);
+        const QByteArray cash = ledgers.first().xml().toByteArray();
+        QCOMPARE(ledgers.first().name().toString(), u"Cash"_qs);
         QVERIFY(cash.size() > 1500);
         QVERIFY(cash.contains("Main Road&#13;&#10;Near Market"));
         QVERIFY(cash.contains("Opening \x05 balance"));

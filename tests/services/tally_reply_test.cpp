@@ -399,7 +399,7 @@ private Q_SLOTS:
             const QByteArray text = tallyreply::decodeAndSanitize(reply);
             try {
                 for (const TallyMasterEntry &master : TallyClient::readMasters(text, TallyMasterKind::ledger))
-                    QVERIFY(text.contains(master.xml.view()));
+                    QVERIFY(text.contains(master.xml()));
             } catch (const TallyException &) {
             }
             try {
@@ -647,12 +647,12 @@ private Q_SLOTS:
                 "</GUID><NAME>Bank</NAME></LEDGER><STOCKITEM><NAME>Bolt</NAME></STOCKITEM></ENVELOPE>",
             TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
-        QCOMPARE(masters[0].name, u" Cash & Co"_qs);
-        QCOMPARE(masters[0].guid, u"g-1"_qs);
-        QCOMPARE(masters[0].alterId, u"12"_qs);
-        QCOMPARE(masters[0].xml.toByteArray(), cash);
-        QCOMPARE(masters[1].guid, QString());
-        QCOMPARE(masters[1].alterId, QString());
+        QCOMPARE(masters[0].name().toString(), u" Cash & Co"_qs);
+        QCOMPARE(masters[0].guid().toString(), u"g-1"_qs);
+        QCOMPARE(masters[0].alterId().toString(), u"12"_qs);
+        QCOMPARE(masters[0].xml().toByteArray(), cash);
+        QCOMPARE(masters[1].guid().toString(), QString());
+        QCOMPARE(masters[1].alterId().toString(), QString());
         QCOMPARE(TallyClient::readMasters("<ENVELOPE/>", TallyMasterKind::stockItem).size(), 0);
     }
 
@@ -674,14 +674,20 @@ private Q_SLOTS:
         const QByteArray bank("<LEDGER NAME=\"Bank\"><NAME>Bank</NAME><ADDRESS>" + QByteArray(200, 'a') +
                               "</ADDRESS></LEDGER>");
         const QByteArray reply = "<ENVELOPE>" + cash + others + bank + "</ENVELOPE>";
-        const QList<TallyMasterEntry> masters = TallyClient::readMasters(reply, TallyMasterKind::ledger);
+        QList<TallyMasterEntry> masters = TallyClient::readMasters(reply, TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
-        QCOMPARE(masters[0].xml.toByteArray(), cash);
-        QCOMPARE(masters[1].xml.toByteArray(), bank);
-        for (const TallyMasterEntry &master : masters) {
-            const char *at = master.xml.view().data();
+        QCOMPARE(masters[0].xml().toByteArray(), cash);
+        QCOMPARE(masters[1].xml().toByteArray(), bank);
+        for (const TallyMasterEntry &master : std::as_const(masters)) {
+            const char *at = master.xml().data();
             QCOMPARE(at >= reply.constData() && at < reply.constData() + reply.size(), shared);
         }
+        // One master kept alone keeps what it shares with the others.
+        const TallyMasterEntry kept = masters[1];
+        masters = {};
+        QCOMPARE(kept.name().toString(), u"Bank"_qs);
+        QCOMPARE(kept.xml().toByteArray(), bank);
+        QCOMPARE(TallyMasterEntry().name().toString(), QString());
     }
 
     void nestedMastersEachCountInTheOrderTheyOpen()
@@ -691,11 +697,12 @@ private Q_SLOTS:
                                      "NAME><GUID>g-in</GUID></LEDGER><GUID>g-out</GUID></LEDGER></ENVELOPE>",
                                      TallyMasterKind::ledger);
         QCOMPARE(masters.size(), 2);
-        QCOMPARE(masters[0].name, u"Outer"_qs);
-        QCOMPARE(masters[0].guid, u"g-in"_qs); // the first GUID below the outer ledger, in document order
-        QCOMPARE(masters[1].name, u"Inner"_qs);
-        QCOMPARE(masters[1].guid, u"g-in"_qs);
-        QCOMPARE(masters[1].xml.toByteArray(),
+        QCOMPARE(masters[0].name().toString(), u"Outer"_qs);
+        QCOMPARE(masters[0].guid().toString(),
+                 u"g-in"_qs); // the first GUID below the outer ledger, in document order
+        QCOMPARE(masters[1].name().toString(), u"Inner"_qs);
+        QCOMPARE(masters[1].guid().toString(), u"g-in"_qs);
+        QCOMPARE(masters[1].xml().toByteArray(),
                  QByteArray("<LEDGER><NAME>Inner</NAME><GUID>g-in</GUID></LEDGER>"));
     }
 

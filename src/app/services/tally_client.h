@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -63,43 +64,45 @@ private:
 
 enum class TallyMasterKind { ledger, stockItem };
 
-// Bytes of one reply kept without a copy of their own: every master read from an export points into the
-// one decoded text, which lives while any of them does. An export runs to hundreds of MB; copying each
-// master out would double that and scatter the masters' names between their copies.
-class ReplySlice {
+// One master from Tally's List of Accounts. The masters of one export share one block: their names, GUIDs
+// and alter IDs end to end in one string, and the decoded reply their XML is part of (or, when they are a
+// small part of it, one copy of just their XML). An export runs to hundreds of thousands of masters: one
+// allocation each, or a copy of each master's XML, would hold several times the reply.
+class TallyMasterEntry {
 public:
-    ReplySlice() = default;
-    // All of bytes (a master made by hand).
-    ReplySlice(QByteArray bytes) // NOLINT(google-explicit-constructor): a master's XML, given whole
-        : m_whole(std::move(bytes))
-        , m_size(m_whole.size())
-    {
-    }
-    ReplySlice(QByteArray whole, qsizetype begin, qsizetype size)
-        : m_whole(std::move(whole))
-        , m_begin(begin)
-        , m_size(size)
-    {
-        Q_ASSERT(begin >= 0 && size >= 0 && begin + size <= m_whole.size());
-    }
+    TallyMasterEntry() = default;
+    // A master made by hand, with a block of its own.
+    TallyMasterEntry(const QString &name, const QString &guid, const QString &alterId, QByteArray xml);
 
-    QByteArrayView view() const { return QByteArrayView(m_whole.constData() + m_begin, m_size); }
-    QByteArray toByteArray() const { return view().toByteArray(); }
-    qsizetype size() const { return m_size; }
+    // The name exactly as Tally's NAME holds it; the GUID and the alter ID trimmed, empty when there is none.
+    QStringView name() const { return field(0, m_nameSize); }
+    QStringView guid() const { return field(m_nameSize, m_guidSize); }
+    QStringView alterId() const { return field(qsizetype(m_nameSize) + m_guidSize, m_alterIdSize); }
+    // The whole element exactly as the reply has it (UTF-8).
+    QByteArrayView xml() const
+    {
+        return m_block ? QByteArrayView(m_block->text.constData() + m_xmlBegin, m_xmlSize) : QByteArrayView();
+    }
 
 private:
-    QByteArray m_whole;
-    qsizetype m_begin = 0;
-    qsizetype m_size = 0;
-};
-Q_DECLARE_TYPEINFO(ReplySlice, Q_RELOCATABLE_TYPE);
+    friend class TallyClient; // reads an export into entries of one block
 
-// One master from Tally's List of Accounts.
-struct TallyMasterEntry {
-    QString name;    // exactly as Tally's NAME holds it
-    QString guid;    // trimmed; empty when there is none
-    QString alterId; // trimmed; empty when there is none
-    ReplySlice xml;  // the whole element exactly as the reply has it (UTF-8)
+    struct Block : QSharedData {
+        QString fields;
+        QByteArray text;
+    };
+    QStringView field(qsizetype offset, quint32 size) const
+    {
+        return m_block ? QStringView(m_block->fields).sliced(m_fieldsBegin + offset, size) : QStringView();
+    }
+
+    QExplicitlySharedDataPointer<Block> m_block;
+    qsizetype m_xmlBegin = 0;
+    qsizetype m_xmlSize = 0;
+    qsizetype m_fieldsBegin = 0; // the name, the GUID and the alter ID follow one another from here
+    quint32 m_nameSize = 0;
+    quint32 m_guidSize = 0;
+    quint32 m_alterIdSize = 0;
 };
 Q_DECLARE_TYPEINFO(TallyMasterEntry, Q_RELOCATABLE_TYPE); // grows in place: exports hold 100,000s
 

@@ -254,6 +254,18 @@ QStringList TallyClient::readVoucherTypeNames(QByteArrayView text)
     return names;
 }
 
+TallyMasterEntry::TallyMasterEntry(const QString &name, const QString &guid, const QString &alterId,
+                                   QByteArray xml)
+    : m_block(new Block)
+    , m_xmlSize(xml.size())
+    , m_nameSize(static_cast<quint32>(name.size()))
+    , m_guidSize(static_cast<quint32>(guid.size()))
+    , m_alterIdSize(static_cast<quint32>(alterId.size()))
+{
+    m_block->fields = name + guid + alterId;
+    m_block->text = std::move(xml);
+}
+
 QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKind kind)
 {
     using tallyreply::XmlReader;
@@ -263,27 +275,33 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKin
     const QByteArrayView element =
         kind == TallyMasterKind::ledger ? QByteArrayView("LEDGER") : QByteArrayView("STOCKITEM");
     static constexpr QByteArrayView fieldNames[3] = {"NAME", "GUID", "ALTERID"};
-    // Masters in the order they open, made where they are kept. Each field goes to the masters open and
-    // still without it when its element starts; those wait in opening order, so each is settled once,
-    // whatever the nesting.
+    // Masters in the order they open, each made where it is kept and filled in when it closes. Each field
+    // goes to the masters open and still without it when its element starts; those wait in opening
+    // order, so each is settled once, whatever the nesting, and only ever while they are open.
     QList<TallyMasterEntry> masters;
+    const QExplicitlySharedDataPointer<TallyMasterEntry::Block> block(new TallyMasterEntry::Block);
+    block->text = text;
+    QString &fields = block->fields;
     struct Open {
         qsizetype master;
         qsizetype begin;
+        QString values[3]; // the name, the GUID and the alter ID, as they are settled
     };
     std::vector<Open> open;
     WaitingForValue waiting[3];
     tallyreply::TextCapture capture[3];
     std::size_t captureFor[3] = {0, 0, 0};
-    const auto fieldOf = [&masters](std::size_t master, int field) -> QString & {
-        TallyMasterEntry &entry = masters[static_cast<qsizetype>(master)];
-        return field == 0 ? entry.name : field == 1 ? entry.guid : entry.alterId;
+    const auto valueOf = [&open](std::size_t master, int field) -> QString & {
+        const auto at = std::lower_bound(open.begin(), open.end(), static_cast<qsizetype>(master),
+                                         [](const Open &o, qsizetype m) { return o.master < m; });
+        Q_ASSERT(at != open.end() && at->master == static_cast<qsizetype>(master));
+        return at->values[field];
     };
     readReply(text, [&](const XmlReader &reader, XmlReader::Token token) {
         if (token == XmlReader::startElement) {
             if (reader.name() == element) {
                 const auto next = static_cast<std::size_t>(masters.size());
-                open.push_back(Open{masters.size(), reader.markupBegin()});
+                open.push_back(Open{masters.size(), reader.markupBegin(), {}});
                 for (WaitingForValue &list : waiting)
                     list.opened(next);
                 masters.emplace_back();
@@ -304,25 +322,40 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKin
             if (field > 0)
                 value = std::move(value).trimmed();
             waiting[field].settle(captureFor[field],
-                                  [&](std::size_t master) { fieldOf(master, field) = value; });
+                                  [&](std::size_t master) { valueOf(master, field) = value; });
         }
         if (token == XmlReader::endElement && reader.name() == element) {
-            const Open closing = open.back();
-            open.pop_back();
-            masters[closing.master].xml = ReplySlice(text, closing.begin, reader.markupEnd() - closing.begin);
+            Open &closing = open.back();
+            TallyMasterEntry &master = masters[closing.master];
+            master.m_xmlBegin = closing.begin;
+            master.m_xmlSize = reader.markupEnd() - closing.begin;
+            // A master without a name is no master: it stays without a block, and goes below.
+            if (!QStringView(closing.values[0]).trimmed().isEmpty()) {
+                for (const QString &value : closing.values) {
+                    if (value.size() > std::numeric_limits<quint32>::max())
+                        throw unreadable();
+                }
+                master.m_block = block;
+                master.m_fieldsBegin = fields.size();
+                master.m_nameSize = static_cast<quint32>(closing.values[0].size());
+                master.m_guidSize = static_cast<quint32>(closing.values[1].size());
+                master.m_alterIdSize = static_cast<quint32>(closing.values[2].size());
+                for (const QString &value : closing.values)
+                    fields.append(value);
+            }
             for (WaitingForValue &list : waiting)
                 list.closed(static_cast<std::size_t>(closing.master));
+            open.pop_back();
         }
     });
 
-    // A master without a name is no master. Each is written back exactly as it came: only masters nested
-    // in masters can make that more than the reply itself; past twice as much the reply is not one Tally
-    // writes, and is refused.
-    masters.removeIf(
-        [](const TallyMasterEntry &master) { return QStringView(master.name).trimmed().isEmpty(); });
+    // Each master is written back exactly as it came: only masters nested in masters can make that more
+    // than the reply itself; past twice as much the reply is not one Tally writes, and is refused.
+    masters.removeIf([](const TallyMasterEntry &master) { return !master.m_block; });
+    fields.squeeze();
     qsizetype written = 0;
     for (const TallyMasterEntry &master : std::as_const(masters))
-        written += master.xml.size();
+        written += master.m_xmlSize;
     if (written > 2 * text.size())
         throw unreadable();
     // Masters that are a small part of their reply (the rest other kinds of master) keep a copy of their
@@ -330,14 +363,12 @@ QList<TallyMasterEntry> TallyClient::readMasters(QByteArray text, TallyMasterKin
     if (written < text.size() / 2) {
         QByteArray own;
         own.reserve(written);
-        for (const TallyMasterEntry &master : std::as_const(masters))
-            own.append(master.xml.view());
-        qsizetype at = 0;
         for (TallyMasterEntry &master : masters) {
-            const qsizetype size = master.xml.size();
-            master.xml = ReplySlice(own, at, size);
-            at += size;
+            const qsizetype at = own.size();
+            own.append(master.xml());
+            master.m_xmlBegin = at;
         }
+        block->text = std::move(own);
     }
     return masters;
 }

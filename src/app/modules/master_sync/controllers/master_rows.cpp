@@ -6,6 +6,16 @@
 
 #include <limits>
 
+namespace {
+
+// The name as a key to look up with, without a copy: never to be kept.
+QString lookUp(QStringView name)
+{
+    return QString::fromRawData(name.data(), name.size());
+}
+
+} // namespace
+
 namespace mastercompare {
 
 quint32 NameIndex::hashOf(QStringView name)
@@ -58,7 +68,7 @@ const NameIndex::Slot *NameIndex::find(QStringView name, quint32 hash) const
 
 NameIndex indexNames(const QList<TallyMasterEntry> &tally)
 {
-    return NameIndex::of(tally, [](const TallyMasterEntry &entry) -> const QString & { return entry.name; });
+    return NameIndex::of(tally, [](const TallyMasterEntry &entry) { return entry.name(); });
 }
 
 QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEntry> &tally,
@@ -87,11 +97,11 @@ QList<qsizetype> linkByName(QList<ZelvoMaster> &zelvo, const QList<TallyMasterEn
         if (position < 0 || carriers[static_cast<std::size_t>(position)] != 1)
             continue;
         const TallyMasterEntry &entry = tally.at(position);
-        if (entry.guid.isEmpty())
+        if (entry.guid().isEmpty())
             continue;
         ZelvoMaster &master = zelvo[i];
-        master.tallyGuid = entry.guid;
-        master.tallyAlterId = entry.alterId;
+        master.tallyGuid = entry.guid().toString();
+        master.tallyAlterId = entry.alterId().toString();
         linked.append(i);
     }
     return linked;
@@ -112,13 +122,13 @@ QList<MasterRow> compare(const QList<ZelvoMaster> &zelvo, QList<TallyMasterEntry
     rows.reserve(tally.size());
     for (TallyMasterEntry &entry : tally) {
         MasterRow row;
-        const qsizetype found = entry.guid.isEmpty() ? -1 : byGuid.last(entry.guid);
+        const qsizetype found = entry.guid().isEmpty() ? -1 : byGuid.last(entry.guid());
         const ZelvoMaster *master = found < 0 ? nullptr : &zelvo.at(found);
         row.inZelvo = master != nullptr;
         row.upToDate =
             master && QStringView(master->tallyAlterId ? *master->tallyAlterId : QString()).trimmed() ==
-                          QStringView(entry.alterId).trimmed();
-        row.entry = std::move(entry); // the strings move with their data: views of them stay good
+                          entry.alterId().trimmed();
+        row.entry = std::move(entry); // the entries share their strings: views of them stay good
         rows.append(std::move(row));
     }
     return rows;
@@ -140,28 +150,28 @@ MasterRows::Table MasterRows::prepare(QList<MasterRow> rows, std::optional<maste
         Q_ASSERT(names->size() == all.size());
         table.names = std::move(*names);
     } else {
-        table.names = mastercompare::NameIndex::of(
-            all, [](const MasterRow &row) -> const QString & { return row.entry.name; });
+        table.names =
+            mastercompare::NameIndex::of(all, [](const MasterRow &row) { return row.entry.name(); });
     }
     // One lower-casing of all names together: one allocation, not one per name. A letter whose lower
     // case is longer (İ) leaves the ends unknown, so then each name is lower-cased alone.
     table.loweredEnd.reserve(static_cast<std::size_t>(all.size()));
     qsizetype length = 0;
     for (const MasterRow &row : all) {
-        length += row.entry.name.size();
+        length += row.entry.name().size();
         table.loweredEnd.push_back(length);
         table.pendingCount += row.pending() ? 1 : 0;
     }
     QString joined;
     joined.reserve(length);
     for (const MasterRow &row : all)
-        joined.append(row.entry.name);
+        joined.append(row.entry.name());
     table.lowered = std::move(joined).toLower();
     if (table.lowered.size() != length) {
         table.lowered.clear();
         table.loweredEnd.clear();
         for (const MasterRow &row : all) {
-            table.lowered.append(row.entry.name.toLower());
+            table.lowered.append(row.entry.name().toString().toLower());
             table.loweredEnd.push_back(table.lowered.size());
         }
     }
@@ -238,7 +248,7 @@ bool MasterRows::allSelected() const
     if (m_shown.empty())
         return false;
     for (const qsizetype i : m_shown) {
-        if (!m_selected.contains(m_table.rows.at(i).entry.name))
+        if (!m_selected.contains(lookUp(m_table.rows.at(i).entry.name())))
             return false;
     }
     return true;
@@ -262,10 +272,11 @@ void MasterRows::toggleAll()
         m_order.clear();
     } else {
         for (const qsizetype i : m_shown) {
-            const QString &name = m_table.rows.at(i).entry.name;
-            if (!m_selected.contains(name)) {
-                m_selected.insert(name);
-                m_order.append(name);
+            const QStringView name = m_table.rows.at(i).entry.name();
+            if (!m_selected.contains(lookUp(name))) {
+                const QString owned = name.toString();
+                m_selected.insert(owned);
+                m_order.append(owned);
             }
         }
     }
@@ -334,10 +345,11 @@ QVariant MasterRows::data(const QModelIndex &index, int role) const
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= m_shown.size())
         return {};
     const MasterRow &row = shownAt(index.row());
-    const QString &name = row.entry.name;
+    // Only looked up with: what is handed out is a copy, since the table may go before the caller does.
+    const QString name = lookUp(row.entry.name());
     switch (role) {
     case NameRole:
-        return name;
+        return row.entry.name().toString();
     case StatusRole:
         // "upToDate", "changed" (held, with another alter ID) or "new".
         return row.upToDate  ? QStringLiteral("upToDate")

@@ -175,7 +175,7 @@ void MasterSyncController::toggle(const QString &name)
 void MasterSyncController::toggleAt(int row)
 {
     if (row >= 0 && row < m_rows.shownCount())
-        toggle(m_rows.shownAt(row).entry.name);
+        toggle(m_rows.shownAt(row).entry.name().toString());
 }
 
 void MasterSyncController::toggleAll()
@@ -200,9 +200,15 @@ QCoro::Task<> MasterSyncController::sendSelected()
     }
     // What this run sends; ticks changed meanwhile count for the next one.
     const QList<QString> names = m_rows.selectedNames();
-    QHash<QString, ReplySlice> xmlOf;
-    for (const MasterRow &row : m_rows.rows())
-        xmlOf.insert(row.entry.name, row.entry.xml); // the later of two with one name wins
+    QHash<QString, TallyMasterEntry> xmlOf;
+    for (const QString &name : names)
+        xmlOf.insert(name, {});
+    for (const MasterRow &row : m_rows.rows()) {
+        const QStringView name = row.entry.name();
+        const auto held = xmlOf.find(QString::fromRawData(name.data(), name.size())); // looked up, not kept
+        if (held != xmlOf.end())
+            *held = row.entry; // the later of two with one name wins
+    }
     m_rows.clearResults();
     m_isSending = true;
     Q_EMIT isSendingChanged();
@@ -214,12 +220,12 @@ QCoro::Task<> MasterSyncController::sendSelected()
         Q_EMIT progressChanged();
         const QString &name = names.at(i);
         const auto xml = xmlOf.constFind(name);
-        if (xml == xmlOf.cend())
+        if (xml == xmlOf.cend() || xml->xml().isEmpty())
             continue;
         m_rows.setState(name, SyncState::running);
         std::optional<QString> failure;
         try {
-            const QString text = QString::fromUtf8(xml->view());
+            const QString text = QString::fromUtf8(xml->xml());
             auto uploading =
                 scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
                                                           : m_tally.sendItem(m_businessKey, text));
