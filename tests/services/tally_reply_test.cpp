@@ -117,6 +117,7 @@ private Q_SLOTS:
         QTest::newRow("hex 1F and 0") << QByteArray("&#x1F;x&#x0;y&#x1f;") << QByteArray("xy");
         QTest::newRow("allowed stay")
             << QByteArray("&#9;&#10;&#13;&#32;&#65;") << QByteArray("&#9;&#10;&#13;&#32;&#65;");
+        QTest::newRow("two digits") << QByteArray("a&#31;&#09;&#11;&#00;b") << QByteArray("a&#09;b");
         QTest::newRow("capital X stays") << QByteArray("&#X4;") << QByteArray("&#X4;");
         QTest::newRow("too large to read stays")
             << QByteArray("&#99999999999999999999;") << QByteArray("&#99999999999999999999;");
@@ -153,6 +154,24 @@ private Q_SLOTS:
             QByteArray stepwise = tallyreply::decode(mixed);
             tallyreply::sanitizeInPlace(stepwise);
             QCOMPARE(tallyreply::decodeAndSanitize(mixed), stepwise);
+
+            // Long replies of Tally's own pieces: after many references have gone, what lies between
+            // them moves far down the text, a block at a time.
+            static const QByteArray pieces[] = {"&#4;",
+                                                "&#4; ",
+                                                "&#13;&#10;",
+                                                "&#31;",
+                                                "&#09;",
+                                                "&amp;",
+                                                "\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE",
+                                                "\xE2\x82\xB9",
+                                                "<NAME>",
+                                                QByteArray(70, 'n')};
+            QByteArray reply;
+            for (int piece = random.bounded(200); piece > 0; --piece)
+                reply += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+            reply += QByteArray(random.bounded(70), 't');
+            QCOMPARE(tallyreply::decodeAndSanitize(reply), referenceSanitize(reply));
 
             QByteArray utf16("\xFF\xFE", 2);
             const QByteArray ascii = randomText(random, "abcdefgh<>/&#1");

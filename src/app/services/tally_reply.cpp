@@ -10,6 +10,11 @@
 #define CORVANE_SSE2 1
 #include <emmintrin.h>
 #endif
+// AVX2 is not: g++ and clang build a function for it alone, taken only where the processor has it.
+#if defined(CORVANE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#define CORVANE_AVX2_CHOSEN 1
+#include <immintrin.h>
+#endif
 
 namespace tallyreply {
 
@@ -17,6 +22,30 @@ namespace {
 
 // The first place at or after p where the two bytes a, b stand side by side, or end. Comparing two
 // bytes at once skips the "&amp;" and the "</" a reply is full of, which a search for one byte stops at.
+#if defined(CORVANE_AVX2_CHOSEN)
+// Sixty-four bytes a step while the pair is not among them; stops at the block it is in.
+__attribute__((target("avx2"))) const char *skipToPairAvx2(const char *p, const char *end, char a, char b)
+{
+    const __m256i first = _mm256_set1_epi8(a);
+    const __m256i second = _mm256_set1_epi8(b);
+    const auto pairsAt = [&first, &second ](const char *at) __attribute__((target("avx2")))
+    {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1));
+        return _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second));
+    };
+    while (end - p >= 65) {
+        const __m256i any = _mm256_or_si256(pairsAt(p), pairsAt(p + 32));
+        if (!_mm256_testz_si256(any, any))
+            break;
+        p += 64;
+    }
+    return p;
+}
+
+const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+
 const char *findPair(const char *p, const char *end, char a, char b)
 {
 #if defined(CORVANE_SSE2)
@@ -28,6 +57,10 @@ const char *findPair(const char *p, const char *end, char a, char b)
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
         return _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
     };
+#if defined(CORVANE_AVX2_CHOSEN)
+    if (avx2)
+        p = skipToPairAvx2(p, end, a, b);
+#endif
     while (end - p >= 65) {
         const __m128i any = _mm_or_si128(_mm_or_si128(pairsAt(p), pairsAt(p + 16)),
                                          _mm_or_si128(pairsAt(p + 32), pairsAt(p + 48)));
@@ -231,13 +264,24 @@ QByteArray fromUtf16le(QByteArray bytes)
 
 // Length of a forbidden reference at p ("&#...;"), or 0 when there is none there. Values too large for
 // 32 bits are no control character, and stay.
+bool allowedInXml(std::uint32_t value)
+{
+    return value >= 32 || value == 9 || value == 10 || value == 13;
+}
+
 qsizetype forbiddenReference(const char *p, const char *end)
 {
+    // The forms Tally writes, one or two decimal digits ("&#4;", "&#13;"), without the general reading.
+    if (end - p >= 5 && p[0] == '&' && p[1] == '#') {
+        const auto first = static_cast<unsigned>(static_cast<unsigned char>(p[2]) - '0');
+        const auto second = static_cast<unsigned>(static_cast<unsigned char>(p[3]) - '0');
+        if (first < 10 && p[3] == ';')
+            return allowedInXml(first) ? 0 : 4;
+        if (first < 10 && second < 10 && p[4] == ';')
+            return allowedInXml(first * 10 + second) ? 0 : 5;
+    }
     const std::optional<CharReference> reference = readCharReference(p, end);
-    if (!reference || !reference->value)
-        return 0;
-    const std::uint32_t value = *reference->value;
-    if (value >= 32 || value == 9 || value == 10 || value == 13)
+    if (!reference || !reference->value || allowedInXml(*reference->value))
         return 0;
     return reference->length;
 }
@@ -360,8 +404,21 @@ QByteArray sanitizeUtf8(QByteArray bytes)
     const char *p = data + start;
     bool moving = start > 0; // whether write lags behind p
     const auto keep = [&](const char *from, qsizetype length) {
-        if (moving)
+        if (moving) {
+#if defined(CORVANE_SSE2)
+            // A short piece well behind what is read goes as one block of 64: the bytes past it that the
+            // block overwrites have been read already. Cheaper than a call for the few bytes between two
+            // references.
+            if (length <= 64 && from - write >= 64 && end - from >= 64) {
+                for (int i = 0; i < 64; i += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write + i),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+                write += length;
+                return;
+            }
+#endif
             std::memmove(write, from, static_cast<std::size_t>(length));
+        }
         write += length;
     };
 
