@@ -172,6 +172,9 @@ private Q_SLOTS:
                 reply += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
             reply += QByteArray(random.bounded(70), 't');
             QCOMPARE(tallyreply::decodeAndSanitize(reply), referenceSanitize(reply));
+            QByteArray inPlace = reply;
+            tallyreply::sanitizeInPlace(inPlace);
+            QCOMPARE(inPlace, referenceSanitize(reply));
 
             QByteArray utf16("\xFF\xFE", 2);
             const QByteArray ascii = randomText(random, "abcdefgh<>/&#1");

@@ -342,6 +342,26 @@ char *putUtf8(char32_t u, char *w)
     return w;
 }
 
+namespace {
+
+// Moves a kept piece down to where the text now ends. A short piece well behind what is read goes as one
+// block of 64: the bytes past it that the block overwrites have been read already. Cheaper than a call
+// for the few bytes between two references.
+void moveDown(char *write, const char *from, qsizetype length, const char *end)
+{
+#if defined(CORVANE_SSE2)
+    if (length <= 64 && from - write >= 64 && end - from >= 64) {
+        for (int i = 0; i < 64; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(write + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        return;
+    }
+#endif
+    std::memmove(write, from, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
 QByteArray decode(QByteArray bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -381,7 +401,7 @@ void sanitizeInPlace(QByteArray &text)
         const char *next = findPair(read, end, '&', '#');
         while (next < end && (drop = forbiddenReference(next, end)) == 0)
             next = findPair(next + 2, end, '&', '#');
-        std::memmove(write, read, next - read);
+        moveDown(write, read, next - read, end);
         write += next - read;
         read = next < end ? next + drop : end;
     }
@@ -404,21 +424,8 @@ QByteArray sanitizeUtf8(QByteArray bytes)
     const char *p = data + start;
     bool moving = start > 0; // whether write lags behind p
     const auto keep = [&](const char *from, qsizetype length) {
-        if (moving) {
-#if defined(CORVANE_SSE2)
-            // A short piece well behind what is read goes as one block of 64: the bytes past it that the
-            // block overwrites have been read already. Cheaper than a call for the few bytes between two
-            // references.
-            if (length <= 64 && from - write >= 64 && end - from >= 64) {
-                for (int i = 0; i < 64; i += 16)
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(write + i),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
-                write += length;
-                return;
-            }
-#endif
-            std::memmove(write, from, static_cast<std::size_t>(length));
-        }
+        if (moving)
+            moveDown(write, from, length, end);
         write += length;
     };
 
