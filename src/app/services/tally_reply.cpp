@@ -20,8 +20,6 @@ namespace tallyreply {
 
 namespace {
 
-// The first place at or after p where the two bytes a, b stand side by side, or end. Comparing two
-// bytes at once skips the "&amp;" and the "</" a reply is full of, which a search for one byte stops at.
 #if defined(CORVANE_AVX2_CHOSEN)
 // Sixty-four bytes a step while the pair is not among them; stops at the block it is in.
 __attribute__((target("avx2"))) const char *skipToPairAvx2(const char *p, const char *end, char a, char b)
@@ -43,9 +41,12 @@ __attribute__((target("avx2"))) const char *skipToPairAvx2(const char *p, const 
     return p;
 }
 
+// Read once at start-up, after the runtime's own start-up code has looked at the processor.
 const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// The first place at or after p where the two bytes a, b stand side by side, or end. Comparing two
+// bytes at once skips the "&amp;" and the "</" a reply is full of, which a search for one byte stops at.
 const char *findPair(const char *p, const char *end, char a, char b)
 {
 #if defined(CORVANE_SSE2)
@@ -262,13 +263,14 @@ QByteArray fromUtf16le(QByteArray bytes)
     return bytes;
 }
 
-// Length of a forbidden reference at p ("&#...;"), or 0 when there is none there. Values too large for
-// 32 bits are no control character, and stay.
+// Whether XML 1.0 allows the character: of those below a space, only tab, line feed and carriage return.
 bool allowedInXml(std::uint32_t value)
 {
     return value >= 32 || value == 9 || value == 10 || value == 13;
 }
 
+// Length of a forbidden reference at p ("&#...;"), or 0 when there is none there. Values too large for
+// 32 bits are no control character, and stay.
 qsizetype forbiddenReference(const char *p, const char *end)
 {
     // The forms Tally writes, one or two decimal digits ("&#4;", "&#13;"), without the general reading.
