@@ -6,16 +6,6 @@
 
 #include <limits>
 
-namespace {
-
-// The name as a key to look up with, without a copy: never to be kept.
-QString lookUp(QStringView name)
-{
-    return QString::fromRawData(name.data(), name.size());
-}
-
-} // namespace
-
 namespace mastercompare {
 
 quint32 NameIndex::hashOf(QStringView name)
@@ -248,7 +238,7 @@ bool MasterRows::allSelected() const
     if (m_shown.empty())
         return false;
     for (const qsizetype i : m_shown) {
-        if (!m_selected.contains(lookUp(m_table.rows.at(i).entry.name())))
+        if (!m_selected.contains(mastercompare::lookUp(m_table.rows.at(i).entry.name())))
             return false;
     }
     return true;
@@ -273,7 +263,7 @@ void MasterRows::toggleAll()
     } else {
         for (const qsizetype i : m_shown) {
             const QStringView name = m_table.rows.at(i).entry.name();
-            if (!m_selected.contains(lookUp(name))) {
+            if (!m_selected.contains(mastercompare::lookUp(name))) {
                 const QString owned = name.toString();
                 m_selected.insert(owned);
                 m_order.append(owned);
@@ -346,7 +336,7 @@ QVariant MasterRows::data(const QModelIndex &index, int role) const
         return {};
     const MasterRow &row = shownAt(index.row());
     // Only looked up with: what is handed out is a copy, since the table may go before the caller does.
-    const QString name = lookUp(row.entry.name());
+    const QString name = mastercompare::lookUp(row.entry.name());
     switch (role) {
     case NameRole:
         return row.entry.name().toString();

@@ -31,6 +31,12 @@ struct MasterRow {
 
 namespace mastercompare {
 
+// A name as a key to look names up with, without a copy: never to be kept.
+inline QString lookUp(QStringView name)
+{
+    return QString::fromRawData(name.data(), name.size());
+}
+
 // Where each name stands in a list: its last position, and from each position the one before it with
 // the same name. One hash of the names, shared by the linking and the table. The names are viewed, not
 // copied: their strings must outlive the index (moving the list or its strings keeps them).

@@ -204,8 +204,7 @@ QCoro::Task<> MasterSyncController::sendSelected()
     for (const QString &name : names)
         xmlOf.insert(name, {});
     for (const MasterRow &row : m_rows.rows()) {
-        const QStringView name = row.entry.name();
-        const auto held = xmlOf.find(QString::fromRawData(name.data(), name.size())); // looked up, not kept
+        const auto held = xmlOf.find(mastercompare::lookUp(row.entry.name()));
         if (held != xmlOf.end())
             *held = row.entry; // the later of two with one name wins
     }
