@@ -231,6 +231,10 @@ int BackOfficeStandIn::start(int port)
         }
         if (fault.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+        if (fault.hangUp) {
+            m_server.hangUp(request);
+            return;
+        }
         if (!fault.setCookie.empty())
             response.set_header("Set-Cookie", fault.setCookie);
         if (fault.status != 0) {

@@ -81,6 +81,9 @@ public:
         // no status of its own, the real answer goes out through the broken transport. A stored write
         // whose reply is lost.
         bool storeFirst = false;
+        // Hang up without a byte of answer (after storing, with storeFirst): the network layer's cue to
+        // send the request again.
+        bool hangUp = false;
     };
     // One request as it arrived.
     struct Received {

@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <chrono>
 
 namespace sandbox {
@@ -38,6 +43,25 @@ void LoopbackServer::stop()
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void LoopbackServer::hangUp(const httplib::Request &request) const
+{
+    // The accepted socket is the one from the request's port to ours.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const int highest = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536));
+    for (int fd = 0; fd < highest; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0 || local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) == m_port && ntohs(peer.sin_port) == request.remote_port) {
+            shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
 }
 
 } // namespace sandbox

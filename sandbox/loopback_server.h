@@ -5,6 +5,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace sandbox {
@@ -23,6 +24,9 @@ public:
     // Idempotent; waits for requests in progress.
     void stop();
     int port() const { return m_port; }
+    // Ends the connection a request came on without a byte of answer (the handler's reply then goes
+    // nowhere): a reply lost after the server carried the request out. The library has no way of its own.
+    void hangUp(const httplib::Request &request) const;
 
 private:
     std::unique_ptr<httplib::Server> m_server;

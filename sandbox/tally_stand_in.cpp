@@ -568,6 +568,10 @@ int TallyStandIn::start(int port)
         if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany &&
             !refusedPeriod)
             body = answer(request.body, &wide);
+        if (faults.hangUpAfterImport && request.body.find("<TALLYREQUEST>Import") != std::string::npos) {
+            m_server.hangUp(request);
+            return;
+        }
         if (faults.unrecognisedImportReply && request.body.find("<TALLYREQUEST>Import") != std::string::npos)
             body = "<ENVELOPE><BODY><DATA><NOTE>Busy</NOTE></DATA></BODY></ENVELOPE>";
         if (wide)

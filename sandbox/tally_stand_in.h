@@ -43,6 +43,8 @@ public:
         // length to its end, so a truly endless one would keep the client's HTTP thread busy for good.
         long long endlessBytes = 256LL * 1024 * 1024;
         long long announcedBytes = 0;
+        // Imports carried out, then the connection ended without a byte of answer.
+        bool hangUpAfterImport = false;
     };
 
     explicit TallyStandIn(TallyCompany company = TallyCompany::demo());

@@ -642,13 +642,22 @@ private Q_SLOTS:
                 << QString::fromLatin1(path) << 1 << cut;
             QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, no answer"_qs))
                 << QString::fromLatin1(path) << 2 << silent;
+            // The connection closed before a byte of answer: the network layer's cue to send it again.
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": stored, hung up"_qs))
+                << QString::fromLatin1(path) << 5 << silent;
+            // Stored, and answered by something that is not the back office's answer to a write.
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": an HTML page"_qs))
+                << QString::fromLatin1(path) << 6 << unexpected;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": empty"_qs))
+                << QString::fromLatin1(path) << 7 << unexpected;
+            QTest::newRow(qPrintable(QString::fromLatin1(path) + u": {}"_qs))
+                << QString::fromLatin1(path) << 8 << unexpected;
         }
         QTest::newRow("importVouchers: a refusal nested too deep") << u"importVouchers"_qs << 3 << unexpected;
         QTest::newRow("importVouchers: a refusal cut with a matching length")
             << u"importVouchers"_qs << 4 << unexpected;
         QTest::newRow("storeLedgers: a refusal nested too deep") << u"storeLedgers"_qs << 3 << unexpected;
-        QTest::newRow("storeGuid: a refusal cut with a matching length")
-            << u"storeGuid"_qs << 4 << u"The server sent an unexpected reply (HTTP 200)."_qs;
+        QTest::newRow("storeGuid: a refusal cut with a matching length") << u"storeGuid"_qs << 4 << unexpected;
     }
     void aWriteWhoseReplyIsLostMaySayItSaved()
     {
@@ -658,10 +667,19 @@ private Q_SLOTS:
         TallyService service(settings(), *m_storage);
         service.setTimeout(std::chrono::milliseconds(500));
         BackOfficeStandIn::Fault broken;
-        if (fault <= 2) {
+        const bool stored = fault <= 2 || fault >= 5;
+        if (fault <= 2 || fault == 5) {
             broken.storeFirst = true;
             broken.cutShort = fault == 1;
             broken.delayMs = fault == 2 ? 1500 : 0;
+            broken.hangUp = fault == 5;
+        } else if (fault >= 6) {
+            broken = BackOfficeStandIn::Fault{200,
+                                              fault == 6 ? "<html><body>Please sign in to the Wi-Fi</body></html>"
+                                              : fault == 7 ? ""
+                                                           : "{}",
+                                              fault == 6 ? "text/html" : "application/json"};
+            broken.storeFirst = true;
         } else {
             const std::string refusal = R"({"status":false,"message":"Not saved."})";
             broken = BackOfficeStandIn::Fault{200, fault == 3 ? std::string(300, '[') + refusal +
@@ -688,7 +706,9 @@ private Q_SLOTS:
             }
             QCOMPARE(failure, std::optional<QString>(first + u' ' + TallyService::maySavedMessage));
         }
-        if (path == u"importVouchers" && fault <= 2) // the back office did store it
+        // The back office stored each round's once: nothing was sent a second time.
+        QCOMPARE(m_office->count(path.toStdString()), 2);
+        if (path == u"importVouchers" && stored)
             QCOMPARE(m_office->data().company("BK-DEMO-1")->importedFromTally.size(), std::size_t(2));
 
         // A request that never reached the back office says only that.

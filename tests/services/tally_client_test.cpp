@@ -149,6 +149,10 @@ private Q_SLOTS:
             << 3 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
         QTest::newRow("an endless reply")
             << 4 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+        // The connection ends before a byte of answer: the network layer's cue to send it again.
+        QTest::newRow("import carried out, then hung up")
+            << 5
+            << u"Tally's reply was cut short. It may have imported the vouchers: check Tally before sending again."_qs;
     }
     void brokenTransportsNeverPassForAWholeReply()
     {
@@ -158,20 +162,27 @@ private Q_SLOTS:
         faults.closeAfterShare = fault <= 2 ? 0.55 : 1.0;
         faults.announcedBytes = fault == 3 ? 3LL * 1024 * 1024 * 1024 : 0;
         faults.endless = fault == 4;
+        faults.hangUpAfterImport = fault == 5;
         m_tally->setFaults(faults);
         TallyClient client(m_port);
         client.setMaxReplyBytes(8 * 1024 * 1024);
         const QDate from(2024, 1, 1), to(2024, 12, 31);
+        const int requestsBefore = m_tally->requestCount();
+        const std::size_t vouchersBefore = m_tally->company().vouchers.size();
         for (int round = 0; round < 2; ++round) {
             std::optional<TallyException> error;
-            if (fault == 2)
+            if (fault == 2 || fault == 5)
                 error = failureOf<TallyException>(client.import(voucherImport(u"Sales-41"_qs)));
             else
                 error = failureOf<TallyException>(client.exportVoucherRegister(from, to, u"Sales"_qs));
             QVERIFY(error);
             QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
             QVERIFY(!error->offline());
-            QCOMPARE(error->unanswered(), fault == 2);
+            QCOMPARE(error->unanswered(), fault == 2 || fault == 5);
+            if (fault == 5) { // sent once a round, and imported once
+                QCOMPARE(m_tally->requestCount(), requestsBefore + round + 1);
+                QCOMPARE(m_tally->company().vouchers.size(), vouchersBefore + std::size_t(round) + 1);
+            }
         }
         // Whole, the same export passes.
         m_tally->setFaults({});

@@ -8,6 +8,7 @@
 #include "app/utils/worker.h"
 #include "local_storage_service.h"
 #include "reply_reader.h"
+#include "send_once.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -170,16 +171,20 @@ ApiService::ApiService(AppSettings settings, LocalStorageService &storage, QObje
     , m_settings(std::move(settings))
     , m_storage(storage)
     , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_writeNetwork(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setCookieJar(new NoCookies(m_network.get()));
+    m_writeNetwork->setCookieJar(new NoCookies(m_writeNetwork.get()));
 }
 
 ApiService::~ApiService()
 {
     // Calls still waiting complete now (as "no reply"), so nothing waits forever on a reply that is gone.
-    const QList<QNetworkReply *> inFlight = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : inFlight)
-        reply->abort();
+    for (QNetworkAccessManager *manager : {m_network.get(), m_writeNetwork.get()}) {
+        const QList<QNetworkReply *> inFlight = manager->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : inFlight)
+            reply->abort();
+    }
 }
 
 QString ApiService::token() const
@@ -207,13 +212,13 @@ QByteArray ApiService::formBody(const FormFields &fields)
 
 QCoro::Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
 {
-    auto awaited = sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields));
+    auto awaited = sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields), Effect::reads);
     co_return co_await awaited;
 }
 
-QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields)
+QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields, Effect effect)
 {
-    auto awaited = sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields));
+    auto awaited = sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields), effect);
     co_return co_await awaited;
 }
 
@@ -228,7 +233,7 @@ std::optional<ApiResponse> ApiService::signedOut(const QString &path) const
     return refused;
 }
 
-QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields)
+QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields, Effect effect)
 {
     if (std::optional<ApiResponse> refused = signedOut(path))
         co_return *refused;
@@ -237,18 +242,18 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
     QByteArray contentType = QByteArrayLiteral("application/json; charset=UTF-8");
     // A refused sign-in is an answer to the sign-in, not the end of a session (someone may be signed in).
     const bool signingIn = path == QLatin1String("login");
-    auto sending = send(url, std::move(contentType), std::move(body), true, nullptr, signingIn);
+    auto sending = send(url, std::move(contentType), std::move(body), true, effect, nullptr, signingIn);
     co_return co_await sending;
 }
 
-QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields)
+QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields, Effect effect)
 {
     if (std::optional<ApiResponse> refused = signedOut(path))
         co_return *refused;
     const QUrl url(m_settings.erpBaseUrl.toString() + path);
     QByteArray body = formBody(fields);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    auto awaited = send(url, std::move(contentType), std::move(body), false);
+    auto awaited = send(url, std::move(contentType), std::move(body), false, effect);
     co_return co_await awaited;
 }
 
@@ -264,16 +269,16 @@ QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fi
     auto device = std::make_shared<FormBodyDevice>(std::move(body), size);
     device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
-    auto awaited = send(url, std::move(contentType), {}, false, std::move(device));
+    auto awaited = send(url, std::move(contentType), {}, false, Effect::writes, std::move(device));
     co_return co_await awaited;
 }
 
 QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,
-                                          std::shared_ptr<QIODevice> upload, bool signingIn)
+                                          Effect effect, std::shared_ptr<QIODevice> upload, bool signingIn)
 {
     QPointer<ApiService> guard(this);
     auto exchanging =
-        exchange(std::move(url), std::move(contentType), std::move(body), json, std::move(upload));
+        exchange(std::move(url), std::move(contentType), std::move(body), json, effect, std::move(upload));
     Reply reply = co_await exchanging;
     const bool requestSent = reply.requestSent;
     if (!guard)
@@ -296,7 +301,7 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
 }
 
 QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
-                                                    bool json, std::shared_ptr<QIODevice> upload)
+                                                    bool json, Effect effect, std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
     const QString problem = AppSettings::baseUrlProblem(url);
@@ -314,11 +319,21 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // A redirect could carry the token somewhere else; the back office has no reason to send one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A write's body goes out once; its connection is its own, closed after the reply.
+    std::shared_ptr<SendOnceDevice> once;
+    if (effect == Effect::writes) {
+        once = upload ? std::make_shared<SendOnceDevice>(std::move(upload))
+                      : std::make_shared<SendOnceDevice>(std::move(body));
+        upload = once;
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
     if (upload)
         request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+    QNetworkAccessManager &network = effect == Effect::writes ? *m_writeNetwork : *m_network;
     // An upload device is read as the request goes out; it outlives the reply (released first).
-    const LaterPtr<QNetworkReply> reply(upload ? m_network->post(request, upload.get())
-                                               : m_network->post(request, body));
+    const LaterPtr<QNetworkReply> reply(upload ? network.post(request, upload.get())
+                                               : network.post(request, body));
     // Whether the whole request reached the server: after that, a lost reply does not mean nothing was done.
     auto sentWhole = std::make_shared<bool>(false);
     connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [sentWhole](qint64 sent, qint64 total) {
@@ -330,9 +345,10 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
     auto reading = readReply(reply.get(), m_timeout, limit);
     ReplyRead read = co_await reading;
     disconnect(reply.get(), &QNetworkReply::uploadProgress, nullptr, nullptr);
-    // A reply has begun (its status came) only once the request was taken whole.
+    // A reply has begun (its status came) only once the request was taken whole; a write whose every byte
+    // left our hands may have been taken whole too.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool reached = *sentWhole || status.isValid();
+    const bool reached = *sentWhole || status.isValid() || (once && once->handedOutWhole());
     if (read.abandoned)
         throw ReadAbandoned{};
     if (read.tooLarge) {

@@ -54,11 +54,16 @@ public:
     ApiService(AppSettings settings, LocalStorageService &storage, QObject *parent = nullptr);
     ~ApiService() override;
 
+    // Whether a request changes what the back office holds. A write goes out once, on a connection of its
+    // own: the network layer never sends it again when its reply is lost (see SendOnceDevice), and the
+    // reply record then says the request was sent (requestSent). Reads may be sent again.
+    enum class Effect { reads, writes };
+
     QCoro::Task<ApiResponse> postData(QString path, ordered_json fields);
-    QCoro::Task<ApiResponse> postDataXml(QString path, ordered_json fields);
-    QCoro::Task<ApiResponse> postDataXmlNew(QString path, FormFields fields);
+    QCoro::Task<ApiResponse> postDataXml(QString path, ordered_json fields, Effect effect = Effect::reads);
+    QCoro::Task<ApiResponse> postDataXmlNew(QString path, FormFields fields, Effect effect = Effect::reads);
     // As postDataXmlNew, for values given as UTF-8 bytes: the body is encoded as it is sent, so a value of
-    // hundreds of MB is never copied into an encoded whole.
+    // hundreds of MB is never copied into an encoded whole. Always a write.
     QCoro::Task<ApiResponse> postFormStreamed(QString path, FormBody::Fields fields);
 
     QString token() const;
@@ -97,14 +102,14 @@ Q_SIGNALS:
     void sessionExpired();
 
 private:
-    QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields);
+    QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields, Effect effect);
     // Posts and reads the reply (JSON or raw) into the call's record.
-    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json,
+    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
                                   std::shared_ptr<QIODevice> upload = {}, bool signingIn = false);
     // Posts; a reply with its failure set when there is no usable reply (time-out, connection or client
     // failure, cut short, over the size limit). The body is upload when one is given (read as the
     // request goes out), else body.
-    QCoro::Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
+    QCoro::Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
                                 std::shared_ptr<QIODevice> upload);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.
@@ -114,5 +119,8 @@ private:
     AppSettings m_settings;
     LocalStorageService &m_storage;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    // Writes only: each on a fresh connection, closed after its reply, so a write never meets a kept-alive
+    // connection the server closed meanwhile (which would now fail instead of being sent again).
+    std::unique_ptr<QNetworkAccessManager> m_writeNetwork;
     std::chrono::milliseconds m_timeout = defaultTimeout;
 };

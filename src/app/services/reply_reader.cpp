@@ -69,7 +69,15 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
 QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)
 {
     auto state = std::make_shared<Reading>();
+    // The limit on what the network layer itself holds. Qt 6.4 passes a reply's read buffer size to its HTTP
+    // thread only through a connection made when the request starts, a turn of the event loop after post():
+    // a size set before that never reaches it, and the HTTP thread then reads the socket as fast as the
+    // server writes, into queued pieces nobody bounds (and, busy reading, never sees an abort). Set once
+    // more on the next turn, after the start (queued behind it), it reaches the HTTP thread before the
+    // connection is even made.
     reply->setReadBufferSize(pieceBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(pieceBytes); }, Qt::QueuedConnection);
 
     const QMetaObject::Connection metaData =
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
@@ -80,10 +88,8 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
     LaterPtr<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &QTimer::timeout, reply, [reply, state] {
-        if (state->stopping) { // refused already: the deadline still ends a reply that did not finish
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        if (state->stopping) // refused already, and aborted: it ends on its own
             return;
-        }
         state->timedOut = true;
         stop(reply, *state);
     });

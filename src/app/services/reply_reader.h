@@ -24,5 +24,6 @@ struct ReplyRead {
 // without a length ends where the connection closes: the caller judges whether it is whole. The reply
 // is aborted on a later turn of the event loop, never from inside one of its own signals or the timer's:
 // the awaiting coroutine resumes on the reply's finished() and may let the reply go.
-// The caller owns the reply and must release it with deleteLater() (LaterPtr).
+// Call it right after post(), before the event loop turns. The caller owns the reply and must release it
+// with deleteLater() (LaterPtr).
 QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes);

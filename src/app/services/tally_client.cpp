@@ -6,6 +6,7 @@
 #include "app/services/writes_in_flight.h"
 
 #include "reply_reader.h"
+#include "send_once.h"
 #include "tally_reply.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,13 @@ QByteArray wholeText(QByteArray raw, bool writes = false)
 
 namespace {
 std::atomic<qint64> defaultReplyLimit{2048LL * 1024 * 1024};
+std::atomic<qint64> defaultImportMs{std::chrono::milliseconds(TallyClient::importTimeout).count()};
 } // namespace
+
+void TallyClient::setDefaultImportTimeout(Timeout timeout)
+{
+    defaultImportMs.store(timeout.count());
+}
 
 TallyClient::TallyClient(int port, QString company)
     : m_port(port)
@@ -190,8 +197,21 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     // Nothing kept alive between calls, and nothing compressed (Tally answers plain XML).
     request.setRawHeader("Connection", "close");
     request.setRawHeader("Accept-Encoding", "identity");
+    // An import goes out once: the network layer never sends it again when its reply is lost (see
+    // SendOnceDevice). The device goes with the reply.
+    QPointer<SendOnceDevice> once;
+    QNetworkReply *posted = nullptr;
+    if (effect == Effect::writes) {
+        auto *device = new SendOnceDevice(std::move(body));
+        request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        posted = manager->post(request, device);
+        device->setParent(posted);
+        once = device;
+    } else {
+        posted = manager->post(request, body);
+    }
     // The reply belongs to the manager too: it is gone if the manager went first (at exit).
-    const QPointer<QNetworkReply> reply(manager->post(request, body));
+    const QPointer<QNetworkReply> reply(posted);
     const auto release = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater(); // the coroutine may be running inside one of its signals
@@ -211,6 +231,8 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
     if (!reply) // its manager went with the application
         throw unreachable;
     QObject::disconnect(reply.data(), &QNetworkReply::uploadProgress, nullptr, nullptr);
+    // An import every byte of which left our hands may have reached Tally whole.
+    *sentWhole = *sentWhole || (once && once->handedOutWhole());
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (read.abandoned)
@@ -352,8 +374,9 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
     co_return co_await reading;
 }
 
-QCoro::Task<TallyImportResult> TallyClient::import(QString xml, Timeout timeout) const
+QCoro::Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Timeout> deadline) const
 {
+    const Timeout timeout = deadline.value_or(Timeout(defaultImportMs.load()));
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
     auto preparing = offThread(
         [xml = std::move(xml), company = m_company] { return prepareImport(xml, company).toUtf8(); });

@@ -122,6 +122,9 @@ public:
     // The largest reply accepted from Tally ([tally] maxReplyMiB, 2 GiB unless set): a larger or endless
     // one fails instead of filling the memory. The default is the process's, set once at start-up.
     static void setDefaultMaxReplyBytes(qint64 bytes);
+    // How long an import is waited for when its caller names no deadline (importTimeout unless set; tests
+    // set a short one).
+    static void setDefaultImportTimeout(Timeout timeout);
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
@@ -148,7 +151,7 @@ public:
     QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
     // The time-out is the import's own unless a caller needs less. With a company chosen, nothing is sent
     // when the XML names another (see prepareImport) or the company is not loaded (checkCompanyLoaded).
-    QCoro::Task<TallyImportResult> import(QString xml, Timeout timeout = importTimeout) const;
+    QCoro::Task<TallyImportResult> import(QString xml, std::optional<Timeout> timeout = std::nullopt) const;
     // The names of the companies loaded in Tally, in Tally's order.
     QCoro::Task<QStringList> loadedCompanies() const;
     // Before a write: fails with notLoaded() when the chosen company is not loaded in Tally. Nothing to

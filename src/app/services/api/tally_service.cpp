@@ -22,6 +22,10 @@ ordered_json textOrNull(const std::optional<QString> &text)
 
 QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
 {
+    // A refusal of the user's rights, with no words of the back office's own (the full record carries
+    // only the reason phrase): what to do about it.
+    if (reply.statusCode == 403 && !reply.headers.isEmpty())
+        return forbiddenMessage;
     if (reply.statusText && !reply.statusText->trimmed().isEmpty())
         return *reply.statusText;
     return fallback;
@@ -42,7 +46,7 @@ QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallba
         if (!message.is_null())
             return *asString(message);
     }
-    return fallback;
+    return reply.statusCode == 403 ? forbiddenMessage : fallback;
 }
 
 std::optional<QString> TallyService::refused(const ApiResponse &reply, const QString &fallback)
@@ -77,11 +81,42 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
     return message && !message->trimmed().isEmpty() ? *message : fallback;
 }
 
-QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback)
+bool TallyService::saysDone(const ApiResponse &reply)
 {
+    ordered_json parsed;
+    const ordered_json *body = &reply.body;
+    if (!body->is_object()) {
+        // A form call's reply arrives as text (a write's answer is a few bytes).
+        parsed = parseJson(reply.bodyText.value_or(QString()).toStdString());
+        body = &parsed;
+    }
+    if (body->is_discarded() || !body->is_object())
+        return false;
+    // The back office answers a write with a "status" saying it succeeded, or, without a status, with its
+    // message; an object saying neither (an empty {}) is no answer to the write.
+    const ordered_json &status = member(*body, "status");
+    if (status.is_boolean())
+        return status.get<bool>();
+    if (status.is_string()) {
+        const QString word = QString::fromStdString(status.get<std::string>()).trimmed();
+        return word.compare(QLatin1String("success"), Qt::CaseInsensitive) == 0 ||
+               word.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0 ||
+               word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    if (!status.is_null())
+        return false;
+    const std::optional<QString> message = asString(member(*body, "message"));
+    return message && !message->trimmed().isEmpty();
+}
+
+QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback, bool json)
+{
+    const QString unexpected = unexpectedReplyMessage + QLatin1Char(' ') + maySavedMessage;
     if (reply.statusCode == 1 && reply.requestSent) {
         // The request went out whole and no usable answer came: the back office may have stored it.
         QString what = reply.statusText.value_or(QString());
+        if (what.startsWith(QLatin1String("The server sent an unexpected reply")))
+            return unexpected;
         if (what == cutShortMessage)
             what = tr("The server's reply was cut short.");
         else if (what == noReplyMessage || what.trimmed().isEmpty())
@@ -89,11 +124,17 @@ QString TallyService::writeFailure(const ApiResponse &reply, const QString &fall
         return what + QLatin1Char(' ') + maySavedMessage;
     }
     if (reply.statusCode != 200)
-        return rawMessage(reply, fallback);
+        return json ? failure(reply, fallback) : rawMessage(reply, fallback);
     const std::optional<QString> refusal = refused(reply, fallback);
     if (refusal && *refusal == unexpectedReplyMessage)
-        return *refusal + QLatin1Char(' ') + maySavedMessage;
-    return refusal.value_or(QString());
+        return unexpected;
+    if (refusal)
+        return *refusal;
+    // Counted as done only when the reply says so in the back office's words: an HTML page (a proxy's,
+    // a captive portal's), an empty body or an empty object may come from anything in between.
+    if (!saysDone(reply))
+        return unexpected;
+    return QString();
 }
 
 QString TallyService::bodyOf(ApiResponse reply)
@@ -292,14 +333,10 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
 
 QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
 {
-    auto awaited = postDataXml(std::move(path), std::move(fields));
+    auto awaited = postDataXml(std::move(path), std::move(fields), Effect::writes);
     const ApiResponse reply = co_await awaited;
-    if (reply.statusCode == 1 && reply.requestSent)
-        throw ApiException(writeFailure(reply, fallback));
-    if (reply.statusCode != 200)
-        throw ApiException(failure(reply, fallback));
-    if (const std::optional<QString> refusal = refused(reply, fallback))
-        throw ApiException(*refusal, reply.statusCode);
+    if (const QString failed = writeFailure(reply, fallback, true); !failed.isEmpty())
+        throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
 }
 
 QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
@@ -369,7 +406,7 @@ QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeLedgers");
-    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields), Effect::writes);
     const ApiResponse reply = co_await awaited;
     const QString fallback = adviseRetry(tr("Could not send ledger."));
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
@@ -381,7 +418,7 @@ QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, 
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeItems");
-    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields), Effect::writes);
     const ApiResponse reply = co_await awaited;
     const QString fallback = adviseRetry(tr("Could not send item."));
     if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())

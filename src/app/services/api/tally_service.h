@@ -51,6 +51,8 @@ public:
         QStringLiteral("ZELVO may have saved this already: check before sending again.");
     static inline const QString unexpectedReplyMessage =
         QStringLiteral("The server sent an unexpected reply.");
+    static inline const QString forbiddenMessage =
+        QStringLiteral("Your ZELVO account may not have the right to do this: ask your ZELVO administrator.");
 
     // A failure in the application's own words (the back office said nothing usable), with what to do next.
     static QString adviseRetry(const QString &words)
@@ -66,10 +68,13 @@ public:
     // (the fallback when it has none); the unexpected-reply message for a raw reply that opens as a JSON
     // object and cannot be read; nothing for any other reply, XML included.
     static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
-    // Why a write (a form call) failed, empty when it did not: as refused() and rawMessage() say, except
-    // that a request that reached the back office whole without a usable answer, or with one that cannot
-    // be read, says the back office may have saved it already.
-    static QString writeFailure(const ApiResponse &reply, const QString &fallback);
+    // Why a write failed, empty when it did not: as refused() and rawMessage() (failure() for a JSON call)
+    // say, except that a request that reached the back office whole without a usable answer, or with one
+    // that does not say it was done (saysDone), says the back office may have saved it already.
+    static QString writeFailure(const ApiResponse &reply, const QString &fallback, bool json = false);
+    // A 200 reply to a write that says it was done: a JSON object whose "status" says success, or that
+    // has no status and a message.
+    static bool saysDone(const ApiResponse &reply);
     // A getVouchers reply that says "status": false, or that has no "data" list without saying "status":
     // true: its message (the fallback when it has none); nothing for a good one.
     static std::optional<QString> listingRefused(const ordered_json &reply, const QString &fallback);
