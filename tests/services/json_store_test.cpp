@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -94,7 +96,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"settings.json"_qs);
         writeSettings(path);
-        const QStringList leftovers{path + u".saving"_qs, path + u".bak.saving"_qs};
+        const QStringList leftovers{path + u".saving"_qs, path + u".bak.saving"_qs, path + u".saving-4242-7"_qs,
+                                    path + u".bak.saving-4242-8"_qs};
         for (const QString &leftover : leftovers)
             overwrite(leftover, QByteArray("{\"TALLY_PORT_A\": 1"));
         {
@@ -285,6 +288,41 @@ private Q_SLOTS:
                 QCOMPARE(reopened.read("TALLY_PORT_B").get<int>(), 9100 + round);
                 QCOMPARE(reopened.read("TALLY_PORT_A").get<int>(), 9000); // untouched by either
                 QVERIFY(!reopened.contains("GONE"));
+            }
+        }
+    }
+
+    // Three processes saving at once, each its own keys, one save a key: none fails, none loses another's
+    // key, and every file a save writes aside is its own (one process opening the store never removes the
+    // file another is writing).
+    void severalWritersAtOnceLoseNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        constexpr int keys = 50;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const char *prefix : {"WINDOW", "CLI-1", "CLI-2"}) {
+            auto writer = std::make_unique<QProcess>();
+            writer->start(QStringLiteral(CORVANE_STORE_WRITER),
+                          {path, u"keys"_qs, QString::fromLatin1(prefix), QString::number(keys)});
+            writers.push_back(std::move(writer));
+        }
+        // Meanwhile stores keep being opened, as each command-line run does.
+        for (int i = 0; i < 20 && writers.front()->state() != QProcess::NotRunning; ++i) {
+            JsonStore opened(path);
+            QTest::qWait(20);
+        }
+        for (auto &writer : writers) {
+            QVERIFY(writer->waitForFinished(120000));
+            QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
+        }
+        for (const QString &file : {path, path + u".bak"_qs}) {
+            JsonStore reopened(file);
+            for (const char *prefix : {"WINDOW", "CLI-1", "CLI-2"}) {
+                for (int i = 1; i <= keys; ++i) {
+                    const std::string key = std::string(prefix) + "-" + std::to_string(i);
+                    QVERIFY2(reopened.read(key) == ordered_json(i), key.c_str());
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "json_store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -21,10 +23,23 @@ namespace {
 
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// Where a save writes its text before renaming it over the file: a name of this writer's own (process and
+// save), never one another process may be writing or removing at the same moment.
 QString savingPath(const QString &path)
 {
-    return path + QStringLiteral(".saving");
+    static std::atomic<quint64> saves{0};
+    return path + QStringLiteral(".saving-%1-%2").arg(QCoreApplication::applicationPid()).arg(++saves);
 }
+
+// The pattern of every writer's text files beside the file, and the one older versions used.
+QStringList savingPatterns(const QString &fileName)
+{
+    return {fileName + QStringLiteral(".saving"), fileName + QStringLiteral(".saving-*")};
+}
+
+// How long a save waits for another process's save before it says so; it waits on, up to the most.
+constexpr int lockReportMs = 10000;
+constexpr int lockMostMs = 120000;
 
 std::optional<ordered_json> readDocument(const QString &path)
 {
@@ -96,9 +111,19 @@ void JsonStore::load()
     const QString folder = QFileInfo(m_path).absolutePath();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
-    // A save cut short leaves its text beside the file; the file itself is whole.
-    QFile::remove(savingPath(m_path));
-    QFile::remove(savingPath(backupPath()));
+    // A save cut short leaves its text beside the file; the file itself is whole. Only while no other
+    // process saves (its lock free) are such files leftovers: one being written is never removed.
+    {
+        QLockFile fileLock(m_path + QStringLiteral(".lock"));
+        fileLock.setStaleLockTime(0);
+        if (fileLock.tryLock(0)) {
+            QDir dir(folder);
+            QStringList patterns = savingPatterns(QFileInfo(m_path).fileName());
+            patterns += savingPatterns(QFileInfo(backupPath()).fileName());
+            for (const QString &leftover : dir.entryList(patterns, QDir::Files | QDir::Hidden))
+                dir.remove(leftover);
+        }
+    }
     if (QFileInfo::exists(m_path))
         QFile::setPermissions(m_path, ownerOnly);
     if (QFileInfo::exists(backupPath()))
@@ -225,11 +250,27 @@ void JsonStore::saveNow()
         pending = std::move(*m_pending);
         m_pending.reset();
     }
-    // One writer at a time across processes; a lock left by a killed process is taken over.
+    // One writer at a time across processes, from reading the file to renaming the new one over it, so no
+    // change of another process's is lost. A lock left by a process that died is taken over (its process
+    // is gone); one held by a live process, however slow its disk, is waited for, never taken.
     QLockFile fileLock(m_path + QStringLiteral(".lock"));
-    fileLock.setStaleLockTime(10000);
-    if (!fileLock.tryLock(10000))
-        qCWarning(lcStore) << "Saving without the lock of" << m_path << fileLock.error();
+    fileLock.setStaleLockTime(0);
+    int waited = 0;
+    while (!fileLock.tryLock(lockReportMs)) {
+        waited += lockReportMs;
+        qCWarning(lcStore) << "Waiting for another program's save of" << m_path << fileLock.error();
+        if (fileLock.error() == QLockFile::PermissionError || waited >= lockMostMs) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_unsaved.insert(pending.changed.begin(), pending.changed.end());
+            }
+            if (m_onSaveFailed)
+                m_onSaveFailed(fileLock.error() == QLockFile::PermissionError
+                                   ? QStringLiteral("the settings folder cannot be written")
+                                   : QStringLiteral("another Corvane Sync program kept the settings locked"));
+            return;
+        }
+    }
 
     // The document on disk (the backup when the file is gone or unreadable), with this process's changes.
     std::optional<ordered_json> onDisk;
