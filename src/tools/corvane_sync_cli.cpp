@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -117,11 +118,43 @@ const char *const helpText =
     "company\n"
     "is already running.\n";
 
+// On a desktop without a D-Bus session (a cron job, a shell over SSH) no keyring can be reached, whatever
+// is installed: said in the user's words, not the libraries'.
+bool noDBusSession()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+#else
+    return false;
+#endif
+}
+
+const char *const noKeyringWords =
+    "No desktop keyring is reachable (no D-Bus session): see README, Running it unattended.";
+
+QtMessageHandler libraryHandler = nullptr;
+
+// The libraries' complaints about a missing D-Bus session become one line of ours.
+void sayMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static std::atomic<bool> said{false};
+    if (type == QtWarningMsg && noDBusSession() &&
+        (message.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("DBus"), Qt::CaseInsensitive))) {
+        if (!said.exchange(true))
+            libraryHandler(type, context, QString::fromLatin1(noKeyringWords));
+        return;
+    }
+    libraryHandler(type, context, message);
+}
+
 std::atomic<int> stopSignal{0};
+std::atomic<int> stopSignals{0}; // how many came: a second one ends the program at once
 
 void onStopSignal(int signal)
 {
     stopSignal = signal;
+    ++stopSignals;
 }
 
 // Speaks in text lines or JSON lines. Every text line starts with the local time, every JSON object
@@ -269,10 +302,13 @@ public:
         m_storage.box().waitForSaved();
         // Kept only in memory, the sign-in would be gone for the next run: that is a failure, said here.
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(
-                QStringLiteral("Signed in, but the sign-in could not be kept: protected storage (the desktop "
-                               "keyring) cannot be reached. Run this in the desktop session with the keyring "
-                               "unlocked, then sign in again."));
+            m_out.error(noDBusSession()
+                            ? QStringLiteral("Signed in, but the sign-in could not be kept. ") +
+                                  QString::fromLatin1(noKeyringWords)
+                            : QStringLiteral(
+                                  "Signed in, but the sign-in could not be kept: protected storage (the desktop "
+                                  "keyring) cannot be reached. Run this in the desktop session with the keyring "
+                                  "unlocked, then sign in again."));
             co_return failed;
         }
         if (m_saveFailure) {
@@ -372,6 +408,21 @@ public:
         QTimer watch;
         bool stopped = false;
         QObject::connect(&watch, &QTimer::timeout, run.get(), [&] {
+            if (stopSignals >= 2) {
+                // Asked twice: the user will not wait for the write in flight. What it did is unknown.
+                const bool writing = WritesInFlight::instance().count() > 0;
+                m_out.error(!writing ? QCoreApplication::translate("corvane-sync-cli", "Stopped.")
+                            : toTally
+                                ? QCoreApplication::translate("corvane-sync-cli",
+                                                              "Stopped while Tally was still importing: check "
+                                                              "Tally before sending again.")
+                                : QCoreApplication::translate("corvane-sync-cli",
+                                                              "Stopped while ZELVO was still importing: check "
+                                                              "ZELVO before sending again."));
+                // At once: lock files left behind name a process that is gone, and are taken over; the
+                // settings store survives a stop at any moment.
+                std::_Exit(failed);
+            }
             if (stopSignal != 0 && !stopped) {
                 stopped = true;
                 // What is only being read ends now; an import or reference write in flight runs to its end.
@@ -401,10 +452,12 @@ private:
         if (m_storage.isLoggedIn())
             return std::nullopt;
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(QStringLiteral(
-                "The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
-                "reached. Run this in the desktop session with the keyring unlocked (a cron job "
-                "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
+            m_out.error(noDBusSession()
+                            ? QStringLiteral("The sign-in cannot be read. ") + QString::fromLatin1(noKeyringWords)
+                            : QStringLiteral(
+                                  "The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
+                                  "reached. Run this in the desktop session with the keyring unlocked (a cron job "
+                                  "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
             return failed;
         }
         m_out.error(
@@ -534,6 +587,7 @@ int main(int argc, char *argv[])
     // The library's own log lines (a keyring that cannot be reached) begin with the time like the rest.
     qSetMessagePattern(
         QStringLiteral("%{time yyyy-MM-dd hh:mm:ss}\t%{if-category}%{category}: %{endif}%{message}"));
+    libraryHandler = qInstallMessageHandler(sayMessages);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));

@@ -9,6 +9,7 @@
 #include "sandbox/tally_stand_in.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "support/window_against_stand_ins.h"
@@ -485,6 +486,36 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Tally"_qs);
         QTRY_VERIFY(!review()->isSending());
         QCOMPARE(review()->selectedIds(), QList<qint64>{101}); // kept for another try
+    }
+
+    // Tally takes the whole import and never answers: the user is told what the command line says, the
+    // voucher shows it may be in Tally, and sending it again warns as for one Tally holds (Cancel first).
+    void aSendTallyNeverAnsweredMayBeInTally()
+    {
+        startTally();
+        TallyClient::setDefaultImportTimeout(std::chrono::milliseconds(400));
+        const auto restore =
+            qScopeGuard([] { TallyClient::setDefaultImportTimeout(TallyClient::importTimeout); });
+        TallyStandIn::Faults silent;
+        silent.importDelayMs = 3000;
+        m_tally->setFaults(silent);
+        openReview({sale17(), sale18()});
+        review()->toggle(101);
+        sendAndConfirm(u"1 voucher will be created in Tally."_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_app->textOf(u"snackMessage"_qs),
+            u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs,
+            5000);
+        QTRY_VERIFY(!review()->isSending());
+        QCOMPARE(statuses(), (QStringList{u"maybe"_qs, QString()}));
+        QCOMPARE(review()->selectedIds(), QList<qint64>{101});
+
+        m_tally->setFaults({});
+        sendAndConfirm(u"1 voucher will be created in Tally. 1 of them may already be in Tally: Tally did not "
+                       "answer when they were last sent, and they would be created again. Check Tally before "
+                       "sending again."_qs);
+        closeResult();
+        QCOMPARE(statuses().value(0), QString()); // answered for now
     }
 
     void worksFromTheKeyboard()

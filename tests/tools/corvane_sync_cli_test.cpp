@@ -581,6 +581,19 @@ private Q_SLOTS:
         QCOMPARE(notKept.exitCode, 1);
         QVERIFY2(notKept.error().contains(u"Signed in, but the sign-in could not be kept"_qs),
                  qPrintable(notKept.err));
+
+        // With no session bus at all (a cron job), the libraries' words give way to what to do.
+        QProcessEnvironment noSession = environment();
+        noSession.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+        QProcess cron;
+        cron.setProcessEnvironment(noSession);
+        cron.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), juneToTally());
+        const Run unattended = finish(cron);
+        QCOMPARE(unattended.exitCode, 1);
+        QVERIFY2(unattended.error().contains(
+                     u"No desktop keyring is reachable (no D-Bus session): see README, Running it unattended."_qs),
+                 qPrintable(unattended.err));
+        QVERIFY2(!unattended.err.contains(u"QDBus"_qs), qPrintable(unattended.err));
     }
 
     // SIGTERM while Tally imports: the import completes with its references, the rest is said as not done.
@@ -601,6 +614,38 @@ private Q_SLOTS:
         QCOMPARE(m_office->count("getVouchers"), 1);
         QCOMPARE(ended.lines(), (QStringList{u"done\tSales\tCreated 2 · Altered 0"_qs,
                                              u"failed\tReceipt\tNot synced – the sync was stopped"_qs}));
+    }
+
+    // A second stop while Tally holds an import (it does not answer) ends the program at once, saying
+    // what the user must check; the first alone waits for the import, as above.
+    void aSecondStopEndsAtOnce_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::newRow("SIGINT, SIGINT") << SIGINT;
+        QTest::newRow("SIGINT, SIGTERM") << SIGTERM;
+    }
+    void aSecondStopEndsAtOnce()
+    {
+        QFETCH(int, second);
+        signIn();
+        choose({u"1"_qs}, {});
+        TallyStandIn::Faults silent;
+        silent.importDelayMs = 60000;
+        m_tally->setFaults(silent);
+        QProcess run;
+        start(run, juneToTally());
+        QTRY_VERIFY_WITH_TIMEOUT(importPosted(), 10000);
+        ::kill(static_cast<pid_t>(run.processId()), SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(run.readAllStandardError().contains("Stopping after the write in flight"), 5000);
+        QVERIFY(!run.waitForFinished(300)); // the first stop waits for the import
+        ::kill(static_cast<pid_t>(run.processId()), second);
+        QVERIFY(run.waitForFinished(1000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(run.readAllStandardError())
+                    .contains(u"Stopped while Tally was still importing: check Tally before sending again."_qs));
+        QCOMPARE(m_office->count("storeGuid"), 0);
+        m_tally->setFaults({}); // the stand-in's import in progress ends with the test
     }
 };
 

@@ -24,6 +24,9 @@ struct Voucher {
     std::optional<VoucherUser> user;
     // Whether Tally holds this voucher; not determined until a presence check has run.
     std::optional<bool> inTally;
+    // A send of it reached Tally whole and Tally's answer never came: it may be there. Until a presence
+    // check or a send answers for it, the next send of it warns.
+    bool maybeInTally = false;
 
     static Voucher fromJson(const ordered_json &object);
     static QList<Voucher> fromListJson(const ordered_json &array);

@@ -73,6 +73,11 @@ QString SyncRun::skippedText()
     return tr("Skipped \u2013 Tally is not reachable");
 }
 
+QString SyncRun::unansweredSkippedText()
+{
+    return tr("Skipped \u2013 Tally did not answer");
+}
+
 int SyncRun::failedCount() const
 {
     return static_cast<int>(std::count_if(m_rows.cbegin(), m_rows.cend(),
@@ -141,6 +146,7 @@ QCoro::Task<> SyncRun::execute()
             break;
         }
         bool offline = false;
+        bool unanswered = false;
         try {
             auto syncing = syncType(i);
             co_await syncing;
@@ -155,12 +161,14 @@ QCoro::Task<> SyncRun::execute()
         } catch (const TallyException &e) {
             setRow(i, SyncState::failed, e.message());
             offline = e.offline();
+            // Reached, and silent past the deadline: not "unreachable".
+            unanswered = e.unanswered() || e.message().startsWith(QLatin1String("Tally did not answer"));
         } catch (const std::exception &e) {
             setRow(i, SyncState::failed, QString::fromUtf8(e.what()));
         }
         if (offline) {
             for (int j = i + 1; j < m_rows.size(); ++j)
-                setRow(j, SyncState::failed, skippedText());
+                setRow(j, SyncState::failed, unanswered ? unansweredSkippedText() : skippedText());
             break;
         }
     }

@@ -50,6 +50,8 @@ public:
     // The line a type whose turn never came (or whose work was cut short) ends with.
     static QString stoppedText();
     static QString skippedText();
+    // After Tally took a request and did not answer in time: it is there, but busy.
+    static QString unansweredSkippedText();
 
 Q_SIGNALS:
     void rowsReset();

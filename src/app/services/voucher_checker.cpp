@@ -30,6 +30,7 @@ QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> 
     // Answered without Tally: found, but with nothing read back now.
     if (!readReferences && voucher->tallyGuid && !voucher->tallyGuid->isEmpty()) {
         voucher->inTally = true;
+        voucher->maybeInTally = false;
         co_return VoucherLookup{true, std::nullopt, std::nullopt};
     }
     if (!readReferences && voucher->inTally)
@@ -47,6 +48,7 @@ QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> 
     auto awaited = client.lookupVoucher(readReferences, *date, key);
     VoucherLookup lookup = co_await awaited;
     voucher->inTally = lookup.found;
+    voucher->maybeInTally = false;
     if (lookup.guid)
         voucher->tallyGuid = lookup.guid;
     if (lookup.alterId)
@@ -93,6 +95,7 @@ QCoro::Task<QList<VoucherLookup>> VoucherTallyChecker::checkAll(QList<std::share
         Voucher &voucher = *vouchers[i];
         if (!readReferences && voucher.tallyGuid && !voucher.tallyGuid->isEmpty()) {
             voucher.inTally = true;
+            voucher.maybeInTally = false;
             answers[i] = VoucherLookup{true, std::nullopt, std::nullopt};
             advance(1, false);
             continue;
@@ -142,6 +145,7 @@ QCoro::Task<QList<VoucherLookup>> VoucherTallyChecker::checkAll(QList<std::share
             Voucher &voucher = *vouchers[i];
             const VoucherLookup lookup = index->find(dates[i], self.narrationKey(voucher), readReferences);
             voucher.inTally = lookup.found;
+            voucher.maybeInTally = false;
             if (lookup.guid)
                 voucher.tallyGuid = lookup.guid;
             if (lookup.alterId)

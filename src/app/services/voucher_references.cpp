@@ -104,9 +104,13 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
 QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
 {
     const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
-    const auto clearStatuses = [&plan] {
-        for (const std::shared_ptr<Voucher> &voucher : std::as_const(plan.sent))
+    // What Tally holds is unknown until asked again; when Tally took the whole import and never answered,
+    // it may hold them.
+    const auto clearStatuses = [&plan](bool maybeHeld = false) {
+        for (const std::shared_ptr<Voucher> &voucher : std::as_const(plan.sent)) {
             voucher->inTally = std::nullopt;
+            voucher->maybeInTally = maybeHeld;
+        }
     };
     SentToTally sent;
     try {
@@ -116,7 +120,7 @@ QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
     } catch (const TallyException &e) {
         // Reached Tally (it answered, or took the whole request and did not answer in time).
         if (!e.offline() || e.unanswered())
-            clearStatuses();
+            clearStatuses(e.unanswered());
         throw;
     }
     clearStatuses();

@@ -2,6 +2,8 @@
 
 #include "app/utils/detached.h"
 
+#include <QSet>
+
 #include "app/services/voucher_references.h"
 
 #include "app/services/presence.h"
@@ -20,7 +22,20 @@
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"
 
+#include <QSet>
 #include <memory>
+
+namespace {
+
+// The selections ("Send all") whose last send reached Tally whole and was never answered, for as long as
+// the program runs (the screen may be left and opened again meanwhile). GUI thread only.
+QSet<QString> &unansweredSends()
+{
+    static QSet<QString> sends;
+    return sends;
+}
+
+} // namespace
 
 namespace {
 
@@ -369,10 +384,19 @@ QCoro::Task<> DetailsController::sendAllToTally()
     if (presence.held > 0) {
         question += tr(" %1 of the %2 are already in Tally and are left out.").arg(presence.held).arg(listed);
     }
+    // The last send of this selection reached Tally whole and was never answered: Tally may still be
+    // importing it, so what it holds is not yet known.
+    const QString sendKey = QStringList{m_businessKey, chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
+                                        chosen.stockGroupId}
+                                .join(QLatin1Char('|'));
+    const bool unanswered = unansweredSends().contains(sendKey);
+    if (unanswered)
+        question += tr(" Tally did not answer when these vouchers were last sent: it may have imported them "
+                       "meanwhile, and they would be created again. Check Tally before sending again.");
     auto asking = scope()(
         confirmDialog(m_feedback, tr("Send to Tally?"),
                       question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
-                      tr("Send"), QStringLiteral("upload")));
+                      tr("Send"), QStringLiteral("upload"), unanswered));
     const bool confirmed = co_await asking;
     if (!confirmed)
         co_return;
@@ -403,6 +427,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
         sent.references.addLeftOut(leftOut);
         if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
+        unansweredSends().remove(sendKey); // Tally answered for these
         if (result.isClean() && !sent.referencesFailure)
             snack.success(summary, tr("Sent to Tally"));
         else if (result.isClean())
@@ -410,6 +435,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
         else
             snack.error(summary, tr("Tally reported problems"));
     } catch (const TallyException &e) {
+        if (e.unanswered())
+            unansweredSends().insert(sendKey);
         snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(false);

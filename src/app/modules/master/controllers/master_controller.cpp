@@ -1,10 +1,24 @@
 #include "master_controller.h"
 
+#include <QSet>
+
 #include "app/utils/detached.h"
 
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/utils/snack_bar.h"
+
+namespace {
+
+// The master kinds whose last send reached Tally whole and was never answered, for as long as the program
+// runs. GUI thread only.
+QSet<QString> &unansweredSends()
+{
+    static QSet<QString> sends;
+    return sends;
+}
+
+} // namespace
 
 const QList<MasterKind> &MasterKind::all()
 {
@@ -112,11 +126,17 @@ QCoro::Task<> MasterController::send(MasterKind kind)
     }
     // The port and company saved last, read at each send: the ones the question names.
     const TallyClient client = m_storage.tallyClient(m_businessKey);
+    // The last send of this kind reached Tally whole and was never answered: Tally may still be at it.
+    const QString sendKey = m_businessKey + QLatin1Char('|') + kind.key;
+    const bool unanswered = unansweredSends().contains(sendKey);
+    QString question = tr("Existing records with the same name are updated in Tally.");
+    if (unanswered)
+        question += tr(" Tally did not answer when these were last sent: it may still be importing them. Check "
+                       "Tally before sending again.");
     auto asking =
         scope()(confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
-                              tr("Existing records with the same name are updated in Tally.") +
-                                  QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
-                              tr("Send"), QStringLiteral("upload")));
+                              question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
+                              tr("Send"), QStringLiteral("upload"), unanswered));
     const bool confirmed = co_await asking;
     if (!confirmed || m_sendingKind)
         co_return;
@@ -127,7 +147,10 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         auto importing = scope()(client.import(std::move(xml)));
         TallyImportResult imported = co_await importing;
         result = std::move(imported);
+        unansweredSends().remove(sendKey);
     } catch (const TallyException &e) {
+        if (e.unanswered())
+            unansweredSends().insert(sendKey);
         snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(std::nullopt);

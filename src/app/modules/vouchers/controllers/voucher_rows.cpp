@@ -86,9 +86,10 @@ QVariant VoucherRows::data(const QModelIndex &index, int role) const
     case StaffRole:
         return Fmt::orDash(voucher.user ? voucher.user->name.value_or(QString()) : QString());
     case StatusRole:
-        // "yes", "no", or "" while not determined.
-        return voucher.inTally ? (*voucher.inTally ? QStringLiteral("yes") : QStringLiteral("no"))
-                               : QString();
+        // "yes", "no", "maybe" when a send's answer never came, or "" while not determined.
+        if (!voucher.inTally)
+            return voucher.maybeInTally ? QStringLiteral("maybe") : QString();
+        return *voucher.inTally ? QStringLiteral("yes") : QStringLiteral("no");
     case HasIdRole:
         return voucher.id.has_value();
     case SelectedRole:

@@ -200,6 +200,19 @@ int VouchersController::heldInTally(const QList<qint64> &ids) const
     return held;
 }
 
+int VouchersController::maybeInTally(const QList<qint64> &ids) const
+{
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+    int maybe = 0;
+    for (const std::shared_ptr<Voucher> &voucher : m_rows.all()) {
+        const bool referenced = voucher->tallyGuid && !voucher->tallyGuid->trimmed().isEmpty();
+        if (voucher->id && wanted.contains(*voucher->id) && voucher->maybeInTally && !referenced &&
+            !voucher->inTally.value_or(false))
+            ++maybe;
+    }
+    return maybe;
+}
+
 QString VouchersController::sendQuestion(const QList<qint64> &ids, bool &danger) const
 {
     QString question = VoucherReview::sendQuestion(ids, danger);
@@ -211,6 +224,13 @@ QString VouchersController::sendQuestion(const QList<qint64> &ids, bool &danger)
                            "reference) and will be created again.")
                 .arg(held)
                 .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+        danger = true;
+    }
+    // Tally took the last send of these whole and never answered: it may have imported them.
+    if (const int maybe = maybeInTally(ids); maybe > 0) {
+        question += tr(" %1 of them may already be in Tally: Tally did not answer when they were last sent, "
+                       "and they would be created again. Check Tally before sending again.")
+                        .arg(maybe);
         danger = true;
     }
     return question;

@@ -82,6 +82,8 @@ protected:
     QList<std::shared_ptr<Voucher>> sentRecords(const QList<qint64> &ids) const override;
     bool storesReferences() const override { return m_requireDataFromTally; }
     void statusesCleared() override;
+    // Of these, how many a send left "may be in Tally" (see Voucher::maybeInTally).
+    int maybeInTally(const QList<qint64> &ids) const;
 
 private:
     QVariantList userOptionList() const { return choiceList(userOptions()); }

@@ -197,8 +197,9 @@ AppPage {
                                 id: chip
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: row.status.length > 0
-                                kind: row.status === "yes" ? "success" : "warning"
-                                label: row.status === "yes" ? qsTr("In Tally") : qsTr("Not in Tally")
+                                kind: row.status === "yes" ? "success" : row.status === "maybe" ? "error" : "warning"
+                                label: row.status === "yes" ? qsTr("In Tally")
+                                     : row.status === "maybe" ? qsTr("May be in Tally") : qsTr("Not in Tally")
                             }
                             TText {
                                 id: dash
