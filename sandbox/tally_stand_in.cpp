@@ -556,6 +556,8 @@ int TallyStandIn::start(int port)
             body.clear();
         else if (faults.unreadableXml)
             body = "<ENVELOPE><BODY><DATA>not <XML at all</ENVELOPE>";
+        else if (faults.xmlBreaksOff)
+            body = "<ENVELOPE><BODY><DATA><COLLECTION><VOUCHERTYPE NAME=\"Sales\">";
         else if (faults.unknownRequest)
             body = unknownRequestReply();
         else if (faults.noCompany)
@@ -565,7 +567,8 @@ int TallyStandIn::start(int port)
         if (refusedPeriod)
             body = unknownRequestReply();
         bool wide = faults.utf16;
-        if (!faults.emptyBody && !faults.unreadableXml && !faults.unknownRequest && !faults.noCompany &&
+        if (!faults.emptyBody && !faults.unreadableXml && !faults.xmlBreaksOff && !faults.unknownRequest &&
+            !faults.noCompany &&
             !refusedPeriod)
             body = answer(request.body, &wide);
         if (faults.hangUpAfterImport && request.body.find("<TALLYREQUEST>Import") != std::string::npos) {

@@ -26,6 +26,7 @@ public:
         int httpStatus = 0;         // answer with this status instead of 200
         bool closeMidReply = false; // promise a whole reply, send half, hang up
         bool unreadableXml = false; // a body that is not XML
+        bool xmlBreaksOff = false;  // a whole reply (its length told) whose XML stops halfway
         bool emptyBody = false;     // 200 with nothing
         bool utf16 = false;         // UTF-16LE with a byte order mark and CRLF line ends
         bool erp9ImportReply =

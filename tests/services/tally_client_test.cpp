@@ -88,6 +88,9 @@ private Q_SLOTS:
         QTest::newRow("unreadable xml") << 5 << u"Tally sent a reply that could not be read."_qs << false;
         QTest::newRow("empty body where xml is read")
             << 6 << u"Tally sent a reply that could not be read."_qs << false;
+        // Whole by its length, its XML breaking off all the same: Tally's own doing, not the connection's.
+        QTest::newRow("a whole reply whose xml breaks off")
+            << 7 << u"Tally sent a reply that could not be read."_qs << false;
     }
     void failures()
     {
@@ -100,6 +103,7 @@ private Q_SLOTS:
         faults.closeMidReply = fault == 3;
         faults.unreadableXml = fault == 5;
         faults.emptyBody = fault == 6;
+        faults.xmlBreaksOff = fault == 7;
         m_tally->setFaults(faults);
         if (fault == 4)
             m_tally->stop();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -38,6 +39,7 @@ QStringList savingPatterns(const QString &fileName)
 }
 
 // How long a save waits for another process's save before it says so; it waits on, up to the most.
+constexpr int lockStepMs = 250;
 constexpr int lockReportMs = 10000;
 constexpr int lockMostMs = 120000;
 
@@ -240,6 +242,37 @@ void JsonStore::scheduleSave(const std::string *changed, bool whole)
         m_writer.start([this] { saveNow(); });
 }
 
+bool JsonStore::lockForSaving(QLockFile &fileLock) const
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    qint64 reported = 0;
+    while (!fileLock.tryLock(lockStepMs)) {
+        if (fileLock.error() != QLockFile::LockFailedError)
+            return false; // the folder cannot be written: waiting will not help
+        // A process killed between creating the lock file and writing its name into it leaves an empty
+        // file that names nobody; one a second old is such a file (a live one is filled at once).
+        // As Qt does for a stale lock, one process at a time removes it, after looking again.
+        const auto namesNobody = [this] {
+            const QFileInfo lockFile(m_path + QStringLiteral(".lock"));
+            return lockFile.exists() && lockFile.size() == 0 &&
+                   lockFile.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000;
+        };
+        if (namesNobody()) {
+            QLockFile removing(m_path + QStringLiteral(".lock.rmlock"));
+            if (removing.tryLock(0) && namesNobody())
+                fileLock.removeStaleLockFile();
+        }
+        if (waiting.elapsed() - reported >= lockReportMs) {
+            reported = waiting.elapsed();
+            qCWarning(lcStore) << "Waiting for another program's save of" << m_path;
+        }
+        if (waiting.elapsed() >= lockMostMs)
+            return false;
+    }
+    return true;
+}
+
 void JsonStore::saveNow()
 {
     Pending pending;
@@ -255,21 +288,16 @@ void JsonStore::saveNow()
     // is gone); one held by a live process, however slow its disk, is waited for, never taken.
     QLockFile fileLock(m_path + QStringLiteral(".lock"));
     fileLock.setStaleLockTime(0);
-    int waited = 0;
-    while (!fileLock.tryLock(lockReportMs)) {
-        waited += lockReportMs;
-        qCWarning(lcStore) << "Waiting for another program's save of" << m_path << fileLock.error();
-        if (fileLock.error() == QLockFile::PermissionError || waited >= lockMostMs) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_unsaved.insert(pending.changed.begin(), pending.changed.end());
-            }
-            if (m_onSaveFailed)
-                m_onSaveFailed(fileLock.error() == QLockFile::PermissionError
-                                   ? QStringLiteral("the settings folder cannot be written")
-                                   : QStringLiteral("another Corvane Sync program kept the settings locked"));
-            return;
+    if (!lockForSaving(fileLock)) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_unsaved.insert(pending.changed.begin(), pending.changed.end());
         }
+        if (m_onSaveFailed)
+            m_onSaveFailed(fileLock.error() == QLockFile::LockFailedError
+                               ? QStringLiteral("another Corvane Sync program kept the settings locked")
+                               : QStringLiteral("the settings folder cannot be written"));
+        return;
     }
 
     // The document on disk (the backup when the file is gone or unreadable), with this process's changes.

@@ -2,6 +2,7 @@
 
 #include "app/utils/json.h"
 
+#include <QLockFile>
 #include <QString>
 #include <QThreadPool>
 
@@ -62,6 +63,9 @@ private:
     void adopt(ordered_json document);
     void scheduleSave(const std::string *changed, bool whole = false);
     void saveNow();
+    // Takes the lock of the file for a save, waiting for another process's save however long it takes
+    // (up to a limit). False when the folder cannot be written, or the wait was too long.
+    bool lockForSaving(QLockFile &fileLock) const;
 
     QString m_path;
     QString m_setAside;

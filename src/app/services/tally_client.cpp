@@ -54,11 +54,13 @@ QNetworkAccessManager *applicationManager()
 
 // The reply decoded and sanitised; refused when it breaks off before its end (a connection closed early
 // without a length to tell): half an export must never pass for a whole one.
-QByteArray wholeText(QByteArray raw, bool writes = false)
+QByteArray wholeText(TallyClient::RawReply raw, bool writes = false)
 {
-    QByteArray text = tallyreply::decodeAndSanitize(std::move(raw));
+    QByteArray text = tallyreply::decodeAndSanitize(std::move(raw.bytes));
+    // A reply framed by its length or its chunks came whole: one that still breaks off is unreadable, not
+    // cut short on the way.
     if (!tallyreply::endsWhole(text))
-        throw TallyClient::cutShort(writes);
+        throw raw.framed ? TallyClient::unreadable() : TallyClient::cutShort(writes);
     return text;
 }
 
@@ -179,7 +181,7 @@ TallyException TallyClient::refused(const QString &words)
         QCoreApplication::translate("TallyClient", "Tally refused the request: %1").arg(words), false);
 }
 
-QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effect effect) const
+QCoro::Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, Effect effect) const
 {
     const int port = m_port;
     const TallyException unreachable = offline();
@@ -281,7 +283,9 @@ QCoro::Task<QByteArray> TallyClient::post(QByteArray body, Timeout timeout, Effe
             throw unreachable;
         throw unexpected(reply->errorString());
     }
-    co_return std::move(read.body);
+    const bool framed = reply->header(QNetworkRequest::ContentLengthHeader).isValid() ||
+                        reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    co_return RawReply{std::move(read.body), framed};
 }
 
 TallyException TallyClient::cutShort(bool writes)
@@ -301,7 +305,7 @@ TallyException TallyClient::cutShort(bool writes)
 QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
     auto awaited = post(std::move(body), timeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto decoded = offThread([raw = std::move(raw)]() mutable { return wholeText(std::move(raw)); });
     co_return co_await decoded;
 }
@@ -318,7 +322,7 @@ QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate
 {
     QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
     auto awaited = post(std::move(request), exportTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         VoucherExport exported{wholeText(std::move(raw)), 0};
         exported.count = tallyreply::countVouchers(exported.text);
@@ -337,7 +341,7 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
 {
     QByteArray request = named(narrationCheckRequest(date, narrationKey));
     auto awaited = post(std::move(request), lookupTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw), readReferences]() mutable {
         return readLookup(wholeText(std::move(raw)), readReferences);
     });
@@ -348,7 +352,7 @@ QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to
 {
     QByteArray request = named(periodVouchersRequest(from, to));
     auto awaited = post(std::move(request), exportTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread(
         [raw = std::move(raw)]() mutable { return NarrationIndex::read(wholeText(std::move(raw))); });
     co_return co_await reading;
@@ -358,7 +362,7 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
 {
     QByteArray request = named(voucherTypesRequest());
     auto awaited = post(std::move(request), lookupTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread(
         [raw = std::move(raw)]() mutable { return readVoucherTypeNames(wholeText(std::move(raw))); });
     co_return co_await reading;
@@ -368,7 +372,7 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
 {
     QByteArray request = named(listOfAccountsRequest(kind));
     auto awaited = post(std::move(request), exportTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread(
         [raw = std::move(raw), kind]() mutable { return readMasters(wholeText(std::move(raw)), kind); });
     co_return co_await reading;
@@ -385,7 +389,7 @@ QCoro::Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Ti
     auto checking = checkCompanyLoaded();
     co_await checking;
     auto awaited = post(std::move(request), timeout, Effect::writes);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         return TallyImportResult::fromXml(wholeText(std::move(raw), true));
     });
@@ -395,7 +399,7 @@ QCoro::Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Ti
 QCoro::Task<QStringList> TallyClient::loadedCompanies() const
 {
     auto awaited = post(loadedCompaniesRequest(), lookupTimeout);
-    QByteArray raw = co_await awaited;
+    RawReply raw = co_await awaited;
     auto reading =
         offThread([raw = std::move(raw)]() mutable { return readCompanyNames(wholeText(std::move(raw))); });
     co_return co_await reading;

@@ -184,6 +184,13 @@ public:
     // Tally's words when the text is one of its error replies; nothing for data or for text that is not XML.
     static std::optional<QString> refusalIn(QByteArrayView text);
 
+    // A reply's bytes, and whether its end was told by the HTTP framing (a length, or a chunked body's last
+    // chunk) rather than by the connection closing: only then is a reply that breaks off known to be whole.
+    struct RawReply {
+        QByteArray bytes;
+        bool framed = false;
+    };
+
     static TallyException unreadable();
     static TallyException notLoaded(const QString &company);
     static TallyException wrongCompany(const QString &named, const QString &chosen);
@@ -203,7 +210,7 @@ private:
     // A request that changes Tally (an import) says, when it timed out after reaching Tally whole, that
     // Tally may still be carrying it out.
     enum class Effect { readOnly, writes };
-    QCoro::Task<QByteArray> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
+    QCoro::Task<RawReply> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
 
     // The request naming the chosen company, if any.
     QByteArray named(QByteArray request) const { return namingCompany(std::move(request), m_company); }
