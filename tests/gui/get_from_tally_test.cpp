@@ -125,6 +125,26 @@ private Q_SLOTS:
         QCOMPARE(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1));
     }
 
+    // Stop, from the keyboard, while Tally is read: the reading ends, nothing goes to the back office, and
+    // the keyboard is back on "Get from Tally".
+    void aReadingFromTallyStops()
+    {
+        openGetter();
+        TallyStandIn::Faults slow;
+        slow.delayMs = 5000;
+        m_tally->setFaults(slow);
+        m_app->click(item(u"getFromTally"_qs));
+        QTRY_VERIFY(item(u"stopGetFromTally"_qs)->isVisible());
+        item(u"stopGetFromTally"_qs)->forceActiveFocus();
+        QTest::keyClick(m_app->window(), Qt::Key_Space);
+        QTRY_COMPARE(m_app->textOf(u"snackMessage"_qs), u"Stopped: nothing was imported into ZELVO."_qs);
+        QVERIFY(!getter()->isBusy());
+        QVERIFY(!item(u"stopGetFromTally"_qs)->isVisible());
+        QTRY_VERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
+        QCOMPARE(m_app->office->count("importVouchers"), 0);
+        m_tally->setFaults({});
+    }
+
     void nothingFoundAndTallyRefusing_data()
     {
         QTest::addColumn<bool>("noCompany");

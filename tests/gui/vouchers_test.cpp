@@ -515,7 +515,7 @@ private Q_SLOTS:
                        "answer when they were last sent, and they would be created again. Check Tally before "
                        "sending again."_qs);
         closeResult();
-        QCOMPARE(statuses().value(0), QString()); // answered for now
+        QCOMPARE(statuses().value(0), u"yes"_qs); // answered: its references were read back
     }
 
     void worksFromTheKeyboard()

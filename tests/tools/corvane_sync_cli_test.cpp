@@ -636,8 +636,10 @@ private Q_SLOTS:
         start(run, juneToTally());
         QTRY_VERIFY_WITH_TIMEOUT(importPosted(), 10000);
         ::kill(static_cast<pid_t>(run.processId()), SIGINT);
-        QTRY_VERIFY_WITH_TIMEOUT(run.readAllStandardError().contains("Stopping after the write in flight"), 5000);
-        QVERIFY(!run.waitForFinished(300)); // the first stop waits for the import
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += run.readAllStandardError()).contains("Stopping after the write in flight"),
+                                 5000);
+        QVERIFY2(!run.waitForFinished(300), said.constData()); // the first stop waits for the import
         ::kill(static_cast<pid_t>(run.processId()), second);
         QVERIFY(run.waitForFinished(1000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);

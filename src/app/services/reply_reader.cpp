@@ -66,7 +66,8 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
 
 } // namespace
 
-QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)
+QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
+                                 std::stop_token userStop)
 {
     auto state = std::make_shared<Reading>();
     // The limit on what the network layer itself holds. Qt 6.4 passes a reply's read buffer size to its HTTP
@@ -107,6 +108,13 @@ QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds
         QObject::connect(&writes, &WritesInFlight::readsAbandonedNow, reply, abandon);
     if (writes.readsAbandoned())
         abandon();
+    // The user stopped this read (on the GUI thread, where the reply lives).
+    const std::stop_callback stopped(userStop, [reply, state] {
+        if (state->stopping)
+            return;
+        state->abandoned = true;
+        stop(reply, *state);
+    });
 
     if (!reply->isFinished())
         co_await reply;

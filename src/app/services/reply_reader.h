@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <stop_token>
 
 // How a reply ended, with its body as it came off the wire.
 struct ReplyRead {
@@ -26,4 +27,7 @@ struct ReplyRead {
 // the awaiting coroutine resumes on the reply's finished() and may let the reply go.
 // Call it right after post(), before the event loop turns. The caller owns the reply and must release it
 // with deleteLater() (LaterPtr).
-QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes);
+// A stop asked through userStop ends the reading as a stopping program does (abandoned): for a read the user
+// stopped.
+QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
+                                 std::stop_token userStop = {});

@@ -181,7 +181,8 @@ TallyException TallyClient::refused(const QString &words)
         QCoreApplication::translate("TallyClient", "Tally refused the request: %1").arg(words), false);
 }
 
-QCoro::Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, Effect effect) const
+QCoro::Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, Effect effect,
+                                                     std::stop_token stop) const
 {
     const int port = m_port;
     const TallyException unreachable = offline();
@@ -228,7 +229,7 @@ QCoro::Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout ti
                      });
 
     const qint64 limit = m_maxReplyBytes;
-    auto reading = readReply(reply.data(), timeout, limit);
+    auto reading = readReply(reply.data(), timeout, limit, std::move(stop));
     ReplyRead read = co_await reading;
     if (!reply) // its manager went with the application
         throw unreachable;
@@ -318,10 +319,11 @@ QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QStrin
 }
 
 QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to,
-                                                                           QString voucherType) const
+                                                                           QString voucherType,
+                                                                           std::stop_token stop) const
 {
     QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
-    auto awaited = post(std::move(request), exportTimeout);
+    auto awaited = post(std::move(request), exportTimeout, Effect::readOnly, std::move(stop));
     RawReply raw = co_await awaited;
     auto reading = offThread([raw = std::move(raw)]() mutable {
         VoucherExport exported{wholeText(std::move(raw)), 0};

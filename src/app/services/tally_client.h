@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -143,7 +144,9 @@ public:
         QByteArray text;
         qsizetype count = 0;
     };
-    QCoro::Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType) const;
+    // stop ends the reading when asked (ReadAbandoned is thrown): nothing was changed anywhere.
+    QCoro::Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType,
+                                                     std::stop_token stop = {}) const;
     QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
     // Every voucher from one day to another, for many narration checks at once (the export's time-out).
     QCoro::Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
@@ -210,7 +213,8 @@ private:
     // A request that changes Tally (an import) says, when it timed out after reaching Tally whole, that
     // Tally may still be carrying it out.
     enum class Effect { readOnly, writes };
-    QCoro::Task<RawReply> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly) const;
+    QCoro::Task<RawReply> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly,
+                               std::stop_token stop = {}) const;
 
     // The request naming the chosen company, if any.
     QByteArray named(QByteArray request) const { return namingCompany(std::move(request), m_company); }

@@ -1,5 +1,7 @@
 #include "get_from_tally_controller.h"
 
+#include "app/services/writes_in_flight.h"
+
 #include "app/utils/detached.h"
 
 #include "app/services/api/tally_service.h"
@@ -150,6 +152,14 @@ void GetFromTallyController::start()
     detach(getFromTally(), &m_feedback);
 }
 
+void GetFromTallyController::stop()
+{
+    if (!canStop() || m_stopRead.stop_requested())
+        return;
+    m_stopRead.request_stop();
+    Q_EMIT isBusyChanged();
+}
+
 QCoro::Task<> GetFromTallyController::getFromTally()
 {
     const CustomSnackBar snack(m_feedback);
@@ -170,20 +180,30 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const QDate to = *m_toDate;
     const TallyClient client = m_storage.tallyClient(m_businessKey); // as saved last, read at each import
 
+    m_stopRead = std::stop_source();
+    m_reading = true;
     setBusy(true, tr("Reading %1 vouchers from Tally\u2026").arg(type));
     TallyClient::VoucherExport exported;
     try {
-        auto exporting = scope()(client.exportVoucherRegister(from, to, type));
+        auto exporting = scope()(client.exportVoucherRegister(from, to, type, m_stopRead.get_token()));
         TallyClient::VoucherExport reply = co_await exporting;
         exported = std::move(reply);
+    } catch (const ReadAbandoned &) {
+        m_reading = false;
+        setBusy(false);
+        snack.info(tr("Stopped: nothing was imported into ZELVO."), tr("Get from Tally"));
+        co_return;
     } catch (const TallyException &e) {
+        m_reading = false;
         snack.error(e.message(), tr("Tally"));
         setBusy(false);
         co_return;
     } catch (const std::exception &) {
+        m_reading = false;
         setBusy(false);
         throw;
     }
+    m_reading = false;
     setBusy(false);
     // (A reply of white space only holds no voucher either.)
     if (exported.count == 0) {

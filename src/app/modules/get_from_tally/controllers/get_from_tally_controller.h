@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
 #include "app/services/tally_client.h"
@@ -29,6 +31,9 @@ class GetFromTallyController : public RouteController {
     Q_PROPERTY(QString zelvoError READ zelvoError NOTIFY errorsChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY isBusyChanged)
+    // While Tally's vouchers are being read (nothing is written yet), the user may stop.
+    Q_PROPERTY(bool canStop READ canStop NOTIFY isBusyChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isBusyChanged)
     Q_PROPERTY(QVariantList tallyOptions READ tallyOptionList NOTIFY listsChanged)
     Q_PROPERTY(QVariantList zelvoOptions READ zelvoOptionList NOTIFY listsChanged)
     Q_PROPERTY(QVariant tallyType READ tallyTypeValue NOTIFY formChanged)
@@ -49,6 +54,8 @@ public:
     QString zelvoError() const { return m_zelvoError.value_or(QString()); }
     bool isBusy() const { return m_isBusy; }
     QString statusText() const { return m_statusText; }
+    bool canStop() const { return m_isBusy && m_reading; }
+    bool isStopping() const { return m_isBusy && m_reading && m_stopRead.stop_requested(); }
     QStringList tallyTypes() const { return m_tallyTypes; }
     std::optional<QString> tallyType() const { return m_tallyType; }
     QString zelvoTypeId() const { return m_zelvoTypeId; }
@@ -65,6 +72,8 @@ public:
     Q_INVOKABLE void setTo(QDate date);
     QCoro::Task<> getFromTally();
     Q_INVOKABLE void start();
+    // Ends the reading from Tally; an import into ZELVO already posted runs to its end.
+    Q_INVOKABLE void stop();
 
 Q_SIGNALS:
     void isLoadingChanged();
@@ -95,6 +104,8 @@ private:
     std::optional<QString> m_zelvoError;
     bool m_isBusy = false;
     QString m_statusText;
+    bool m_reading = false;
+    std::stop_source m_stopRead;
     QStringList m_tallyTypes;
     QList<VoucherTypes> m_zelvoTypes;
     std::optional<QString> m_tallyType;

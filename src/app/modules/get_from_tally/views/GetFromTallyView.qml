@@ -127,11 +127,22 @@ AppPage {
                     Layout.fillWidth: true
                     spacing: 16
                     AppButton {
+                        id: getButton
                         objectName: "getFromTally"
                         label: qsTr("Get from Tally")
                         iconName: "download"
                         busy: root.controller.isBusy
                         pressAction: () => root.controller.start()
+                    }
+                    AppButton {
+                        objectName: "stopGetFromTally"
+                        visible: root.controller.canStop
+                        label: root.controller.isStopping ? qsTr("Stopping…") : qsTr("Stop")
+                        iconName: "stop"
+                        outlined: true
+                        pressAction: root.controller.isStopping ? null : () => root.controller.stop()
+                        // Gone with the reading: the keyboard goes back to where the work began.
+                        onVisibleChanged: if (!visible && activeFocus) getButton.forceActiveFocus()
                     }
                     Label {
                         objectName: "getFromTallyStatus"
