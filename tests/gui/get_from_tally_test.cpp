@@ -134,12 +134,12 @@ private Q_SLOTS:
         slow.delayMs = 5000;
         m_tally->setFaults(slow);
         m_app->click(item(u"getFromTally"_qs));
-        QTRY_VERIFY(item(u"stopGetFromTally"_qs)->isVisible());
+        QTRY_VERIFY(item(u"stopGetFromTally"_qs));
         item(u"stopGetFromTally"_qs)->forceActiveFocus();
         QTest::keyClick(m_app->window(), Qt::Key_Space);
         QTRY_COMPARE(m_app->textOf(u"snackMessage"_qs), u"Stopped: nothing was imported into ZELVO."_qs);
         QVERIFY(!getter()->isBusy());
-        QVERIFY(!item(u"stopGetFromTally"_qs)->isVisible());
+        QVERIFY(!item(u"stopGetFromTally"_qs)); // gone with the reading
         QTRY_VERIFY(item(u"getFromTally"_qs)->hasActiveFocus());
         QCOMPARE(m_app->office->count("importVouchers"), 0);
         m_tally->setFaults({});
