@@ -461,6 +461,10 @@ private Q_SLOTS:
         QCOMPARE(m_app->navigator().currentRoute(), Routes::login);
         QCOMPARE(m_app->office->count("storeGuid"), 1);
         QVERIFY(!officeVoucher(m_app->office->data(), 101).value("tally_guid", std::string()).empty());
+        // Its screen is gone: the sign-in screen tells what the send came to.
+        QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Signed out"_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs),
+                 u"Finished before signing out: Sales sent to Tally: Created 1 · Altered 0"_qs);
         // The import's result dialog may still show over the sign-in screen (a stale result is not yet held
         // back there): closed, so the send ends.
         QTest::qWait(300);

@@ -17,6 +17,8 @@ class SessionScreens : public QObject {
 public:
     static constexpr int expiredNoticeDelayMs = 300;
     static constexpr int expiredNoticeMs = 4000;
+    // Long enough to read what a send that finished during the sign-out came to.
+    static constexpr int finishedNoticeMs = 12000;
 
     SessionScreens(Session &session, Navigator &navigator, UserFeedback &feedback, QObject *parent = nullptr);
 

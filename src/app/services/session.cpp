@@ -28,13 +28,16 @@ void Session::removeTemporaryFolder()
 QCoro::Task<> Session::signOut()
 {
     QPointer<Session> self(this);
+    m_finishedWrites.clear();
     // An import posted to Tally still has its references to store, and that needs the token.
     if (WritesInFlight::instance().count() > 0) {
         Q_EMIT finishingWrites();
+        WritesInFlight::instance().collect();
         auto finishing = WritesInFlight::instance().drained();
         co_await finishing;
         if (!self)
             co_return;
+        m_finishedWrites = WritesInFlight::instance().takeReports();
     }
     removeTemporaryFolder();
     m_storage.clearData();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -29,6 +30,10 @@ public:
     // targets alone. Failures are ignored.
     static void removeTemporaryFolder();
 
+    // What the writes a sign-out waited for came to (their screens are gone by then): told in the sign-out
+    // notice. Empty when it waited for none.
+    const QStringList &finishedWrites() const { return m_finishedWrites; }
+
 Q_SIGNALS:
     // A sign-out waits for writes under way.
     void finishingWrites();
@@ -36,4 +41,5 @@ Q_SIGNALS:
 
 private:
     LocalStorageService &m_storage;
+    QStringList m_finishedWrites;
 };

@@ -104,6 +104,7 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
 QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
 {
     const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
+    const QString typeName = plan.typeName;
     // What Tally holds is unknown until asked again; when Tally took the whole import and never answered,
     // it may hold them.
     const auto clearStatuses = [&plan](bool maybeHeld = false) {
@@ -121,6 +122,8 @@ QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
         // Reached Tally (it answered, or took the whole request and did not answer in time).
         if (!e.offline() || e.unanswered())
             clearStatuses(e.unanswered());
+        WritesInFlight::instance().report(
+            QCoreApplication::translate("VoucherReferences", "%1: %2").arg(plan.typeName, e.message()));
         throw;
     }
     clearStatuses();
@@ -141,6 +144,11 @@ QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
     } catch (const std::exception &e) {
         sent.referencesFailure = QString::fromUtf8(e.what());
     }
+    QString outcome = sent.result.summary();
+    if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
+        outcome += QStringLiteral(" \u2013 ") + notSaved;
+    WritesInFlight::instance().report(
+        QCoreApplication::translate("VoucherReferences", "%1 sent to Tally: %2").arg(typeName, outcome));
     co_return sent;
 }
 

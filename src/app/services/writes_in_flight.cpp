@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <utility>
+
 WritesInFlight &WritesInFlight::instance()
 {
     static WritesInFlight writes;
@@ -28,4 +30,16 @@ QCoro::Task<> WritesInFlight::drained()
         auto awaited = qCoro(this, &WritesInFlight::allEnded);
         co_await awaited;
     }
+}
+
+void WritesInFlight::report(const QString &outcome)
+{
+    if (m_collecting && !outcome.isEmpty())
+        m_reports.append(outcome);
+}
+
+QStringList WritesInFlight::takeReports()
+{
+    m_collecting = false;
+    return std::exchange(m_reports, {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -27,6 +28,12 @@ public:
     // Completes at once when none is under way, else when the last one ends.
     QCoro::Task<> drained();
 
+    // What the writes that end while someone waits for them (a sign-out) came to, in the user's words, so
+    // a result is still told when its screen is gone. Kept only between collect() and takeReports().
+    void report(const QString &outcome);
+    void collect() { m_collecting = true; }
+    QStringList takeReports();
+
     // Counts one write for as long as it lives.
     class Guard {
     public:
@@ -44,5 +51,7 @@ private:
     void release();
 
     int m_count = 0;
+    bool m_collecting = false;
+    QStringList m_reports;
     bool m_readsAbandoned = false;
 };
