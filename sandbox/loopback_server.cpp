@@ -55,7 +55,8 @@ void LoopbackServer::hangUp(const httplib::Request &request) const
         sockaddr_in local{}, peer{};
         socklen_t localSize = sizeof local, peerSize = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0 || local.sin_family != AF_INET)
+            getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0 ||
+            local.sin_family != AF_INET)
             continue;
         if (ntohs(local.sin_port) == m_port && ntohs(peer.sin_port) == request.remote_port) {
             shutdown(fd, SHUT_RDWR);

@@ -6,7 +6,7 @@
 namespace httplib {
 class Server;
 struct Request;
-}
+} // namespace httplib
 
 namespace sandbox {
 

@@ -568,8 +568,7 @@ int TallyStandIn::start(int port)
             body = unknownRequestReply();
         bool wide = faults.utf16;
         if (!faults.emptyBody && !faults.unreadableXml && !faults.xmlBreaksOff && !faults.unknownRequest &&
-            !faults.noCompany &&
-            !refusedPeriod)
+            !faults.noCompany && !refusedPeriod)
             body = answer(request.body, &wide);
         if (faults.hangUpAfterImport && request.body.find("<TALLYREQUEST>Import") != std::string::npos) {
             m_server.hangUp(request);

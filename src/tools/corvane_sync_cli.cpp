@@ -28,8 +28,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
@@ -302,13 +302,14 @@ public:
         m_storage.box().waitForSaved();
         // Kept only in memory, the sign-in would be gone for the next run: that is a failure, said here.
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(noDBusSession()
-                            ? QStringLiteral("Signed in, but the sign-in could not be kept. ") +
-                                  QString::fromLatin1(noKeyringWords)
-                            : QStringLiteral(
-                                  "Signed in, but the sign-in could not be kept: protected storage (the desktop "
-                                  "keyring) cannot be reached. Run this in the desktop session with the keyring "
-                                  "unlocked, then sign in again."));
+            m_out.error(
+                noDBusSession()
+                    ? QStringLiteral("Signed in, but the sign-in could not be kept. ") +
+                          QString::fromLatin1(noKeyringWords)
+                    : QStringLiteral(
+                          "Signed in, but the sign-in could not be kept: protected storage (the desktop "
+                          "keyring) cannot be reached. Run this in the desktop session with the keyring "
+                          "unlocked, then sign in again."));
             co_return failed;
         }
         if (m_saveFailure) {
@@ -411,14 +412,14 @@ public:
             if (stopSignals >= 2) {
                 // Asked twice: the user will not wait for the write in flight. What it did is unknown.
                 const bool writing = WritesInFlight::instance().count() > 0;
-                m_out.error(!writing ? QCoreApplication::translate("corvane-sync-cli", "Stopped.")
-                            : toTally
-                                ? QCoreApplication::translate("corvane-sync-cli",
-                                                              "Stopped while Tally was still importing: check "
-                                                              "Tally before sending again.")
-                                : QCoreApplication::translate("corvane-sync-cli",
-                                                              "Stopped while ZELVO was still importing: check "
-                                                              "ZELVO before sending again."));
+                m_out.error(
+                    !writing  ? QCoreApplication::translate("corvane-sync-cli", "Stopped.")
+                    : toTally ? QCoreApplication::translate("corvane-sync-cli",
+                                                            "Stopped while Tally was still importing: check "
+                                                            "Tally before sending again.")
+                              : QCoreApplication::translate("corvane-sync-cli",
+                                                            "Stopped while ZELVO was still importing: check "
+                                                            "ZELVO before sending again."));
                 // At once: lock files left behind name a process that is gone, and are taken over; the
                 // settings store survives a stop at any moment.
                 std::_Exit(failed);
@@ -452,12 +453,13 @@ private:
         if (m_storage.isLoggedIn())
             return std::nullopt;
         if (!m_storage.protectedStorageAvailable()) {
-            m_out.error(noDBusSession()
-                            ? QStringLiteral("The sign-in cannot be read. ") + QString::fromLatin1(noKeyringWords)
-                            : QStringLiteral(
-                                  "The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
-                                  "reached. Run this in the desktop session with the keyring unlocked (a cron job "
-                                  "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
+            m_out.error(
+                noDBusSession()
+                    ? QStringLiteral("The sign-in cannot be read. ") + QString::fromLatin1(noKeyringWords)
+                    : QStringLiteral(
+                          "The sign-in cannot be read: protected storage (the desktop keyring) cannot be "
+                          "reached. Run this in the desktop session with the keyring unlocked (a cron job "
+                          "needs DBUS_SESSION_BUS_ADDRESS; see the README)."));
             return failed;
         }
         m_out.error(

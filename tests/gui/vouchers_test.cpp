@@ -515,9 +515,10 @@ private Q_SLOTS:
         QCOMPARE(review()->selectedIds(), QList<qint64>{101});
 
         m_tally->setFaults({});
-        sendAndConfirm(u"1 voucher will be created in Tally. 1 of them may already be in Tally: Tally did not "
-                       "answer when they were last sent, and they would be created again. Check Tally before "
-                       "sending again."_qs);
+        sendAndConfirm(
+            u"1 voucher will be created in Tally. 1 of them may already be in Tally: Tally did not "
+            "answer when they were last sent, and they would be created again. Check Tally before "
+            "sending again."_qs);
         closeResult();
         QCOMPARE(statuses().value(0), u"yes"_qs); // answered: its references were read back
     }

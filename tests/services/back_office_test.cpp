@@ -657,7 +657,8 @@ private Q_SLOTS:
         QTest::newRow("importVouchers: a refusal cut with a matching length")
             << u"importVouchers"_qs << 4 << unexpected;
         QTest::newRow("storeLedgers: a refusal nested too deep") << u"storeLedgers"_qs << 3 << unexpected;
-        QTest::newRow("storeGuid: a refusal cut with a matching length") << u"storeGuid"_qs << 4 << unexpected;
+        QTest::newRow("storeGuid: a refusal cut with a matching length")
+            << u"storeGuid"_qs << 4 << unexpected;
     }
     void aWriteWhoseReplyIsLostMaySayItSaved()
     {
@@ -674,11 +675,12 @@ private Q_SLOTS:
             broken.delayMs = fault == 2 ? 1500 : 0;
             broken.hangUp = fault == 5;
         } else if (fault >= 6) {
-            broken = BackOfficeStandIn::Fault{200,
-                                              fault == 6 ? "<html><body>Please sign in to the Wi-Fi</body></html>"
-                                              : fault == 7 ? ""
-                                                           : "{}",
-                                              fault == 6 ? "text/html" : "application/json"};
+            broken =
+                BackOfficeStandIn::Fault{200,
+                                         fault == 6 ? "<html><body>Please sign in to the Wi-Fi</body></html>"
+                                         : fault == 7 ? ""
+                                                      : "{}",
+                                         fault == 6 ? "text/html" : "application/json"};
             broken.storeFirst = true;
         } else {
             const std::string refusal = R"({"status":false,"message":"Not saved."})";

@@ -96,8 +96,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"settings.json"_qs);
         writeSettings(path);
-        const QStringList leftovers{path + u".saving"_qs, path + u".bak.saving"_qs, path + u".saving-4242-7"_qs,
-                                    path + u".bak.saving-4242-8"_qs};
+        const QStringList leftovers{path + u".saving"_qs, path + u".bak.saving"_qs,
+                                    path + u".saving-4242-7"_qs, path + u".bak.saving-4242-8"_qs};
         for (const QString &leftover : leftovers)
             overwrite(leftover, QByteArray("{\"TALLY_PORT_A\": 1"));
         {

@@ -75,9 +75,9 @@ private Q_SLOTS:
     void anEndlessReplyIsStoppedAtTheLimit_data()
     {
         QTest::addColumn<QString>("request");
-        for (const char *request : {"Tally export", "Tally import", "ZELVO listing (JSON)",
-                                    "ZELVO voucher XML (form)", "ZELVO import (streamed write)",
-                                    "ZELVO references (JSON write)"})
+        for (const char *request :
+             {"Tally export", "Tally import", "ZELVO listing (JSON)", "ZELVO voucher XML (form)",
+              "ZELVO import (streamed write)", "ZELVO references (JSON write)"})
             QTest::newRow(request) << QString::fromLatin1(request);
     }
     void anEndlessReplyIsStoppedAtTheLimit()
@@ -105,15 +105,21 @@ private Q_SLOTS:
         };
         const QString key = u"BK-DEMO-1"_qs;
         if (request == u"Tally export")
-            run = [&] { return tallyFailure(tally.exportVoucherRegister({2024, 4, 1}, {2025, 3, 31}, u"Sales"_qs)); };
+            run = [&] {
+                return tallyFailure(tally.exportVoucherRegister({2024, 4, 1}, {2025, 3, 31}, u"Sales"_qs));
+            };
         else if (request == u"Tally import")
             run = [&] { return tallyFailure(tally.import(u"<ENVELOPE/>"_qs)); };
         else if (request == u"ZELVO listing (JSON)")
             run = [&] { return officeFailure(office.getVoucherTypes(key)); };
         else if (request == u"ZELVO voucher XML (form)")
-            run = [&] { return officeFailure(office.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key)); };
+            run = [&] {
+                return officeFailure(office.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
+            };
         else if (request == u"ZELVO import (streamed write)")
-            run = [&] { return officeFailure(office.importVouchers(key, u"Sales"_qs, QByteArray(4096, 'x'))); };
+            run = [&] {
+                return officeFailure(office.importVouchers(key, u"Sales"_qs, QByteArray(4096, 'x')));
+            };
         else
             run = [&] {
                 auto voucher = std::make_shared<Voucher>();
@@ -134,8 +140,8 @@ private Q_SLOTS:
         const qint64 bound = limitMiB * 1024 * 1024 * 3 / 2 + 100LL * 1024 * 1024;
         qInfo("%s: peak %lld MB over the %lld MB held before, stopped after %lld ms", qPrintable(request),
               (peak - before) / (1024 * 1024), before / (1024 * 1024), clock.elapsed());
-        QVERIFY2(peak - before <= bound, qPrintable(u"peak %1 MB over what was held before"_qs.arg(
-                                             (peak - before) / (1024 * 1024))));
+        QVERIFY2(peak - before <= bound,
+                 qPrintable(u"peak %1 MB over what was held before"_qs.arg((peak - before) / (1024 * 1024))));
         QCoro::waitFor(storage.tokenSettled());
     }
 };

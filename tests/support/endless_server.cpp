@@ -77,7 +77,8 @@ int main(int argc, char **argv)
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        listen(listener, 16) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 1;
     std::printf("%d\n", ntohs(address.sin_port));
     std::fflush(stdout);

@@ -590,9 +590,10 @@ private Q_SLOTS:
         cron.start(QStringLiteral(CORVANE_SYNC_CLI_PATH), juneToTally());
         const Run unattended = finish(cron);
         QCOMPARE(unattended.exitCode, 1);
-        QVERIFY2(unattended.error().contains(
-                     u"No desktop keyring is reachable (no D-Bus session): see README, Running it unattended."_qs),
-                 qPrintable(unattended.err));
+        QVERIFY2(
+            unattended.error().contains(
+                u"No desktop keyring is reachable (no D-Bus session): see README, Running it unattended."_qs),
+            qPrintable(unattended.err));
         QVERIFY2(!unattended.err.contains(u"QDBus"_qs), qPrintable(unattended.err));
     }
 
@@ -637,15 +638,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(importPosted(), 10000);
         ::kill(static_cast<pid_t>(run.processId()), SIGINT);
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += run.readAllStandardError()).contains("Stopping after the write in flight"),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += run.readAllStandardError()).contains("Stopping after the write in flight"), 5000);
         QVERIFY2(!run.waitForFinished(300), said.constData()); // the first stop waits for the import
         ::kill(static_cast<pid_t>(run.processId()), second);
         QVERIFY(run.waitForFinished(1000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(run.readAllStandardError())
-                    .contains(u"Stopped while Tally was still importing: check Tally before sending again."_qs));
+        QVERIFY(
+            QString::fromUtf8(run.readAllStandardError())
+                .contains(u"Stopped while Tally was still importing: check Tally before sending again."_qs));
         QCOMPARE(m_office->count("storeGuid"), 0);
         m_tally->setFaults({}); // the stand-in's import in progress ends with the test
     }

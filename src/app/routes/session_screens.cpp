@@ -46,10 +46,10 @@ void SessionScreens::showEnd(Session::Ending how)
         m_navigator.replaceAll(Routes::login);
     // The results of the sends the sign-out waited for: their screens are gone, so they are told here.
     if (how == Session::Ending::signedOut && !m_session.finishedWrites().isEmpty()) {
-        m_feedback.notify(Notification{Notification::Kind::info, tr("Signed out"),
-                                       tr("Finished before signing out: %1")
-                                           .arg(m_session.finishedWrites().join(QStringLiteral("; "))),
-                                       finishedNoticeMs});
+        m_feedback.notify(Notification{
+            Notification::Kind::info, tr("Signed out"),
+            tr("Finished before signing out: %1").arg(m_session.finishedWrites().join(QStringLiteral("; "))),
+            finishedNoticeMs});
     }
     if (how != Session::Ending::expired || onSignIn)
         return;

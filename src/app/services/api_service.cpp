@@ -301,7 +301,8 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
 }
 
 QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
-                                                    bool json, Effect effect, std::shared_ptr<QIODevice> upload)
+                                                    bool json, Effect effect,
+                                                    std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
     const QString problem = AppSettings::baseUrlProblem(url);

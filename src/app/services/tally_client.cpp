@@ -318,9 +318,8 @@ QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QStrin
     co_return std::move(exported.text);
 }
 
-QCoro::Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to,
-                                                                           QString voucherType,
-                                                                           std::stop_token stop) const
+QCoro::Task<TallyClient::VoucherExport>
+TallyClient::exportVoucherRegister(QDate from, QDate to, QString voucherType, std::stop_token stop) const
 {
     QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
     auto awaited = post(std::move(request), exportTimeout, Effect::readOnly, std::move(stop));

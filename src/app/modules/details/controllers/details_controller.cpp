@@ -386,8 +386,8 @@ QCoro::Task<> DetailsController::sendAllToTally()
     }
     // The last send of this selection reached Tally whole and was never answered: Tally may still be
     // importing it, so what it holds is not yet known.
-    const QString sendKey = QStringList{m_businessKey, chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                        chosen.stockGroupId}
+    const QString sendKey = QStringList{m_businessKey, chosen.voucherTypeId, apiDate(chosen.from),
+                                        apiDate(chosen.to), chosen.stockGroupId}
                                 .join(QLatin1Char('|'));
     const bool unanswered = unansweredSends().contains(sendKey);
     if (unanswered)

@@ -131,12 +131,13 @@ QCoro::Task<> MasterController::send(MasterKind kind)
     const bool unanswered = unansweredSends().contains(sendKey);
     QString question = tr("Existing records with the same name are updated in Tally.");
     if (unanswered)
-        question += tr(" Tally did not answer when these were last sent: it may still be importing them. Check "
-                       "Tally before sending again.");
-    auto asking =
-        scope()(confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
-                              question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
-                              tr("Send"), QStringLiteral("upload"), unanswered));
+        question +=
+            tr(" Tally did not answer when these were last sent: it may still be importing them. Check "
+               "Tally before sending again.");
+    auto asking = scope()(
+        confirmDialog(m_feedback, tr("Send %1 to Tally?").arg(words),
+                      question + QStringLiteral("\n\n") + tr("To Tally: %1").arg(client.destination()),
+                      tr("Send"), QStringLiteral("upload"), unanswered));
     const bool confirmed = co_await asking;
     if (!confirmed || m_sendingKind)
         co_return;
