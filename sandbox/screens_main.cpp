@@ -15,6 +15,7 @@
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/tally_client.h"
 #include "app/utils/feedback_bridge.h"
 #include "backoffice_stand_in.h"
 #include "tally_stand_in.h"
@@ -129,6 +130,14 @@ struct Studio {
     {
         if (QObject *dialog = shell.window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
             dialog->setProperty("confirmed", true);
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+    }
+    // Answers the open question as its cancelling button does.
+    static void answerNo(AppShell &shell)
+    {
+        if (QObject *dialog = shell.window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
+            dialog->setProperty("confirmed", false);
             QMetaObject::invokeMethod(dialog, "close");
         }
     }
@@ -362,6 +371,30 @@ void sendToTally(Studio &studio)
     shell->window()->resize(720, 800);
     studio.shoot(*shell, QStringLiteral("vouchers-720.png"));
     shell->window()->resize(1280, 800);
+    // A send Tally takes whole and never answers (a short deadline here): what the user is told, the
+    // voucher's status, and the warning when it is sent again.
+    TallyClient::setDefaultImportTimeout(std::chrono::milliseconds(500));
+    sandbox::TallyStandIn::Faults silent;
+    silent.importDelayMs = 4000;
+    tally.setFaults(silent);
+    vouchers->toggleAt(1); // (ticked for the statuses above)
+    vouchers->toggleAt(4);
+    vouchers->toggleAt(2);
+    asked = -1;
+    vouchers->send();
+    until([&] { return asked >= 0; });
+    studio.answerYes(*shell);
+    until([&] { return vouchers->isSending(); });
+    until([&] { return !vouchers->isSending(); }, 10000);
+    studio.shoot(*shell, QStringLiteral("vouchers-maybe-in-tally.png"));
+    asked = -1;
+    vouchers->send();
+    until([&] { return asked >= 0; });
+    studio.shoot(*shell, QStringLiteral("vouchers-maybe-in-tally-confirm.png"));
+    Studio::answerNo(*shell);
+    tally.setFaults({});
+    TallyClient::setDefaultImportTimeout(TallyClient::importTimeout);
+    wait(4000); // the stand-in's late import ends
     Studio::backTo(*shell, "/details");
     tally.stop();
     form->view();

@@ -197,7 +197,7 @@ AppPage {
                                 id: chip
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: row.status.length > 0
-                                kind: row.status === "yes" ? "success" : row.status === "maybe" ? "error" : "warning"
+                                kind: row.status === "yes" ? "success" : row.status === "maybe" ? "danger" : "warning"
                                 label: row.status === "yes" ? qsTr("In Tally")
                                      : row.status === "maybe" ? qsTr("May be in Tally") : qsTr("Not in Tally")
                             }
