@@ -8,6 +8,7 @@
 #include "sandbox/tally_stand_in.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <string_view>
@@ -201,6 +202,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(u"detailsResult"_qs));
         QVERIFY(!form()->voucherTypeId());
         QCOMPARE(form()->voucherOptions().size(), 4); // kept, not reloaded
+    }
+
+    // Tally takes a whole period's import and never answers: the user is told so, and the next "Send all"
+    // of that period warns that Tally may be importing it still (Cancel first).
+    void aSendTallyNeverAnsweredWarnsTheNextTime()
+    {
+        TallyClient::setDefaultImportTimeout(std::chrono::milliseconds(400));
+        const auto restore =
+            qScopeGuard([] { TallyClient::setDefaultImportTimeout(TallyClient::importTimeout); });
+        openForm(u"1"_qs);
+        TallyStandIn::Faults silent;
+        silent.importDelayMs = 30000; // still importing when asked again
+        m_tally->setFaults(silent);
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        m_app->click(openConfirmation());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            snackMessage(),
+            u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs,
+            5000);
+        QTRY_VERIFY(!form()->isSending());
+
+        m_app->click(item(u"sendAll"_qs));
+        QTRY_VERIFY(openConfirmation());
+        QVERIFY(m_app->window()
+                    ->findChild<QQuickItem *>(u"confirmMessage"_qs)
+                    ->property("text")
+                    .toString()
+                    .startsWith(
+                        u"Sales vouchers from 01 Jun 2024 to 30 Jun 2024 will be created in Tally. Tally did "
+                        "not answer when these vouchers were last sent: it may have imported them meanwhile, "
+                        "and they would be created again. Check Tally before sending again.\n\n"_qs));
+        QTRY_VERIFY(m_app->shownPopupItem(u"cancelButton"_qs)->hasActiveFocus());
+        m_app->click(m_app->shownPopupItem(u"cancelButton"_qs));
+        QTRY_VERIFY(!openConfirmation());
+        m_tally->setFaults({});
     }
 
     void tallyClosedSaysSoAndShowsNoResult()
