@@ -335,6 +335,10 @@ QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray content
     // An upload device is read as the request goes out; it outlives the reply (released first).
     const LaterPtr<QNetworkReply> reply(upload ? network.post(request, upload.get())
                                                : network.post(request, body));
+    // The network layer reads the upload until the reply is gone (it goes later than this coroutine, with
+    // deleteLater): the device lives as long as the reply.
+    if (upload)
+        connect(reply.get(), &QObject::destroyed, reply.get(), [keep = upload] {});
     // Whether the whole request reached the server: after that, a lost reply does not mean nothing was done.
     auto sentWhole = std::make_shared<bool>(false);
     connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [sentWhole](qint64 sent, qint64 total) {
