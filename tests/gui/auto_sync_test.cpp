@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -241,6 +242,31 @@ private Q_SLOTS:
             QCOMPARE(line(i).detail, u"Skipped – Tally is not reachable"_qs);
         }
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"3 failed"_qs);
+    }
+
+    // Tally takes an import and does not answer in time: that line says Tally may still be importing, and
+    // the rest say Tally did not answer (not that it cannot be reached).
+    void toTallyWithTallySilent()
+    {
+        TallyClient::setDefaultImportTimeout(std::chrono::milliseconds(400));
+        const auto restore =
+            qScopeGuard([] { TallyClient::setDefaultImportTimeout(TallyClient::importTimeout); });
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs, u"3"_qs});
+        open(Routes::autoSyncToTally);
+        TallyStandIn::Faults silent;
+        silent.importDelayMs = 3000;
+        m_tally->setFaults(silent);
+        runAndWait();
+        QCOMPARE(line(0).state, SyncState::failed);
+        QCOMPARE(
+            line(0).detail,
+            u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs);
+        for (int i : {1, 2}) {
+            QCOMPARE(line(i).state, SyncState::failed);
+            QCOMPARE(line(i).detail, u"Skipped – Tally did not answer"_qs);
+        }
+        m_tally->setFaults({});
     }
 
     // One type's failure in the back office stays on its line: a refused listing is said as nothing to

@@ -384,6 +384,19 @@ private Q_SLOTS:
             << "The server sent an unexpected reply (HTTP 500)." << std::optional<int>();
         QTest::newRow("item guid error") << "updateItemGuid" << 500 << QByteArray(R"({"x":1})")
                                          << "Internal Server Error" << std::optional<int>();
+        // A refusal of the user's rights says what to do, unless the back office says it in its own words.
+        QTest::newRow("listing forbidden") << "getVoucherTypes" << 403 << QByteArray(R"({"x":1})")
+                                           << TallyService::forbiddenMessage << std::optional<int>(403);
+        QTest::newRow("voucher xml forbidden")
+            << "getVouchersXml" << 403 << QByteArray("<html>Forbidden</html>")
+            << TallyService::forbiddenMessage << std::optional<int>();
+        QTest::newRow("import forbidden") << "importVouchers" << 403 << QByteArray("<html>Forbidden</html>")
+                                          << TallyService::forbiddenMessage << std::optional<int>();
+        QTest::newRow("store guid forbidden") << "storeGuid" << 403 << QByteArray(R"({"x":1})")
+                                              << TallyService::forbiddenMessage << std::optional<int>();
+        QTest::newRow("forbidden in the back office's words")
+            << "storeGuid" << 403 << QByteArray(R"({"message":"Only owners may sync"})")
+            << "Only owners may sync" << std::optional<int>();
     }
     void operationFailures()
     {
