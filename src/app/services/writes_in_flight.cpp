@@ -43,3 +43,11 @@ QStringList WritesInFlight::takeReports()
     m_collecting = false;
     return std::exchange(m_reports, {});
 }
+
+void WritesInFlight::setUnanswered(const QString &send, bool unanswered)
+{
+    if (unanswered)
+        m_unanswered.insert(send);
+    else
+        m_unanswered.remove(send);
+}

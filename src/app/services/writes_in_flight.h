@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -34,6 +35,12 @@ public:
     void collect() { m_collecting = true; }
     QStringList takeReports();
 
+    // Sends (named by their caller: a company and what was sent) whose whole request reached Tally and
+    // whose answer never came, for as long as the program runs: the next confirmation of the same send
+    // warns that Tally may hold it already. GUI thread only.
+    void setUnanswered(const QString &send, bool unanswered);
+    bool unanswered(const QString &send) const { return m_unanswered.contains(send); }
+
     // Counts one write for as long as it lives.
     class Guard {
     public:
@@ -53,5 +60,6 @@ private:
     int m_count = 0;
     bool m_collecting = false;
     QStringList m_reports;
+    QSet<QString> m_unanswered;
     bool m_readsAbandoned = false;
 };

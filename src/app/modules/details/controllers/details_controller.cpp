@@ -2,8 +2,6 @@
 
 #include "app/utils/detached.h"
 
-#include <QSet>
-
 #include "app/services/voucher_references.h"
 
 #include "app/services/presence.h"
@@ -16,26 +14,14 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/tally_client.h"
+#include "app/services/writes_in_flight.h"
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 #include "app/utils/period.h"
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"
 
-#include <QSet>
 #include <memory>
-
-namespace {
-
-// The selections ("Send all") whose last send reached Tally whole and was never answered, for as long as
-// the program runs (the screen may be left and opened again meanwhile). GUI thread only.
-QSet<QString> &unansweredSends()
-{
-    static QSet<QString> sends;
-    return sends;
-}
-
-} // namespace
 
 namespace {
 
@@ -389,7 +375,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
     const QString sendKey = QStringList{m_businessKey, chosen.voucherTypeId, apiDate(chosen.from),
                                         apiDate(chosen.to), chosen.stockGroupId}
                                 .join(QLatin1Char('|'));
-    const bool unanswered = unansweredSends().contains(sendKey);
+    const bool unanswered = WritesInFlight::instance().unanswered(sendKey);
     if (unanswered)
         question += tr(" Tally did not answer when these vouchers were last sent: it may have imported them "
                        "meanwhile, and they would be created again. Check Tally before sending again.");
@@ -427,7 +413,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
         sent.references.addLeftOut(leftOut);
         if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
-        unansweredSends().remove(sendKey); // Tally answered for these
+        WritesInFlight::instance().setUnanswered(sendKey, false); // Tally answered for these
         if (result.isClean() && !sent.referencesFailure)
             snack.success(summary, tr("Sent to Tally"));
         else if (result.isClean())
@@ -436,7 +422,7 @@ QCoro::Task<> DetailsController::sendAllToTally()
             snack.error(summary, tr("Tally reported problems"));
     } catch (const TallyException &e) {
         if (e.unanswered())
-            unansweredSends().insert(sendKey);
+            WritesInFlight::instance().setUnanswered(sendKey, true);
         snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(false);

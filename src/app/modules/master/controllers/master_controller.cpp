@@ -1,24 +1,11 @@
 #include "master_controller.h"
 
-#include <QSet>
-
 #include "app/utils/detached.h"
 
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/writes_in_flight.h"
 #include "app/utils/snack_bar.h"
-
-namespace {
-
-// The master kinds whose last send reached Tally whole and was never answered, for as long as the program
-// runs. GUI thread only.
-QSet<QString> &unansweredSends()
-{
-    static QSet<QString> sends;
-    return sends;
-}
-
-} // namespace
 
 const QList<MasterKind> &MasterKind::all()
 {
@@ -128,7 +115,7 @@ QCoro::Task<> MasterController::send(MasterKind kind)
     const TallyClient client = m_storage.tallyClient(m_businessKey);
     // The last send of this kind reached Tally whole and was never answered: Tally may still be at it.
     const QString sendKey = m_businessKey + QLatin1Char('|') + kind.key;
-    const bool unanswered = unansweredSends().contains(sendKey);
+    const bool unanswered = WritesInFlight::instance().unanswered(sendKey);
     QString question = tr("Existing records with the same name are updated in Tally.");
     if (unanswered)
         question +=
@@ -148,10 +135,10 @@ QCoro::Task<> MasterController::send(MasterKind kind)
         auto importing = scope()(client.import(std::move(xml)));
         TallyImportResult imported = co_await importing;
         result = std::move(imported);
-        unansweredSends().remove(sendKey);
+        WritesInFlight::instance().setUnanswered(sendKey, false);
     } catch (const TallyException &e) {
         if (e.unanswered())
-            unansweredSends().insert(sendKey);
+            WritesInFlight::instance().setUnanswered(sendKey, true);
         snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(std::nullopt);
