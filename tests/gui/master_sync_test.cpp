@@ -232,6 +232,35 @@ private Q_SLOTS:
     // From the chooser to an upload with the keyboard alone: a card opens with Enter, the search takes
     // the first keys, "Show" opens with Space, the header box ticks what is shown, and Space on the
     // button sends.
+    // Everything, searched and scrolled: Tab goes through the rows shown once each, in order, and Space
+    // ticks the focused ledger and no other.
+    void tabGoesRowByRowThroughASearch()
+    {
+        sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+        for (int i = 1; i <= 30; ++i)
+            company.addMaster("LEDGER", "Party " + std::to_string(100 + i), "Sundry Debtors");
+        m_tally = &m_app->startTally(std::move(company));
+        open(Routes::ledgerFromTally);
+        comparison()->setFilter(QString());
+        comparison()->onSearch(u"party 1"_qs);
+        QTRY_COMPARE(comparison()->shownCount(), 30);
+        QQuickItem *list = item(u"masterList"_qs);
+        QTRY_VERIFY(list && list->property("count").toInt() == 30);
+        list->setProperty("contentY", 400);
+        QTest::qWait(50);
+        const int first = firstRowInView(list);
+        QVERIFY(first > 3);
+        QList<int> expected;
+        for (int row = first; row < 30; ++row)
+            expected.append(row);
+        QCOMPARE(rowsTabbedThrough(m_app->window(), item(u"selectAll"_qs), list, u"masterRow_"_qs), expected);
+        // Shift+Tab comes back to the last row; Space there ticks it.
+        QTest::keyClick(m_app->window(), Qt::Key_Backtab);
+        QCOMPARE(rowOf(m_app->window()->activeFocusItem(), u"masterRow_"_qs), 29);
+        QTest::keyClick(m_app->window(), Qt::Key_Space);
+        QCOMPARE(comparison()->rows()->selectedNames(), QList<QString>{rowName(29)});
+    }
+
     void worksFromTheKeyboard()
     {
         m_app->navigator().push(Routes::masterFromTally, demoKey);

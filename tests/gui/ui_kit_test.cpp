@@ -439,9 +439,9 @@ private Q_SLOTS:
     void aSelectedRowStaysSelectedColouredWhenHovered()
     {
         Scene scene(R"(
-            AppTableRow { objectName: "selectedRow"; y: 0; width: 600; selected: true
+            AppTableRow { objectName: "selectedRow"; index: 0; y: 0; width: 600; selected: true
                           columns: [{ label: "A", flex: 1 }]; TText { text: "one" } }
-            AppTableRow { objectName: "plainRow"; y: 100; width: 600
+            AppTableRow { objectName: "plainRow"; index: 1; y: 100; width: 600
                           columns: [{ label: "A", flex: 1 }]; TText { text: "two" } })");
         QQuickItem *selected = scene.item(u"selectedRow"_qs);
         QQuickItem *plain = scene.item(u"plainRow"_qs);

@@ -523,6 +523,68 @@ private Q_SLOTS:
         QCOMPARE(statuses().value(0), u"yes"_qs); // answered: its references were read back
     }
 
+    // After a check in Tally, a search and a scroll, Tab goes through the rows shown, each once, in order,
+    // from the first row in view, each focused box on screen; past the last row it leaves the list, and
+    // Space ticks the focused voucher and no other. At 1280 and 720 px.
+    void tabGoesRowByRowAndSpaceTicksTheFocusedVoucher_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280 px") << 1280;
+        QTest::newRow("720 px") << 720;
+    }
+    void tabGoesRowByRowAndSpaceTicksTheFocusedVoucher()
+    {
+        QFETCH(int, width);
+        QQuickWindow *window = m_app->window();
+        window->resize(width, 800);
+        QTRY_COMPARE(window->width(), width);
+        startTally();
+        QList<std::shared_ptr<Voucher>> vouchers;
+        for (int i = 0; i < 40; ++i)
+            vouchers.append(voucher(600 + i, u"Z%1"_qs.arg(i + 1, 3, 10, QLatin1Char('0')), u"2024-06-12"_qs,
+                                    i % 4 == 3 ? u"Cash"_qs : u"Sharma Traders"_qs, u"Sales & Services"_qs, 1,
+                                    u"Asha Verma"_qs));
+        openReview(vouchers);
+        review()->check();
+        QTRY_VERIFY(!review()->isChecking());
+        QVERIFY(!statuses().contains(QString()));
+        review()->onSearch(u"sharma"_qs);
+        QCOMPARE(review()->shownCount(), 30);
+        QQuickItem *list = item(u"voucherList"_qs);
+        QTRY_VERIFY(list && list->property("count").toInt() == 30);
+        list->setProperty("contentY", 500);
+        QTest::qWait(50); // laid out again
+        int first = firstRowInView(list);
+        QVERIFY(first > 5);
+
+        const auto numberAt = [this](int row) {
+            VoucherRows *rows = review()->rows();
+            return rows->data(rows->index(row), VoucherRows::NumberRole).toString();
+        };
+        QList<int> expected;
+        for (int row = first; row < 30; ++row)
+            expected.append(row);
+        QCOMPARE(rowsTabbedThrough(window, item(u"selectAll"_qs), list, u"voucherRow_"_qs), expected);
+        QVERIFY(window->activeFocusItem() && !list->isAncestorOf(window->activeFocusItem()));
+
+        // Back into the list from the top, from the row in view: Space ticks the focused voucher.
+        list->setProperty("contentY", 500);
+        QTest::qWait(50);
+        first = firstRowInView(list);
+        item(u"selectAll"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(rowOf(window->activeFocusItem(), u"voucherRow_"_qs), first);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(rowOf(window->activeFocusItem(), u"voucherRow_"_qs), first + 2);
+        QTest::keyClick(window, Qt::Key_Space);
+        QStringList ticked;
+        for (const qint64 id : review()->selectedIds())
+            ticked.append(u"#Z%1"_qs.arg(id - 600 + 1, 3, 10, QLatin1Char('0')));
+        QCOMPARE(ticked, (QStringList{numberAt(first), numberAt(first + 2)}));
+    }
+
     void worksFromTheKeyboard()
     {
         startTally();

@@ -31,6 +31,47 @@ inline QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
     return found;
 }
 
+// The row (the number after rowPrefix in its objectName) that item is in, or -1.
+inline int rowOf(const QQuickItem *item, const QString &rowPrefix)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->objectName().startsWith(rowPrefix))
+            return p->objectName().mid(rowPrefix.size()).toInt();
+    }
+    return -1;
+}
+
+// Tab from `from` into the list and on until the focus leaves it: the rows that had the focus, in turn.
+// A stop that is hidden or outside the list's view is listed as -1, and ends the walk.
+inline QList<int> rowsTabbedThrough(QQuickWindow *window, QQuickItem *from, QQuickItem *list,
+                                    const QString &rowPrefix, int limit = 200)
+{
+    QList<int> visited;
+    from->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        const QQuickItem *focused = window->activeFocusItem();
+        if (!focused || !list->isAncestorOf(focused))
+            break;
+        const QRectF box = focused->mapRectToItem(list, focused->boundingRect());
+        if (!focused->isVisible() || box.top() < -0.5 || box.bottom() > list->height() + 0.5) {
+            visited.append(-1);
+            break;
+        }
+        visited.append(rowOf(focused, rowPrefix));
+    }
+    return visited;
+}
+
+// The list's row at the top of its view.
+inline int firstRowInView(QQuickItem *list)
+{
+    int first = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 1),
+                              Q_ARG(qreal, list->property("contentY").toReal() + 1));
+    return first;
+}
+
 // The real application window against a back-office stand-in of its own, with a fresh profile.
 class WindowAgainstStandIns {
 public:

@@ -188,13 +188,13 @@ ApplicationWindow {
                           { label: "Party with a very long header label", flex: 2 }, { label: "Amount", flex: 1, align: "end" }]
                 headerCheckbox: AppCheckBox { objectName: "galleryHeaderBox"; anchors.verticalCenter: parent.verticalCenter }
                 footer: "50,000 vouchers"
-                body: ListView {
+                body: AppListView {
                     anchors.fill: parent
+                    name: "Vouchers"
                     model: 50000
-                    clip: true
-                    ScrollBar.vertical: AppScrollBar { objectName: "galleryTableScroll" }
+                    scrollBarName: "galleryTableScroll"
                     delegate: AppTableRow {
-                        required property int index
+                        description: "Sales-" + (index + 1)
                         width: ListView.view.width
                         columns: table.columns
                         widths: table.widths

@@ -8,24 +8,49 @@ import Corvane
 // item with fillsCell: true) gets the column's width, so its text wraps and ends with "…" instead of
 // running past it; other cells keep their own width.
 //
-// In a ListView, the keyboard goes row by row: Tab past a row's last control lands on the next row's first
-// (built and scrolled into view when it was not), Shift+Tab the other way, and on the last row (or the
-// first) leaves the list; a row whose control takes the focus any other way is scrolled into view. So
-// every row of a long list is reachable, not only the rows the view happens to have built.
+// In an AppListView the keyboard goes row by row: Tab past a row's last control lands on the next row's
+// first (built and scrolled into view when it was not), Shift+Tab the other way, Up and Down to the row
+// above or below; past the last row (or the first) the focus leaves the list. Only one row of the list is
+// a Tab stop, the list's Tab entry (AppListView.tabEntry), and it hands the focus on to its first control
+// (its last, coming back with Shift+Tab); its controls are no Tab stops of their own, so Qt's own order
+// (the item tree, where reused delegates sit anywhere) never decides, and the rows the view keeps outside
+// the view or aside for reuse are never reached. A row none of whose controls can take the focus (a tick
+// box that is disabled) keeps it itself, so every row is visited once.
+//
+// description: the row said in full for a screen reader ("Voucher 17, 10 Jun 2024, ..."); the row's
+// controls take it as their Accessible.description, so the tick box says which voucher it ticks.
 Rectangle {
     id: row
 
+    required property int index
     property var columns: []
     property var widths: []
     property bool selectable: false
     property bool selected: false
     property var tapAction: null
+    property string description
     property alias checkbox: boxSlot.data
     default property list<Item> cells
     readonly property bool hovered: hover.hovered
+    readonly property var view: ListView.view
+    // Put aside by the view for reuse: hidden, so neither the keyboard nor a screen reader finds it.
+    property bool pooled: false
+    property bool focusInside: false
+    readonly property bool inTabChain: !pooled && view !== null && index === view.tabEntry
+    // The controls the Tab key stops at, in order (gathered once: the cells are fixed).
+    property var stops: []
+    readonly property bool hasLiveStop: stops.some(stop => stop.enabled && stop.visible)
 
     implicitHeight: Math.max(44, content.height + 12)
     color: selected ? AppTheme.accentSoft : (hovered ? AppTheme.tableBar : AppTheme.surface)
+    visible: !pooled
+    activeFocusOnTab: inTabChain
+    Accessible.role: Accessible.ListItem
+    Accessible.name: description
+    Accessible.focusable: activeFocusOnTab
+
+    ListView.onPooled: row.pooled = true
+    ListView.onReused: row.pooled = false
 
     // Whether item is this row or inside it.
     function holds(item) {
@@ -36,51 +61,57 @@ Rectangle {
         return false
     }
 
-    // The first (or last) control of this row the Tab key stops at, or null.
-    function edgeControl(first) {
-        let found = null
-        let next = row.nextItemInFocusChain(true)
-        for (let guard = 0; next && guard < 64 && holds(next); ++guard) {
-            found = next
-            if (first)
-                break
-            next = next.nextItemInFocusChain(true)
+    // Whether item is stop or inside it.
+    function within(item, stop) {
+        for (let p = item; p; p = p.parent) {
+            if (p === stop)
+                return true
         }
-        return found
+        return false
+    }
+
+    // The controls that can take the focus now, or the row itself when none can.
+    function liveStops() {
+        const live = stops.filter(stop => stop.enabled && stop.visible)
+        return live.length > 0 ? live : [row]
+    }
+
+    // Gives the focus to this row's first control (or its last).
+    function enter(forward) {
+        const live = liveStops()
+        live[forward ? 0 : live.length - 1].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
     // The first control outside the list, after it (or before it), that the Tab key stops at.
-    function outsideList(view, forward) {
+    function outsideList(forward) {
         let next = view.nextItemInFocusChain(forward)
         for (let guard = 0; next && guard < 4096; ++guard) {
-            let inside = false
-            for (let p = next; p; p = p.parent) {
-                if (p === view) {
-                    inside = true
-                    break
-                }
-            }
-            if (!inside)
+            if (!view.holds(next) && next !== view)
                 return next
             next = next.nextItemInFocusChain(forward)
         }
         return null
     }
 
-    function moveFocus(event, forward) {
-        const view = row.ListView.view
+    // Moves the focus on from the row's control that has it: to the row's next control, else by `step`
+    // rows (Tab and Shift+Tab: 1 and -1), else out of the list.
+    function moveFocus(event, forward, withinRow) {
         const focused = row.Window.activeFocusItem
-        const next = focused ? focused.nextItemInFocusChain(forward) : null
-        if (!view || !focused || (next && next !== focused && holds(next))) {
-            event.accepted = false // a control of this row: the usual order
+        if (!view || !focused || !holds(focused)) {
+            event.accepted = false
             return
         }
-        const index = view.indexAt(row.x + 1, row.y + 1)
-        const target = forward ? index + 1 : index - 1
-        if (index < 0 || target < 0 || target >= view.count) {
-            // The list's delegates are built in no particular order, so the usual order from here could
-            // land on any row: leave the list instead.
-            const away = row.outsideList(view, forward)
+        const live = liveStops()
+        let at = live.findIndex(stop => stop === focused || row.within(focused, stop))
+        if (withinRow && at >= 0 && (forward ? at + 1 < live.length : at > 0)) {
+            live[forward ? at + 1 : at - 1].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return
+        }
+        const target = forward ? row.index + 1 : row.index - 1
+        if (target < 0 || target >= view.count) {
+            if (!withinRow) // Up on the first row, Down on the last: nowhere to go
+                return
+            const away = outsideList(forward)
             if (away)
                 away.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
             else
@@ -89,29 +120,69 @@ Rectangle {
         }
         view.positionViewAtIndex(target, ListView.Contain)
         const other = view.itemAtIndex(target)
-        const control = other && other.edgeControl ? other.edgeControl(forward) : null
-        if (control)
-            control.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-        else
+        if (!other || !other.enter) {
             event.accepted = false
+            return
+        }
+        if (withinRow) {
+            other.enter(forward)
+            return
+        }
+        // Up and Down keep to the same column where the other row has it.
+        const there = other.liveStops()
+        there[Math.min(Math.max(at, 0), there.length - 1)].forceActiveFocus(Qt.TabFocusReason)
     }
 
-    Keys.onTabPressed: event => row.moveFocus(event, true)
-    Keys.onBacktabPressed: event => row.moveFocus(event, false)
+    Keys.onTabPressed: event => row.moveFocus(event, true, true)
+    Keys.onBacktabPressed: event => row.moveFocus(event, false, true)
+    Keys.onDownPressed: event => row.moveFocus(event, true, false)
+    Keys.onUpPressed: event => row.moveFocus(event, false, false)
+    Keys.onSpacePressed: event => { if (row.activeFocus && row.tapAction) row.tapAction(); else event.accepted = false }
 
+    // The focused row is the view's current one, kept in view; one that loses its place in the model while
+    // focused hands the focus on.
     Connections {
-        target: row.ListView.view ? row.Window.window : null
+        target: row.view ? row.Window.window : null
         function onActiveFocusItemChanged() {
             const focused = row.Window.activeFocusItem
-            if (!focused || !row.holds(focused))
+            row.focusInside = focused !== null && row.holds(focused)
+            if (!row.focusInside || row.pooled)
                 return
-            const view = row.ListView.view
-            const index = view.indexAt(row.x + 1, row.y + 1)
-            if (index >= 0)
-                view.positionViewAtIndex(index, ListView.Contain)
+            row.view.currentIndex = row.index
+            row.view.positionViewAtIndex(row.index, ListView.Contain)
         }
     }
+    ListView.onRemove: if (row.focusInside) row.view.keepFocus()
+    // Reached by Tab: on to the first control, or the last one when coming back from after the list.
+    onActiveFocusChanged: {
+        if (!activeFocus || !view || !hasLiveStop)
+            return
+        row.enter(view.focusBefore === null || view.focusBefore !== row.outsideList(true))
+    }
+    onPooledChanged: if (pooled && focusInside) view.keepFocus()
 
+    function gatherStops(item, into) {
+        if (!item)
+            return
+        if (item.activeFocusOnTab && item !== row) {
+            into.push(item)
+            // In a list the row moves the focus between its controls and on to the next row.
+            item.activeFocusOnTab = Qt.binding(() => !row.view)
+            return
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            gatherStops(item.children[i], into)
+    }
+    Component.onCompleted: {
+        const found = []
+        for (let i = 0; i < boxSlot.children.length; ++i)
+            gatherStops(boxSlot.children[i], found)
+        for (let i = 0; i < row.cells.length; ++i)
+            gatherStops(row.cells[i], found)
+        row.stops = found
+    }
+
+    FocusRing { shown: row.activeFocus; anchors.margins: 2; baseRadius: 2 }
     HoverHandler { id: hover }
     TapHandler { onTapped: if (row.tapAction) row.tapAction() }
 

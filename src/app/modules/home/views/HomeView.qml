@@ -73,22 +73,22 @@ AppPage {
                     title: qsTr("No companies found")
                     message: qsTr("Companies linked to your account will appear here.")
                 }
-                ListView {
+                AppListView {
                     id: companyList
                     objectName: "companyList"
                     anchors.fill: parent
-                    clip: true
+                    name: qsTr("Companies")
                     model: root.controller.shown
-                    ScrollBar.vertical: AppScrollBar { objectName: "companyScroll" }
+                    scrollBarName: "companyScroll"
                     delegate: AppTableRow {
                         id: row
-                        required property int index
                         required property string name
                         required property bool named
                         objectName: "companyRow_" + index
                         width: ListView.view.width
                         columns: root.columns
                         widths: companyTable.widths
+                        description: row.name
                         RowLayout {
                             readonly property bool fillsCell: true
                             spacing: 12
@@ -100,11 +100,13 @@ AppPage {
                             AppButton {
                                 objectName: "getFromTally"
                                 label: qsTr("Get from Tally"); iconName: "download"; outlined: true
+                                Accessible.name: qsTr("Get from Tally for %1").arg(row.name)
                                 pressAction: () => root.controller.open(RouteNames.getFromTally, row.index)
                             }
                             AppButton {
                                 objectName: "sendToTally"
                                 label: qsTr("Send to Tally"); iconName: "upload"
+                                Accessible.name: qsTr("Send to Tally for %1").arg(row.name)
                                 pressAction: () => root.controller.open(RouteNames.details, row.index)
                             }
                             AppButton {
@@ -114,6 +116,7 @@ AppPage {
                                 pressAction: () => root.controller.open(RouteNames.settings, row.index)
                                 ToolTip.visible: hovered
                                 ToolTip.text: qsTr("Settings")
+                                Accessible.name: qsTr("Settings for %1").arg(row.name)
                             }
                         }
                     }

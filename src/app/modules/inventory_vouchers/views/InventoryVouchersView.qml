@@ -77,18 +77,14 @@ AppPage {
                     title: qsTr("No vouchers to show")
                     message: qsTr("Try a different period or clear the search.")
                 }
-                ListView {
+                AppListView {
                     id: list
                     objectName: "stockList"
                     anchors.fill: parent
-                    clip: true
+                    name: qsTr("Stock vouchers")
                     model: root.controller.rows
-                    // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
-                    reuseItems: true
-                    ScrollBar.vertical: AppScrollBar {}
                     delegate: AppTableRow {
                         id: row
-                        required property int index
                         required property string number
                         required property string dateText
                         required property string fromLocation
@@ -103,10 +99,13 @@ AppPage {
                         widths: table.widths
                         selectable: true
                         selected: ticked
+                        description: qsTr("Voucher %1, %2, from %3 to %4, %5 out, %6 in")
+                            .arg(number).arg(dateText).arg(fromLocation).arg(toLocation).arg(sourceAmount).arg(destinationAmount)
                         tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
                             Accessible.name: qsTr("Tick voucher %1").arg(row.number)
+                            Accessible.description: row.description
                             enabled: row.hasId
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }

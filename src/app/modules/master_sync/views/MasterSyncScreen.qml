@@ -146,17 +146,13 @@ AppPage {
                     message: root.controller.pendingStatus === "yes" ? qsTr("Everything in Tally is already up to date in ZELVO.")
                                                                      : qsTr("No %1 match your filters.").arg(root.controller.plural)
                 }
-                ListView {
+                AppListView {
                     objectName: "masterList"
                     anchors.fill: parent
-                    clip: true
+                    name: root.title
                     model: root.controller.rows
-                    // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
-                    reuseItems: true
-                    ScrollBar.vertical: AppScrollBar {}
                     delegate: AppTableRow {
                         id: row
-                        required property int index
                         required property string name
                         required property string status
                         required property string state
@@ -168,10 +164,13 @@ AppPage {
                         widths: table.widths
                         selectable: true
                         selected: ticked
+                        description: qsTr("%1, %2, %3").arg(name).arg(chip.label)
+                            .arg(state === "done" ? qsTr("sent") : error.length > 0 ? error : qsTr("not sent yet"))
                         tapAction: () => root.controller.toggleAt(row.index)
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
                             Accessible.name: qsTr("Tick %1").arg(row.name)
+                            Accessible.description: row.description
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }
                         }

@@ -139,18 +139,14 @@ AppPage {
                     title: qsTr("No vouchers to show")
                     message: qsTr("Try a different period or clear the filters.")
                 }
-                ListView {
+                AppListView {
                     id: list
                     objectName: "voucherList"
                     anchors.fill: parent
-                    clip: true
+                    name: qsTr("Vouchers")
                     model: root.controller.rows
-                    // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
-                    reuseItems: true
-                    ScrollBar.vertical: AppScrollBar {}
                     delegate: AppTableRow {
                         id: row
-                        required property int index
                         required property string number
                         required property string dateText
                         required property string debitLedger
@@ -166,10 +162,15 @@ AppPage {
                         widths: table.widths
                         selectable: true
                         selected: ticked
+                        description: qsTr("Voucher %1, %2, debit %3, credit %4, %5, by %6, %7")
+                            .arg(number).arg(dateText).arg(debitLedger).arg(creditLedger).arg(amountText).arg(staff)
+                            .arg(status === "yes" ? qsTr("in Tally") : status === "maybe" ? qsTr("may be in Tally")
+                                 : status === "no" ? qsTr("not in Tally") : qsTr("not checked in Tally"))
                         tapAction: hasId ? () => root.controller.toggleAt(row.index) : null
                         checkbox: AppCheckBox {
                             objectName: "rowBox"
                             Accessible.name: qsTr("Tick voucher %1").arg(row.number)
+                            Accessible.description: row.description
                             enabled: row.hasId
                             checked: row.ticked
                             nextCheckState: function() { root.controller.toggleAt(row.index); return row.ticked ? Qt.Checked : Qt.Unchecked }

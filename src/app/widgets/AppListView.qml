@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Corvane
+
+// The list inside an AppTable, its delegates AppTableRows. For the keyboard the whole list is one place
+// in the window's Tab order, whatever order its delegates happen to sit in the item tree: only one row's
+// controls are Tab stops at a time, the row that has the focus, else `tabEntry` — the row last focused
+// while it is in view, else the first row in view. From there Tab goes row by row (AppTableRow), and rows
+// outside the view or put aside for reuse are never stops. The focused row is the view's current item,
+// which the view keeps alive (and never hands to another model row) while it scrolls out of sight.
+//
+// name: what a screen reader calls the list ("Vouchers"); scrollBarName: its scroll bar's objectName.
+ListView {
+    id: view
+
+    property string name
+    property string scrollBarName
+    // The last item outside the list that had the focus: a row reached by Shift+Tab from after the list
+    // starts at its last control.
+    property Item focusBefore: null
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = view.Window.activeFocusItem
+            if (focused && focused !== view && !view.holds(focused))
+                view.focusBefore = focused
+        }
+    }
+
+    // Whether item is inside the list (Item.isAncestorOf is not callable from QML in Qt 6.4).
+    function holds(item) {
+        for (let p = item ? item.parent : null; p; p = p.parent) {
+            if (p === view)
+                return true
+        }
+        return false
+    }
+
+    // Whether the item at index is at least partly inside the view.
+    function inView(index) {
+        const row = itemAtIndex(index)
+        return row !== null && row.visible && row.y + row.height > contentY && row.y < contentY + height
+    }
+
+    readonly property int tabEntry: {
+        // Recomputed as the view scrolls, resizes, refills or moves its current row.
+        void contentY, void height, void count, void currentIndex
+        if (count === 0)
+            return -1
+        if (currentIndex >= 0 && currentIndex < count && inView(currentIndex))
+            return currentIndex
+        const top = indexAt(contentX + 1, contentY + 1)
+        return top >= 0 ? top : Math.max(0, Math.min(currentIndex, count - 1))
+    }
+
+    // After the row that had the focus went away (its model row was removed or the model reset), the
+    // focus goes to the row now at the Tab entry, or to the list itself when it is empty.
+    function keepFocus() {
+        Qt.callLater(() => {
+            const focused = view.Window.activeFocusItem
+            if (focused && focused !== view && focused.visible && view.holds(focused))
+                return
+            const row = view.itemAtIndex(view.tabEntry)
+            if (row && row.enter)
+                row.enter(true)
+            else
+                view.forceActiveFocus()
+        })
+    }
+
+    clip: true
+    // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
+    reuseItems: true
+    // Tab moves between rows; the arrow keys scroll, as they always have.
+    keyNavigationEnabled: false
+    highlightFollowsCurrentItem: false
+    ScrollBar.vertical: AppScrollBar { objectName: view.scrollBarName }
+
+    Accessible.role: Accessible.List
+    Accessible.name: view.name
+}
