@@ -14,7 +14,8 @@ ApplicationWindow {
     height: 800
     minimumWidth: 720
     minimumHeight: 520
-    visible: true
+    // Shown by the shell once it is placed on the screen.
+    visible: false
     title: qsTr("Corvane Sync")
 
     color: AppTheme.page

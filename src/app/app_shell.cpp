@@ -103,6 +103,7 @@ bool AppShell::start()
     root->setIcon(windowIcon());
     if (m_options.fitToScreen)
         fitToScreen(*root);
+    root->show();
 
     // Start-up time as the user feels it; shown with QT_LOGGING_RULES="corvane.shell.info=true".
     connect(
@@ -144,17 +145,28 @@ QIcon AppShell::windowIcon()
     return icon;
 }
 
+QRect AppShell::placement(QSize wanted, QSize minimum, QRect available)
+{
+    // The frame is not known before the window is shown: room for a usual title bar and borders.
+    constexpr int frameWidth = 8;
+    constexpr int frameHeight = 40;
+    const QSize size(std::max(minimum.width(), std::min(wanted.width(), available.width() - frameWidth)),
+                     std::max(minimum.height(), std::min(wanted.height(), available.height() - frameHeight)));
+    const int left = available.left() + std::max(0, (available.width() - size.width() - frameWidth) / 2);
+    const int top = available.top() + std::max(0, (available.height() - size.height() - frameHeight) / 2);
+    return {QPoint(left, top), size};
+}
+
 void AppShell::fitToScreen(QQuickWindow &window)
 {
     const QScreen *screen = window.screen();
     if (!screen)
         return;
-    // Room for the title bar the window manager adds.
-    const QRect free = screen->availableGeometry().adjusted(0, 0, 0, -40);
-    const QSize size(std::max(window.minimumWidth(), std::min(window.width(), free.width())),
-                     std::max(window.minimumHeight(), std::min(window.height(), free.height())));
-    window.resize(size);
-    window.setPosition(free.center() - QPoint(size.width() / 2, size.height() / 2));
+    const QRect place = placement(window.size(), window.minimumSize(), screen->availableGeometry());
+    window.resize(place.size());
+    // Before the window is shown, so the window manager places its frame there (the title bar included)
+    // instead of its content.
+    window.setFramePosition(place.topLeft());
 }
 
 QQuickWindow *AppShell::window() const

@@ -60,6 +60,11 @@ public:
     // Shows the window over the others (a second start of the program asks for this).
     void bringForward();
 
+    // Where the window opens on a screen with `available` room: its size (the one it asks for, within the
+    // room less the title bar and frame the window manager adds, never under its minimum) and the top left
+    // of its frame, centred in the room and never above or left of it.
+    static QRect placement(QSize wanted, QSize minimum, QRect available);
+
 private:
     static void fitToScreen(QQuickWindow &window);
     void showNotice(const QString &message);

@@ -57,6 +57,29 @@ private:
 private Q_SLOTS:
     void initTestCase() { QQuickStyle::setStyle(u"Material"_qs); }
 
+    // The window opens whole on the screen, its title bar too, centred in the room the panels leave.
+    void theWindowOpensOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1280x720, panel at the top") << QRect(0, 27, 1280, 693);
+        QTest::newRow("1280x800") << QRect(0, 0, 1280, 800);
+        QTest::newRow("1366x768, panel at the bottom") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1920x1080, second screen") << QRect(1920, 0, 1920, 1080);
+    }
+    void theWindowOpensOnTheScreen()
+    {
+        QFETCH(QRect, available);
+        const QRect place = AppShell::placement(QSize(1280, 800), QSize(720, 520), available);
+        // The frame: the top left given, plus the title bar and borders (at most 40 and 8 px).
+        const QRect frame(place.topLeft(), place.size() + QSize(8, 40));
+        QVERIFY2(available.contains(frame),
+                 qPrintable(
+                     u"%1,%2 %3x%4"_qs.arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+        QVERIFY(place.width() >= 720 && place.height() >= 520);
+        QVERIFY(std::abs(frame.center().x() - available.center().x()) <= 1);
+        QVERIFY(std::abs(frame.center().y() - available.center().y()) <= 1);
+    }
+
     void withoutATokenTheSplashLeadsToSignIn()
     {
         AppShell shell(options());

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -152,6 +153,66 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         Scene scene("AppDropdown { width: 300; label: 'Type'; " + properties + " }");
         QCOMPARE(scene.text(u"dropdownText"_qs), shown);
+    }
+
+    // In the open list a letter goes to the next entry starting with it, the highlighted entry stands out
+    // (at least 3:1 against the others), Enter chooses it; Tab closes the list and moves on.
+    void aDropdownFromTheKeyboard()
+    {
+        Scene scene("property var picked\n"
+                    "Column { AppDropdown { objectName: 'type'; width: 300; label: 'Type'\n"
+                    "  items: [{ value: 1, label: 'Sales' }, { value: 2, label: 'Receipt' },\n"
+                    "          { value: 3, label: 'Stock Journal' }, { value: 4, label: 'Sales Return' }]\n"
+                    "  onChosen: v => picked = v }\n"
+                    "  AppButton { objectName: 'after'; label: 'After'; pressAction: () => {} } }");
+        QQuickWindow *window = scene.window();
+        QQuickItem *dropdown = scene.item(u"type"_qs);
+        QObject *menu = dropdown->findChild<QObject *>(u"dropdownMenu"_qs);
+        const auto luminance = [](QColor c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const auto ratio = [&](QColor a, QColor b) {
+            const double x = luminance(a), y = luminance(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        dropdown->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(window, 's');
+        QTRY_COMPARE(menu->property("currentIndex").toInt(), 0);
+        QTest::keyClick(window, 's');
+        QTRY_COMPARE(menu->property("currentIndex").toInt(), 2); // on to the next "S"
+        const QList<QQuickItem *> entries = Scene::named(window->contentItem(), u"dropdownEntry"_qs);
+        QVERIFY(!entries.isEmpty());
+        const auto backgroundOf = [](QQuickItem *entry) {
+            return entry->parentItem()
+                ->property("background")
+                .value<QQuickItem *>()
+                ->property("color")
+                .value<QColor>();
+        };
+        QColor highlighted, plain;
+        for (QQuickItem *entry : entries) {
+            if (entry->parentItem()->property("highlighted").toBool())
+                highlighted = backgroundOf(entry);
+            else
+                plain = backgroundOf(entry).alpha() == 0 ? QColor(Qt::white) : backgroundOf(entry);
+        }
+        QVERIFY(highlighted.isValid() && plain.isValid());
+        QVERIFY2(ratio(highlighted, plain) >= 3.0, qPrintable(QString::number(ratio(highlighted, plain))));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(window->property("picked").toInt(), 3);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTRY_VERIFY(scene.item(u"after"_qs)->hasActiveFocus());
+        QCOMPARE(window->property("picked").toInt(), 3); // Tab chose nothing
     }
 
     void notificationsReplaceEachOtherAndErrorsAreNeverBlank()

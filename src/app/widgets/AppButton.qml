@@ -16,6 +16,35 @@ Button {
     property bool plain: false
     property bool danger: false
     property bool expand: false
+    // Where the keyboard goes when this button hides or is disabled while it has the focus (a Stop button
+    // gone with its work: back to the button that started it); unset, the next control in Tab order.
+    property Item focusWhenGone: null
+    // The focus counts as here from when the button takes it until the user moves it elsewhere (hiding or
+    // disabling a button takes the focus away before either is reported).
+    property bool focusHeld: false
+
+    function handFocusOn() {
+        focusHeld = false
+        Qt.callLater(() => {
+            if (!button.Window.window)
+                return
+            const focused = button.Window.activeFocusItem
+            if (focused && focused !== button && focused.activeFocusOnTab && focused.visible)
+                return // already somewhere on purpose
+            const target = button.focusWhenGone ? button.focusWhenGone : button.nextItemInFocusChain(true)
+            if (target && target !== button && target.visible && target.enabled)
+                target.forceActiveFocus(Qt.TabFocusReason)
+        })
+    }
+    onActiveFocusChanged: {
+        if (activeFocus)
+            focusHeld = true
+        else if (visible && enabled)
+            focusHeld = false
+    }
+    // Only when the button itself goes, not its page.
+    onVisibleChanged: if (!visible && focusHeld && (focusWhenGone || (parent && parent.visible))) handFocusOn()
+    onEnabledChanged: if (!enabled && focusHeld) handFocusOn()
 
     readonly property color tone: danger ? AppTheme.danger : AppTheme.accent
 
@@ -95,6 +124,6 @@ Button {
                                                                 : Qt.lighter(button.tone, 1.6))
         border.width: button.outlined && !button.plain ? 1 : 0
         border.color: button.danger ? AppTheme.danger : AppTheme.fieldBorder
-        FocusRing { shown: button.visualFocus }
+        FocusRing { shown: button.activeFocus }
     }
 }

@@ -27,7 +27,7 @@ CheckBox {
         color: box.checkState !== Qt.Unchecked ? AppTheme.accent : "transparent"
         border.width: box.checkState !== Qt.Unchecked ? 0 : AppTheme.checkBorderWidth
         border.color: AppTheme.checkBorder
-        FocusRing { shown: box.visualFocus; baseRadius: AppTheme.checkRadius; anchors.margins: -3 }
+        FocusRing { shown: box.activeFocus; baseRadius: AppTheme.checkRadius; anchors.margins: -3 }
         MaterialIcon {
             anchors.centerIn: parent
             visible: box.checkState !== Qt.Unchecked

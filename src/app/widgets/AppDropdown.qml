@@ -60,6 +60,35 @@ FieldDecoration {
         onClicked: menu.open()
     }
 
+    // Tab or Shift+Tab in the open list: closed, then on to the next control (or the one before).
+    property int tabAway: 0
+
+    // In the open list: a letter goes to the next entry starting with it, Tab closes the list and moves on.
+    function menuKey(event) {
+        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            tabAway = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier) ? 1 : -1
+            menu.close()
+            event.accepted = true
+            return
+        }
+        const typed = event.text.toLowerCase()
+        if (typed.trim().length === 1 && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+            const count = items.length
+            for (let step = 1; step <= count; ++step) {
+                const i = (Math.max(menu.currentIndex, -1) + step) % count
+                if (String(items[i].label).toLowerCase().startsWith(typed)) {
+                    menu.currentIndex = i
+                    const entry = menu.itemAt(i)
+                    if (entry)
+                        entry.forceActiveFocus(Qt.TabFocusReason) // Enter and Space choose it
+                    event.accepted = true
+                    return
+                }
+            }
+        }
+        event.accepted = false
+    }
+
     Menu {
         id: menu
         objectName: "dropdownMenu"
@@ -68,12 +97,39 @@ FieldDecoration {
         x: 0
         y: root.height
         width: root.width
-        onOpened: if (root.currentIndex >= 0) currentIndex = root.currentIndex
-        onClosed: root.forceActiveFocus()
+        onOpened: {
+            if (root.currentIndex >= 0)
+                currentIndex = root.currentIndex
+            else
+                list.forceActiveFocus() // the keys reach the list before an entry is highlighted
+        }
+        onClosed: {
+            root.forceActiveFocus()
+            const away = root.tabAway
+            root.tabAway = 0
+            const next = away !== 0 ? root.nextItemInFocusChain(away > 0) : null
+            if (next)
+                next.forceActiveFocus(away > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        }
         background: Rectangle { radius: AppTheme.radiusMenu; color: AppTheme.surface; border.color: AppTheme.divider }
+        contentItem: ListView {
+            id: list
+            implicitHeight: contentHeight
+            model: menu.contentModel
+            interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+            clip: true
+            currentIndex: menu.currentIndex
+            // Up and Down are the menu's own.
+            keyNavigationEnabled: false
+            Accessible.role: Accessible.List
+            Accessible.name: root.label
+            Keys.onPressed: event => root.menuKey(event)
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
         Repeater {
             model: root.items
             MenuItem {
+                id: entry
                 required property var modelData
                 // "&" is written doubled: a single one would be taken as a shortcut mark ("Sales &
                 // Services" would read "Sales _Services").
@@ -83,6 +139,18 @@ FieldDecoration {
                 // No submenus and no check marks: their images would be loaded (and cached) for nothing.
                 arrow: null
                 indicator: null
+                Accessible.name: String(modelData.label)
+                // The highlighted entry in the accent with white text (over 6:1 against the white ones).
+                background: Rectangle { color: entry.highlighted ? AppTheme.accent : "transparent" }
+                contentItem: Label {
+                    objectName: "dropdownEntry"
+                    text: String(entry.modelData.label)
+                    font: entry.font
+                    color: entry.highlighted ? AppTheme.textOnAccent : AppTheme.textStrong
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Keys.onPressed: event => root.menuKey(event)
                 onTriggered: root.chosen(modelData.value)
             }
         }

@@ -5,6 +5,11 @@ import Corvane
 
 // The frame of every screen after sign-in: the sidebar, then a white header bar (back button, title,
 // subtitle, actions), the body at most maxWidth wide (scrolling when asked), and an optional footer bar.
+//
+// The keyboard starts on every screen: on arrival the page gives the focus to the first control of its
+// body (the Back button and the sidebar are one Shift+Tab away). A screen whose first useful control is
+// another (a search, a form's first field) gives the focus itself in its StackView.onActivated, and calls
+// focusFirst() again when what it shows changes (a load that failed shows Try again).
 Item {
     id: page
 
@@ -19,6 +24,40 @@ Item {
     readonly property real windowWidth: Window.window ? Window.window.width : width
     // The height of the bottom bar (0 without one): notifications are shown above it.
     readonly property real footerHeight: footerBar.visible ? footerBar.height : 0
+
+    function holds(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === page)
+                return true
+        }
+        return false
+    }
+
+    // Unless a control shown has the focus (on this page, or in a list or dialog open over it): the first
+    // control of the body, else of the footer.
+    function focusFirst() {
+        Qt.callLater(() => {
+            if (!page.visible || !page.Window.window)
+                return
+            const focused = page.Window.activeFocusItem
+            let inPopup = false
+            for (let p = focused; p && !inPopup; p = p.parent)
+                inPopup = p === page.Overlay.overlay
+            if (focused && focused.visible && ((focused.activeFocusOnTab && page.holds(focused)) || inPopup))
+                return
+            for (const slot of [bodySlot, footerSlot]) {
+                const first = slot.nextItemInFocusChain(true)
+                let inside = false
+                for (let p = first; p && !inside; p = p.parent)
+                    inside = p === slot
+                if (inside) {
+                    first.forceActiveFocus(Qt.TabFocusReason)
+                    return
+                }
+            }
+        })
+    }
+    StackView.onActivated: focusFirst()
 
     // A control that takes the keyboard on a scrolling page is brought into view (with a little room).
     Connections {
@@ -72,10 +111,10 @@ Item {
                         objectName: "backButton"
                         visible: page.showBack && PageFrame.canGoBack
                         contentItem: MaterialIcon { name: "arrow_back"; color: AppTheme.textStrong }
-                        background: FocusRing { shown: parent.visualFocus; anchors.margins: 2 }
+                        background: FocusRing { shown: parent.activeFocus; anchors.margins: 2 }
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: qsTr("Back")
-                        ToolTip.visible: hovered || visualFocus
+                        ToolTip.visible: hovered || activeFocus
                         ToolTip.text: qsTr("Back")
                         onClicked: PageFrame.back()
                         Keys.onReturnPressed: PageFrame.back()
@@ -86,6 +125,8 @@ Item {
                         spacing: 0
                         Label {
                             objectName: "pageTitle"
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             Layout.fillWidth: true
                             text: page.title
                             color: AppTheme.textStrong

@@ -177,12 +177,14 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: sidebar.compact
                 contentItem: MaterialIcon { name: "logout"; color: AppTheme.sidebarText }
-                background: FocusRing { shown: parent.visualFocus; onDark: true; anchors.margins: 0 }
+                background: FocusRing { shown: parent.activeFocus; onDark: true; anchors.margins: 0 }
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: qsTr("Sign out")
-                ToolTip.visible: hovered || visualFocus
+                ToolTip.visible: hovered || activeFocus
                 ToolTip.text: qsTr("Sign out")
                 onClicked: PageFrame.signOut()
+                Keys.onReturnPressed: PageFrame.signOut()
+                Keys.onEnterPressed: PageFrame.signOut()
             }
         }
     }

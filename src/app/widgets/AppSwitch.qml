@@ -26,7 +26,7 @@ Switch {
         implicitHeight: 22
         radius: height / 2
         color: toggle.checked ? AppTheme.accent : AppTheme.divider
-        border.width: toggle.visualFocus ? 2 : 0
+        border.width: toggle.activeFocus ? 2 : 0
         border.color: AppTheme.accentDeep
         Rectangle {
             objectName: "switchThumb"

@@ -36,10 +36,20 @@ Dialog {
     background: Rectangle { radius: 12; color: AppTheme.surface }
     header: null // the title is drawn in the content, under the badge
 
-    onAboutToShow: { confirmed = false; withdrawn = false }
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: title
+    Accessible.description: message
+    onAboutToShow: { confirmed = false; withdrawn = false; focusReturn.remember(parent) }
     // A question with consequences (danger) starts on Cancel, so Enter or Space alone never confirms it.
     onOpened: (danger ? cancelButton : confirmButton).forceActiveFocus(Qt.TabFocusReason)
-    onClosed: if (!withdrawn) answered(requestId, confirmed)
+    onClosed: {
+        // Back to the control that asked first: the answer may move it on (a send starting).
+        focusReturn.giveBack()
+        if (!withdrawn)
+            answered(requestId, confirmed)
+    }
+
+    FocusReturn { id: focusReturn }
 
     contentItem: ColumnLayout {
         spacing: 0

@@ -29,9 +29,17 @@ Dialog {
     padding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { radius: 20; color: AppTheme.page }
-    onAboutToShow: withdrawn = false
+    Accessible.role: Accessible.Dialog
+    Accessible.name: qsTr("Tally response")
+    onAboutToShow: { withdrawn = false; focusReturn.remember(parent) }
     onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
-    onClosed: if (!withdrawn) done(requestId)
+    onClosed: {
+        if (!withdrawn)
+            done(requestId)
+        focusReturn.giveBack()
+    }
+
+    FocusReturn { id: focusReturn }
 
     contentItem: ColumnLayout {
         spacing: 14

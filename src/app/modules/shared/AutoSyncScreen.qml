@@ -85,6 +85,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 12
                 AppButton {
+                    id: startButton
                     objectName: "startSync"
                     label: root.controller.hasRun ? qsTr("Sync again") : qsTr("Start sync")
                     iconName: "bolt"
@@ -97,7 +98,10 @@ ColumnLayout {
                     label: root.controller.isStopping ? qsTr("Stopping…") : qsTr("Stop")
                     iconName: "stop"
                     outlined: true
-                    pressAction: root.controller.isStopping ? null : () => root.controller.stopSync()
+                    // Stopping, it keeps the focus (and its ring); gone, the keyboard is back on Sync again.
+                    busy: root.controller.isStopping
+                    pressAction: () => root.controller.stopSync()
+                    focusWhenGone: startButton
                 }
                 ElapsedTime {
                     objectName: "syncElapsed"

@@ -18,6 +18,8 @@ AppPage {
     function focusForm() {
         if (!controller.isLoading && controller.loadError.length === 0)
             screen.focusFirst()
+        else if (!controller.isLoading)
+            root.focusFirst() // Try again
     }
     StackView.onActivated: {
         root.controller.refreshDestination()

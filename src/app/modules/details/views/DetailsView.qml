@@ -21,6 +21,8 @@ AppPage {
     function focusForm() {
         if (!controller.isLoading && controller.loadError.length === 0)
             voucherType.forceActiveFocus()
+        else if (!controller.isLoading)
+            root.focusFirst() // Try again
     }
     StackView.onActivated: focusForm()
     Connections {

@@ -140,23 +140,10 @@ AppPage {
                         label: root.controller.isStopping ? qsTr("Stopping…") : qsTr("Stop")
                         iconName: "stop"
                         outlined: true
-                        pressAction: root.controller.isStopping ? null : () => root.controller.stop()
-                        // Gone with the reading: the keyboard goes back to where the work began. (Stopping
-                        // disables it and hiding it takes the focus away first: the focus counts as here
-                        // until the user moves it elsewhere.)
-                        property bool hadFocus: false
-                        onActiveFocusChanged: {
-                            if (activeFocus)
-                                hadFocus = true
-                            else if (visible && enabled)
-                                hadFocus = false
-                        }
-                        onVisibleChanged: {
-                            if (!visible && hadFocus) {
-                                hadFocus = false
-                                getButton.forceActiveFocus()
-                            }
-                        }
+                        busy: root.controller.isStopping
+                        pressAction: () => root.controller.stop()
+                        // Gone with the reading: the keyboard goes back to where the work began.
+                        focusWhenGone: getButton
                     }
                     Label {
                         objectName: "getFromTallyStatus"

@@ -21,6 +21,11 @@ AppPage {
     maxWidth: 1400
 
     StackView.onActivated: search.focusInput()
+    // A comparison that failed leaves the search hidden: the keyboard goes to Try again.
+    Connections {
+        target: root.controller
+        function onIsLoadingChanged() { if (root.controller.loadError.length > 0) root.focusFirst() }
+    }
 
     actions: AppButton {
         objectName: "reloadFromTally"

@@ -30,6 +30,7 @@ AppPage {
     StackView.onActivated: search.focusInput()
 
     actions: AppButton {
+        id: checkButton
         objectName: "checkInTally"
         label: qsTr("Check in Tally")
         iconName: "fact_check"
@@ -99,7 +100,9 @@ AppPage {
                     label: root.controller.isStoppingCheck ? qsTr("Stopping…") : qsTr("Stop")
                     iconName: "stop"
                     outlined: true
-                    pressAction: root.controller.isStoppingCheck ? null : () => root.controller.stopCheck()
+                    busy: root.controller.isStoppingCheck
+                    pressAction: () => root.controller.stopCheck()
+                    focusWhenGone: checkButton
                 },
                 ElapsedTime {
                     objectName: "checkElapsed"
