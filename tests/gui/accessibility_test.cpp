@@ -3,9 +3,11 @@
 #include "app/model/voucher.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
+#include "app/widgets/announcer.h"
 
 #include <QAccessible>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "support/window_against_stand_ins.h"
@@ -33,6 +35,41 @@ void collectNameless(QAccessibleInterface *node, QStringList &nameless, int dept
     }
     for (int i = 0; i < node->childCount(); ++i)
         collectNameless(node->child(i), nameless, depth + 1);
+}
+
+// What a screen reader finds on a screen: the nodes it can reach, by role, and the names it says.
+struct Tree {
+    int focusable = 0;
+    QMultiHash<QAccessible::Role, QString> named; // every shown node with a name, by role
+    int hiddenListItems = 0;                      // rows put aside by a list, still exposed
+};
+
+void walk(QAccessibleInterface *node, Tree &tree, int depth = 0, bool inShownList = false)
+{
+    if (!node || depth > 64)
+        return;
+    const QAccessible::State state = node->state();
+    const QString name = node->text(QAccessible::Name).trimmed();
+    if (node->role() == QAccessible::ListItem && state.invisible && inShownList)
+        ++tree.hiddenListItems;
+    inShownList = node->role() == QAccessible::List ? !state.invisible : inShownList;
+    if (!state.invisible) {
+        if (state.focusable)
+            ++tree.focusable;
+        if (!name.isEmpty())
+            tree.named.insert(node->role(), name);
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), tree, depth + 1, inShownList);
+}
+
+// What was announced: the role, name and description of each alert or notification.
+QStringList s_announced;
+void recordAnnouncement(QQuickItem *item)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+    if (node && (node->role() == QAccessible::AlertMessage || node->role() == QAccessible::Notification))
+        s_announced.append(node->text(QAccessible::Name) + u" "_qs + node->text(QAccessible::Description));
 }
 
 } // namespace
@@ -95,6 +132,80 @@ private Q_SLOTS:
         QStringList nameless;
         collectNameless(root, nameless);
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u"; "_qs)));
+
+        // Not an empty tree: the sidebar's entries, Sign out and the screen's own controls.
+        Tree tree;
+        walk(root, tree);
+        QVERIFY2(tree.focusable >= 6, qPrintable(QString::number(tree.focusable)));
+        // A heading per screen; a table is a named list of named rows, none of them put aside and exposed.
+        QVERIFY(!tree.named.values(QAccessible::Heading).isEmpty());
+        QCOMPARE(tree.hiddenListItems, 0);
+        const QStringList lists = tree.named.values(QAccessible::List);
+        const QStringList rows = tree.named.values(QAccessible::ListItem);
+        if (route == Routes::home || route == Routes::vouchers || route == Routes::inventoryVouchers ||
+            route == Routes::ledgerFromTally) {
+            QVERIFY2(!lists.isEmpty() && !rows.isEmpty(), qPrintable(route));
+        }
+        // No two buttons or boxes are called the same on one screen (each says what it acts on).
+        QStringList controls =
+            tree.named.values(QAccessible::Button) + tree.named.values(QAccessible::CheckBox);
+        controls.sort();
+        for (qsizetype i = 1; i < controls.size(); ++i)
+            QVERIFY2(controls.at(i) != controls.at(i - 1), qPrintable(controls.at(i)));
+    }
+
+    // A row's tick box says which voucher it ticks: its date, amount, ledgers and whether Tally has it.
+    void aRowSaysWhatItHolds()
+    {
+        WindowAgainstStandIns app(true);
+        app.startTally();
+        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
+        auto voucher = std::make_shared<Voucher>();
+        voucher->id = 101;
+        voucher->voucherNumber = u"17"_qs;
+        voucher->voucherDate = u"2024-06-10"_qs;
+        voucher->amount = u"1180.00"_qs;
+        voucher->debitLedger = VoucherLedger{};
+        voucher->debitLedger->name = u"Sharma Traders"_qs;
+        voucher->creditLedger = VoucherLedger{};
+        voucher->creditLedger->name = u"Sales & Services"_qs;
+        app.navigator().push(
+            Routes::vouchers,
+            QVariantMap{{u"businessKey"_qs, demoKey},
+                        {u"startDate"_qs, u"2024-06-01"_qs},
+                        {u"endDate"_qs, u"2024-06-30"_qs},
+                        {u"voucherType"_qs, u"1"_qs},
+                        {u"selectedVoucherTypeText"_qs, u"Sales"_qs},
+                        {u"vouchers"_qs, QVariant::fromValue(QList<std::shared_ptr<Voucher>>{voucher})}});
+        QTRY_VERIFY(app.settled() && app.item(u"rowBox"_qs));
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(app.item(u"rowBox"_qs));
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QCOMPARE(box->text(QAccessible::Name), u"Tick voucher #17"_qs);
+        const QString description = box->text(QAccessible::Description);
+        for (const QString &part : {u"10 Jun 2024"_qs, u"Sharma Traders"_qs, u"Sales & Services"_qs,
+                                    u"1,180.00"_qs, u"not checked in Tally"_qs})
+            QVERIFY2(description.contains(part), qPrintable(description));
+    }
+
+    // Results and errors are said as they appear: the snack bar's, and Get from Tally's on its page.
+    void resultsAndErrorsAreAnnounced()
+    {
+        WindowAgainstStandIns app(true);
+        app.startTally();
+        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
+        app.navigator().push(Routes::getFromTally, demoKey);
+        QTRY_VERIFY(app.settled() && app.item(u"getFromTally"_qs));
+        s_announced.clear();
+        Announcer::setListener(&recordAnnouncement);
+        const auto restore = qScopeGuard([] { Announcer::setListener(nullptr); });
+        app.click(app.item(u"getFromTally"_qs)); // no Tally voucher type chosen
+        QTRY_COMPARE(app.textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
+        QTRY_VERIFY2(s_announced.join(u"|"_qs).contains(u"Please select a Tally voucher type."_qs),
+                     qPrintable(s_announced.join(u"|"_qs)));
+        QAccessibleInterface *bar =
+            QAccessible::queryAccessibleInterface(app.window()->findChild<QQuickItem *>(u"snackBar"_qs));
+        QCOMPARE(bar->role(), QAccessible::AlertMessage);
     }
 
     void theSignInScreenNamesItsFields()

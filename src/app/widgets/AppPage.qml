@@ -123,10 +123,14 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
+                        // The screen's heading for a screen reader (on the column: Qt 6.4 gives a Label
+                        // the role of static text whatever it is set to).
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: page.title
+                        Accessible.description: page.subtitle
                         Label {
                             objectName: "pageTitle"
-                            Accessible.role: Accessible.Heading
-                            Accessible.name: text
+                            Accessible.ignored: true
                             Layout.fillWidth: true
                             text: page.title
                             color: AppTheme.textStrong
@@ -136,6 +140,7 @@ Item {
                         }
                         Label {
                             objectName: "pageSubtitle"
+                            Accessible.ignored: true
                             Layout.fillWidth: true
                             visible: page.subtitle.length > 0
                             text: page.subtitle

@@ -48,6 +48,7 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: description
     Accessible.focusable: activeFocusOnTab
+    Accessible.ignored: pooled
 
     ListView.onPooled: row.pooled = true
     ListView.onReused: row.pooled = false

@@ -36,9 +36,6 @@ Dialog {
     background: Rectangle { radius: 12; color: AppTheme.surface }
     header: null // the title is drawn in the content, under the badge
 
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: title
-    Accessible.description: message
     onAboutToShow: { confirmed = false; withdrawn = false; focusReturn.remember(parent) }
     // A question with consequences (danger) starts on Cancel, so Enter or Space alone never confirms it.
     onOpened: (danger ? cancelButton : confirmButton).forceActiveFocus(Qt.TabFocusReason)

@@ -11,6 +11,13 @@ Item {
     property string title
     property string message
     property alias action: actionSlot.data
+    // A failure ("Could not load …") is said as an alert, an empty list as a notification.
+    property bool failure: false
+
+    Accessible.role: failure ? Accessible.AlertMessage : Accessible.Notification
+    Accessible.name: title
+    Accessible.description: message
+    onVisibleChanged: if (visible) Announcer.announce(empty)
 
     implicitHeight: column.implicitHeight + 96
     implicitWidth: Math.min(column.implicitWidth + 48, 428)

@@ -29,8 +29,9 @@ Dialog {
     padding: 16
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { radius: 20; color: AppTheme.page }
-    Accessible.role: Accessible.Dialog
-    Accessible.name: qsTr("Tally response")
+    // Its name for a screen reader (no header: the card inside has the same title).
+    title: qsTr("Tally response")
+    header: null
     onAboutToShow: { withdrawn = false; focusReturn.remember(parent) }
     onOpened: closeButton.forceActiveFocus(Qt.TabFocusReason)
     onClosed: {

@@ -16,6 +16,12 @@ Rectangle {
                                : AppTheme.accentBanner
     property alias action: actionSlot.data
 
+    // Said by a screen reader as it appears: errors and warnings as alerts, the rest as notifications.
+    Accessible.role: kind === "error" || kind === "warning" ? Accessible.AlertMessage : Accessible.Notification
+    Accessible.name: message
+    onVisibleChanged: if (visible) Announcer.announce(banner)
+    onMessageChanged: Qt.callLater(() => Announcer.announce(banner))
+
     implicitHeight: row.implicitHeight + 24
     implicitWidth: row.implicitWidth + 24
     radius: 8

@@ -13,6 +13,8 @@ ColumnLayout {
     property var selected: []  // keys
     property string emptyText
     property string query
+    // What the options are, for a screen reader ("Select all Tally voucher types").
+    property string groupName
 
     signal toggled(string key)
     signal selectAll()
@@ -50,6 +52,7 @@ ColumnLayout {
             objectName: "selectAll"
             flat: true
             text: qsTr("Select all")
+            Accessible.name: chips.groupName.length > 0 ? qsTr("Select all %1").arg(chips.groupName) : text
             font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accent
             onClicked: chips.selectAll()
@@ -58,6 +61,7 @@ ColumnLayout {
             objectName: "clearAll"
             flat: true
             text: qsTr("Clear")
+            Accessible.name: chips.groupName.length > 0 ? qsTr("Clear %1").arg(chips.groupName) : text
             font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accent
             onClicked: chips.clear()
@@ -83,7 +87,8 @@ ColumnLayout {
                 border.width: activeFocus ? 2 : 1
                 activeFocusOnTab: true
                 Accessible.role: Accessible.CheckBox
-                Accessible.name: modelData.label
+                Accessible.name: chips.groupName.length > 0 ? qsTr("%1 (%2)").arg(modelData.label).arg(chips.groupName)
+                                                            : modelData.label
                 Accessible.checked: chosen
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {

@@ -20,8 +20,13 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
+            // The card's heading (on the column: Qt 6.4 gives a Label the role of static text).
+            Accessible.role: Accessible.Heading
+            Accessible.name: section.title
+            Accessible.description: section.subtitle
             Label {
                 objectName: "sectionTitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: section.title
                 color: AppTheme.textStrong
@@ -31,6 +36,7 @@ ColumnLayout {
             }
             Label {
                 objectName: "sectionSubtitle"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 visible: section.subtitle.length > 0
                 text: section.subtitle

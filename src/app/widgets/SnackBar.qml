@@ -19,7 +19,9 @@ Item {
         host.title = title
         host.message = message
         timer.interval = durationMs
+        // Shown again even when one is showing, so a screen reader says the new one.
         card.visible = true
+        Announcer.announce(card)
         timer.restart()
     }
     function dismiss() {
@@ -34,6 +36,9 @@ Item {
         id: card
         objectName: "snackBar"
         visible: false
+        Accessible.role: host.kind === "error" ? Accessible.AlertMessage : Accessible.Notification
+        Accessible.name: host.title.length > 0 ? host.title : host.message
+        Accessible.description: host.title.length > 0 ? host.message : ""
         // Follows a sideways swipe; the anchors would pin it in place.
         x: (host.width - width) / 2 + (swipe.active ? swipe.translation.x : 0)
         opacity: 1 - Math.min(Math.abs(x - (host.width - width) / 2) / width, 0.7)

@@ -44,6 +44,7 @@ AppPage {
 
         EmptyState {
             objectName: "loadFailed"
+            failure: true
             visible: !root.controller.isLoading && root.controller.loadError.length > 0
             Layout.fillWidth: true
             icon: "cloud_off"

@@ -44,6 +44,7 @@ AppPage {
 
         EmptyState {
             objectName: "detailsLoadError"
+            failure: true
             visible: !root.controller.isLoading && root.controller.loadError.length > 0
             Layout.fillWidth: true
             Layout.preferredHeight: 320

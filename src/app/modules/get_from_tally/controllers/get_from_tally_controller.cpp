@@ -147,6 +147,20 @@ void GetFromTallyController::setBusy(bool busy, const QString &status)
     Q_EMIT isBusyChanged();
 }
 
+void GetFromTallyController::setOutcome(const QString &kind, const QString &title, const QString &message)
+{
+    const CustomSnackBar snack(m_feedback);
+    if (kind == u"success")
+        snack.success(message, title);
+    else if (kind == u"error")
+        snack.error(message, title);
+    else
+        snack.info(message, title);
+    m_outcomeKind = kind;
+    m_outcome = message.isEmpty() ? title : message;
+    Q_EMIT outcomeChanged();
+}
+
 void GetFromTallyController::start()
 {
     detach(getFromTally(), &m_feedback);
@@ -180,6 +194,11 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     const QDate to = *m_toDate;
     const TallyClient client = m_storage.tallyClient(m_businessKey); // as saved last, read at each import
 
+    if (!m_outcome.isEmpty()) {
+        m_outcomeKind.clear();
+        m_outcome.clear();
+        Q_EMIT outcomeChanged();
+    }
     m_stopRead = std::stop_source();
     m_reading = true;
     setBusy(true, tr("Reading %1 vouchers from Tally\u2026").arg(type));
@@ -191,11 +210,11 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     } catch (const ReadAbandoned &) {
         m_reading = false;
         setBusy(false);
-        snack.info(tr("Stopped: nothing was imported into ZELVO."), tr("Get from Tally"));
+        setOutcome(u"info"_qs, tr("Get from Tally"), tr("Stopped: nothing was imported into ZELVO."));
         co_return;
     } catch (const TallyException &e) {
         m_reading = false;
-        snack.error(e.message(), tr("Tally"));
+        setOutcome(u"error"_qs, tr("Tally"), e.message());
         setBusy(false);
         co_return;
     } catch (const std::exception &) {
@@ -207,8 +226,8 @@ QCoro::Task<> GetFromTallyController::getFromTally()
     setBusy(false);
     // (A reply of white space only holds no voucher either.)
     if (exported.count == 0) {
-        snack.info(tr("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)),
-                   tr("Nothing found"));
+        setOutcome(u"info"_qs, tr("Nothing found"),
+                   tr("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)));
         co_return;
     }
     const qsizetype count = exported.count;
@@ -229,9 +248,9 @@ QCoro::Task<> GetFromTallyController::getFromTally()
         auto importing =
             scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
         co_await importing;
-        snack.success(tr("%1 vouchers were sent to ZELVO.").arg(count), tr("Imported"));
+        setOutcome(u"success"_qs, tr("Imported"), tr("%1 vouchers were sent to ZELVO.").arg(count));
     } catch (const std::exception &e) {
-        snack.error(errorText(e), tr("Import failed"));
+        setOutcome(u"error"_qs, tr("Import failed"), errorText(e));
     }
     setBusy(false);
 }

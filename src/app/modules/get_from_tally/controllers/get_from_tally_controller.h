@@ -31,6 +31,10 @@ class GetFromTallyController : public RouteController {
     Q_PROPERTY(QString zelvoError READ zelvoError NOTIFY errorsChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY isBusyChanged)
+    // How the last import ended ("success", "error" or "info", and what to say), shown on the page until
+    // the next one starts; empty before the first.
+    Q_PROPERTY(QString outcomeKind READ outcomeKind NOTIFY outcomeChanged)
+    Q_PROPERTY(QString outcome READ outcome NOTIFY outcomeChanged)
     // While Tally's vouchers are being read (nothing is written yet), the user may stop.
     Q_PROPERTY(bool canStop READ canStop NOTIFY isBusyChanged)
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isBusyChanged)
@@ -54,6 +58,8 @@ public:
     QString zelvoError() const { return m_zelvoError.value_or(QString()); }
     bool isBusy() const { return m_isBusy; }
     QString statusText() const { return m_statusText; }
+    QString outcomeKind() const { return m_outcomeKind; }
+    QString outcome() const { return m_outcome; }
     bool canStop() const { return m_isBusy && m_reading; }
     bool isStopping() const { return m_isBusy && m_reading && m_stopRead.stop_requested(); }
     QStringList tallyTypes() const { return m_tallyTypes; }
@@ -79,6 +85,7 @@ Q_SIGNALS:
     void isLoadingChanged();
     void errorsChanged();
     void isBusyChanged();
+    void outcomeChanged();
     void listsChanged();
     void formChanged();
 
@@ -92,6 +99,8 @@ private:
     QDate toDateValue() const { return m_toDate.value_or(QDate()); }
     bool hasFromDate() const { return m_fromDate.has_value(); }
     bool hasToDate() const { return m_toDate.has_value(); }
+    // Says how an import ended: in a notification, and on the page until the next one.
+    void setOutcome(const QString &kind, const QString &title, const QString &message);
     void setBusy(bool busy, const QString &status = {});
 
     QString m_businessKey;
@@ -104,6 +113,8 @@ private:
     std::optional<QString> m_zelvoError;
     bool m_isBusy = false;
     QString m_statusText;
+    QString m_outcomeKind;
+    QString m_outcome;
     bool m_reading = false;
     std::stop_source m_stopRead;
     QStringList m_tallyTypes;

@@ -129,6 +129,7 @@ AppPage {
                     AppButton {
                         id: getButton
                         objectName: "getFromTally"
+                        Accessible.name: qsTr("Get the vouchers from Tally")
                         label: qsTr("Get from Tally")
                         iconName: "download"
                         busy: root.controller.isBusy
@@ -156,6 +157,17 @@ AppPage {
                     }
                 }
             }
+        }
+
+        // How the last import ended, until the next one starts.
+        InfoBanner {
+            objectName: "getFromTallyOutcome"
+            visible: !root.controller.isBusy && root.controller.outcome.length > 0
+            Layout.fillWidth: true
+            kind: root.controller.outcomeKind === "error" ? "error" : "custom"
+            icon: root.controller.outcomeKind === "success" ? "check_circle" : root.controller.outcomeKind === "error" ? "error" : "info"
+            iconColor: root.controller.outcomeKind === "success" ? AppTheme.success : root.controller.outcomeKind === "error" ? AppTheme.danger : AppTheme.accent
+            message: root.controller.outcome
         }
     }
 }

@@ -45,6 +45,7 @@ AppPage {
 
         EmptyState {
             objectName: "loadError"
+            failure: true
             visible: !root.controller.isLoading && root.controller.error.length > 0 && root.controller.total === 0
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -156,6 +156,7 @@ AppPage {
         }
         AppButton {
             objectName: "sendStock"
+            Accessible.name: qsTr("Send the ticked vouchers to Tally")
             Layout.alignment: Qt.AlignBottom
             label: qsTr("Send to Tally")
             iconName: "upload"

@@ -152,6 +152,7 @@ Item {
                             }
                             ToolTip.visible: hovered
                             ToolTip.text: root.controller.obscurePassword ? qsTr("Show password") : qsTr("Hide password")
+                            Accessible.name: ToolTip.text
                             onClicked: root.controller.togglePassword()
                         }
                     }

@@ -53,6 +53,8 @@ AppPage {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: card.modelData.title
                         Label {
                             Layout.fillWidth: true
                             text: card.modelData.title
@@ -68,19 +70,34 @@ AppPage {
                             color: AppTheme.textSecondary
                             wrapMode: Text.Wrap
                         }
-                        Label {
-                            objectName: "lastResult"
+                        // Said as it appears (on an item around the label: Qt 6.4 gives a Label the role
+                        // of static text whatever it is set to).
+                        Item {
+                            id: lastResultCell
                             visible: card.result !== undefined
+                            onVisibleChanged: if (visible) Announcer.announce(lastResultCell)
                             Layout.fillWidth: true
-                            text: card.result !== undefined ? qsTr("Last result: %1").arg(card.result.summary) : ""
-                            font.pointSize: AppTheme.pt(12.5)
-                            color: card.result !== undefined && card.result.failed ? AppTheme.danger : AppTheme.success
-                            wrapMode: Text.Wrap
+                            implicitHeight: lastResult.implicitHeight
+                            Accessible.role: card.result !== undefined && card.result.failed ? Accessible.AlertMessage
+                                                                                            : Accessible.Notification
+                            Accessible.name: lastResult.text
+                            Label {
+                                id: lastResult
+                                objectName: "lastResult"
+                                onTextChanged: Qt.callLater(() => Announcer.announce(lastResultCell))
+                                Accessible.ignored: true
+                                width: parent.width
+                                text: card.result !== undefined ? qsTr("Last result: %1").arg(card.result.summary) : ""
+                                font.pointSize: AppTheme.pt(12.5)
+                                color: card.result !== undefined && card.result.failed ? AppTheme.danger : AppTheme.success
+                                wrapMode: Text.Wrap
+                            }
                         }
                     }
                     AppButton {
                         objectName: "sendMaster"
                         label: qsTr("Send to Tally")
+                        Accessible.name: qsTr("Send %1 to Tally").arg(card.modelData.title)
                         iconName: "upload"
                         busy: root.controller.sendingKind === card.modelData.key
                         pressAction: root.controller.sendingKind.length === 0 || busy

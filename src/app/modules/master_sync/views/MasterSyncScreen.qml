@@ -46,6 +46,7 @@ AppPage {
 
     EmptyState {
         objectName: "comparisonFailed"
+        failure: true
         visible: !root.controller.isLoading && root.controller.loadError.length > 0
         anchors.centerIn: parent
         width: parent.width

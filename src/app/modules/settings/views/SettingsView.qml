@@ -115,6 +115,7 @@ AppPage {
                 }
                 MultiSelectChips {
                     objectName: "tallyChips"
+                    groupName: qsTr("Tally voucher types")
                     visible: !root.controller.isLoading
                     Layout.fillWidth: true
                     options: root.controller.tallyOptions
@@ -153,6 +154,7 @@ AppPage {
                 }
                 MultiSelectChips {
                     objectName: "zelvoChips"
+                    groupName: qsTr("ZELVO voucher types")
                     visible: !root.controller.isLoading && root.controller.zelvoError.length === 0
                     Layout.fillWidth: true
                     options: root.controller.zelvoOptions

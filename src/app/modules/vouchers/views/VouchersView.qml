@@ -241,6 +241,7 @@ AppPage {
         }
         AppButton {
             objectName: "sendVouchers"
+            Accessible.name: qsTr("Send the ticked vouchers to Tally")
             Layout.alignment: Qt.AlignBottom
             label: qsTr("Send to Tally")
             iconName: "upload"
