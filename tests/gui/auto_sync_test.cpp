@@ -359,6 +359,8 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(sync()->isStopping());
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Stopping…"_qs);
+        // "Stopping…" keeps the focus and shows it; gone, it hands the keyboard to Sync again.
+        QVERIFY(focusedWithRing(item(u"stopSync"_qs)));
         QTRY_VERIFY_WITH_TIMEOUT(!sync()->isSyncing(), 10000);
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(line(1).state, SyncState::failed);
@@ -367,6 +369,7 @@ private Q_SLOTS:
         QCOMPARE(m_app->office->count("storeGuid"), 1);
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Stopped"_qs);
         QVERIFY(!item(u"stopSync"_qs));
+        QTRY_VERIFY(focusedWithRing(item(u"startSync"_qs)));
         QVERIFY(m_app->textOf(u"syncElapsed"_qs).startsWith(u"Took 0:0"_qs));
         // And again: the next run goes through.
         m_tally->setFaults({});

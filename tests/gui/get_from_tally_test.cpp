@@ -115,6 +115,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Imported"_qs);
         QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 vouchers were sent to ZELVO."_qs);
         QVERIFY(!getter()->isBusy());
+        // The outcome stays on the page after the notification has gone.
+        QTRY_VERIFY(item(u"getFromTallyOutcome"_qs));
+        QCOMPARE(
+            visibleNamed(item(u"getFromTallyOutcome"_qs), u"bannerMessage"_qs).value(0)->property("text"),
+            u"1 vouchers were sent to ZELVO."_qs);
         m_tally->setFaults({});
         const QByteArray exported = QCoro::waitFor(
             TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));

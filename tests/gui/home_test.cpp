@@ -1,5 +1,6 @@
 #include "app/app_shell.h"
 #include "app/modules/home/controllers/home_controller.h"
+#include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
@@ -168,6 +169,36 @@ private Q_SLOTS:
         QVERIFY(list->isAncestorOf(window->activeFocusItem()));
         QCOMPARE(window->activeFocusItem()->objectName(), u"companySettings"_qs);
         QCOMPARE(rowOf(window->activeFocusItem()), count - 1);
+    }
+
+    // Screens without a search or a form start on their first control, with its ring; the sidebar's Sign
+    // out takes Enter like every other button.
+    void everyScreenStartsOnAControlAndSignOutTakesEnter_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("masters to Tally") << Routes::master << u"sendMaster"_qs;
+        QTest::newRow("masters from Tally") << Routes::masterFromTally << u"choose_item"_qs;
+    }
+    void everyScreenStartsOnAControlAndSignOutTakesEnter()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, first);
+        home()->dismissUpdate();
+        QTRY_VERIFY(m_app->popupGone(u"updateDialog"_qs));
+        m_shell->navigator().push(route, u"BK-DEMO-1"_qs);
+        QTRY_COMPARE(m_shell->navigator().currentRoute(), route);
+        settle();
+        QTRY_VERIFY(m_app->window()->activeFocusItem() &&
+                    m_app->window()->activeFocusItem()->objectName() == first);
+        QVERIFY(focusedWithRing(m_app->window()->activeFocusItem()));
+
+        item(u"signOutButton"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_app->window(), Qt::Key_Return);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QTest::keyClick(m_app->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_shell->navigator().currentRoute(), route);
     }
 
     void aNewerVersionIsOfferedOnceAndLaterKeepsItAway()

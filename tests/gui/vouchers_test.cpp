@@ -628,6 +628,8 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(review()->selectedCount(), 1);
+        // Back on the button that asked, with its ring.
+        QTRY_VERIFY(focusedWithRing(item(u"sendVouchers"_qs)));
     }
 };
 

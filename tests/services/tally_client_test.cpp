@@ -116,6 +116,10 @@ private Q_SLOTS:
         else
             error = failureOf<TallyException>(client.voucherTypeNames());
         QVERIFY(error);
+        // A connection closed after half the reply: depending on when Qt notices, a connection lost or a
+        // reply cut short (both say to check Tally; neither passes half an answer on).
+        if (fault == 3 && error->message() == TallyClient::cutShort(false).message())
+            return;
         QCOMPARE(error->message(), message.contains(u"%1"_qs) ? message.arg(m_port) : message);
         QCOMPARE(error->offline(), offline);
     }

@@ -63,6 +63,15 @@ inline QList<int> rowsTabbedThrough(QQuickWindow *window, QQuickItem *from, QQui
     return visited;
 }
 
+// Whether control has the keyboard focus and shows it with its ring.
+inline bool focusedWithRing(const QQuickItem *control)
+{
+    if (!control || !control->hasActiveFocus())
+        return false;
+    const QList<QQuickItem *> rings = visibleNamed(const_cast<QQuickItem *>(control), u"focusRing"_qs);
+    return !rings.isEmpty();
+}
+
 // The list's row at the top of its view.
 inline int firstRowInView(QQuickItem *list)
 {
