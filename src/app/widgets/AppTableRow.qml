@@ -17,8 +17,8 @@ import Corvane
 // the view or aside for reuse are never reached. A row none of whose controls can take the focus (a tick
 // box that is disabled) keeps it itself, so every row is visited once.
 //
-// description: the row said in full for a screen reader ("Voucher 17, 10 Jun 2024, ..."); the row's
-// controls take it as their Accessible.description, so the tick box says which voucher it ticks.
+// description: the row said in full for a screen reader ("Voucher 17, 10 Jun 2024, ..."); give it to the
+// row's tick box as its Accessible.description too, so the box says which voucher it ticks.
 Rectangle {
     id: row
 
@@ -94,8 +94,9 @@ Rectangle {
         return null
     }
 
-    // Moves the focus on from the row's control that has it: to the row's next control, else by `step`
-    // rows (Tab and Shift+Tab: 1 and -1), else out of the list.
+    // Moves the focus on from the row's control that has it. Tab and Shift+Tab (withinRow): to the row's
+    // next (previous) control, else to the next (previous) row's first (last), else out of the list. Up
+    // and Down: to the same column of the row below (above).
     function moveFocus(event, forward, withinRow) {
         const focused = row.Window.activeFocusItem
         if (!view || !focused || !holds(focused)) {
@@ -103,7 +104,7 @@ Rectangle {
             return
         }
         const live = liveStops()
-        let at = live.findIndex(stop => stop === focused || row.within(focused, stop))
+        const at = live.findIndex(stop => stop === focused || row.within(focused, stop))
         if (withinRow && at >= 0 && (forward ? at + 1 < live.length : at > 0)) {
             live[forward ? at + 1 : at - 1].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
             return
