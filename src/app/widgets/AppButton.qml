@@ -29,8 +29,10 @@ Button {
             if (!button.Window.window)
                 return
             const focused = button.Window.activeFocusItem
-            if (focused && focused !== button && focused.activeFocusOnTab && focused.visible)
-                return // already somewhere on purpose
+            const control = focused && (focused.activeFocusOnTab
+                                        || (focused.focusPolicy !== undefined && focused.focusPolicy !== Qt.NoFocus))
+            if (focused && focused !== button && control && focused.visible)
+                return // already on a control, on purpose
             const target = button.focusWhenGone ? button.focusWhenGone : button.nextItemInFocusChain(true)
             if (target && target !== button && target.visible && target.enabled)
                 target.forceActiveFocus(Qt.TabFocusReason)

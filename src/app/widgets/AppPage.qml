@@ -43,7 +43,10 @@ Item {
             let inPopup = false
             for (let p = focused; p && !inPopup; p = p.parent)
                 inPopup = p === page.Overlay.overlay
-            if (focused && focused.visible && ((focused.activeFocusOnTab && page.holds(focused)) || inPopup))
+            // (A control: a Tab stop, or a control a list's row moves the focus to itself.)
+            const control = focused && (focused.activeFocusOnTab
+                                        || (focused.focusPolicy !== undefined && focused.focusPolicy !== Qt.NoFocus))
+            if (focused && focused.visible && ((control && page.holds(focused)) || inPopup))
                 return
             for (const slot of [bodySlot, footerSlot]) {
                 const first = slot.nextItemInFocusChain(true)
