@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
+import "focus.js" as Focus
 
 // Filled, outlined or text-only (`plain`) button. Enabled only with an action and while not busy; a busy
 // button shows a spinner in place of its icon, ignores presses and keeps the keyboard focus.
@@ -29,9 +30,7 @@ Button {
             if (!button.Window.window)
                 return
             const focused = button.Window.activeFocusItem
-            const control = focused && (focused.activeFocusOnTab
-                                        || (focused.focusPolicy !== undefined && focused.focusPolicy !== Qt.NoFocus))
-            if (focused && focused !== button && control && focused.visible)
+            if (focused && focused !== button && Focus.isControl(focused) && focused.visible)
                 return // already on a control, on purpose
             const target = button.focusWhenGone ? button.focusWhenGone : button.nextItemInFocusChain(true)
             if (target && target !== button && target.visible && target.enabled)

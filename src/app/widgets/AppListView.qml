@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvane
+import "focus.js" as Focus
 
 // The list inside an AppTable, its delegates AppTableRows. For the keyboard the whole list is one place
 // in the window's Tab order, whatever order its delegates happen to sit in the item tree: only one row's
@@ -27,13 +28,9 @@ ListView {
         }
     }
 
-    // Whether item is inside the list (Item.isAncestorOf is not callable from QML in Qt 6.4).
+    // Whether item is inside the list.
     function holds(item) {
-        for (let p = item ? item.parent : null; p; p = p.parent) {
-            if (p === view)
-                return true
-        }
-        return false
+        return item !== view && Focus.within(item, view)
     }
 
     // Whether the item at index is at least partly inside the view.

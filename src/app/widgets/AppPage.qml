@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
+import "focus.js" as Focus
 
 // The frame of every screen after sign-in: the sidebar, then a white header bar (back button, title,
 // subtitle, actions), the body at most maxWidth wide (scrolling when asked), and an optional footer bar.
@@ -25,14 +26,6 @@ Item {
     // The height of the bottom bar (0 without one): notifications are shown above it.
     readonly property real footerHeight: footerBar.visible ? footerBar.height : 0
 
-    function holds(item) {
-        for (let p = item; p; p = p.parent) {
-            if (p === page)
-                return true
-        }
-        return false
-    }
-
     // Unless a control shown has the focus (on this page, or in a list or dialog open over it): the first
     // control of the body, else of the footer.
     function focusFirst() {
@@ -40,20 +33,12 @@ Item {
             if (!page.visible || !page.Window.window)
                 return
             const focused = page.Window.activeFocusItem
-            let inPopup = false
-            for (let p = focused; p && !inPopup; p = p.parent)
-                inPopup = p === page.Overlay.overlay
-            // (A control: a Tab stop, or a control a list's row moves the focus to itself.)
-            const control = focused && (focused.activeFocusOnTab
-                                        || (focused.focusPolicy !== undefined && focused.focusPolicy !== Qt.NoFocus))
-            if (focused && focused.visible && ((control && page.holds(focused)) || inPopup))
+            const inPopup = Focus.within(focused, page.Overlay.overlay)
+            if (focused && focused.visible && ((Focus.isControl(focused) && Focus.within(focused, page)) || inPopup))
                 return
             for (const slot of [bodySlot, footerSlot]) {
                 const first = slot.nextItemInFocusChain(true)
-                let inside = false
-                for (let p = first; p && !inside; p = p.parent)
-                    inside = p === slot
-                if (inside) {
+                if (Focus.within(first, slot)) {
                     first.forceActiveFocus(Qt.TabFocusReason)
                     return
                 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Corvane
+import "focus.js" as Focus
 
 // One row of an AppTable: cells placed in the table's columns and centred in the row, selected and
 // hover colours, the leading selection cell, and a click anywhere. widths are the table's own
@@ -55,20 +56,7 @@ Rectangle {
 
     // Whether item is this row or inside it.
     function holds(item) {
-        for (let p = item; p; p = p.parent) {
-            if (p === row)
-                return true
-        }
-        return false
-    }
-
-    // Whether item is stop or inside it.
-    function within(item, stop) {
-        for (let p = item; p; p = p.parent) {
-            if (p === stop)
-                return true
-        }
-        return false
+        return Focus.within(item, row)
     }
 
     // The controls that can take the focus now, or the row itself when none can.
@@ -104,7 +92,7 @@ Rectangle {
             return
         }
         const live = liveStops()
-        const at = live.findIndex(stop => stop === focused || row.within(focused, stop))
+        const at = live.findIndex(stop => stop === focused || Focus.within(focused, stop))
         if (withinRow && at >= 0 && (forward ? at + 1 < live.length : at > 0)) {
             live[forward ? at + 1 : at - 1].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
             return
