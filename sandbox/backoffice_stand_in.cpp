@@ -8,6 +8,9 @@
 #include <httplib.h>
 #include <pugixml.hpp>
 
+#include <optional>
+#include <unordered_map>
+
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -97,6 +100,96 @@ std::string print(const pugi::xml_document &document)
     document.save(out, " ", pugi::format_indent);
     return out.str();
 }
+
+std::string trimmed(const std::string &text)
+{
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+long long largestId(const ordered_json &records)
+{
+    long long largest = 0;
+    for (const ordered_json &record : records)
+        largest = std::max(largest, record.value("id", 0LL));
+    return largest;
+}
+
+// Vouchers imported from Tally kept as the back office's own records (see BackOffice::keepsImports): each
+// under the type chosen for the import (an id), else the type of its Tally name, made when missing.
+class ImportKeeper {
+public:
+    ImportKeeper(BackOffice::Company &company, std::string chosenType)
+        : m_company(company)
+        , m_chosenType(std::move(chosenType))
+        , m_lastId(std::max(largestId(company.vouchers), 100LL))
+    {
+        for (std::size_t i = 0; i < company.vouchers.size(); ++i) {
+            const ordered_json &guid = company.vouchers[i].value("tally_guid", ordered_json());
+            if (guid.is_string() && !guid.get<std::string>().empty())
+                m_byGuid[guid.get<std::string>()] = i;
+        }
+    }
+
+    void keep(const pugi::xml_node &voucher)
+    {
+        const std::string guid = trimmed(voucher.child_value("GUID"));
+        const auto held = guid.empty() ? m_byGuid.end() : m_byGuid.find(guid);
+        if (held == m_byGuid.end()) {
+            m_company.vouchers.push_back(ordered_json{{"id", ++m_lastId}});
+            if (!guid.empty())
+                m_byGuid[guid] = m_company.vouchers.size() - 1;
+        }
+        ordered_json &record =
+            m_company.vouchers[held == m_byGuid.end() ? m_company.vouchers.size() - 1 : held->second];
+        const std::string date = trimmed(voucher.child_value("DATE"));
+        ordered_json ledgers[2];
+        std::string amount = "0";
+        int side = 0;
+        for (const pugi::xml_node &line : voucher.children("ALLLEDGERENTRIES.LIST")) {
+            const std::string name = trimmed(line.child_value("LEDGERNAME"));
+            for (const ordered_json &ledger : m_company.ledgers) {
+                if (side < 2 && ledger.value("name", "") == name)
+                    ledgers[side] = ledger["id"];
+            }
+            const std::string value = trimmed(line.child_value("AMOUNT"));
+            if (side == 0)
+                amount = value.rfind('-', 0) == 0 ? value.substr(1) : value;
+            ++side;
+        }
+        record["voucher_type_id"] = typeId(trimmed(voucher.child_value("VOUCHERTYPENAME")));
+        record["voucher_number"] = trimmed(voucher.child_value("VOUCHERNUMBER"));
+        record["voucher_date"] =
+            date.size() == 8 ? date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) : date;
+        record["debit_ledger_id"] = ledgers[0];
+        record["credit_ledger_id"] = ledgers[1];
+        record["amount"] = amount;
+        record["user_id"] = 1;
+        record["tally_guid"] = guid.empty() ? ordered_json() : ordered_json(guid);
+        record["tally_alter_id"] = trimmed(voucher.child_value("ALTERID"));
+    }
+
+private:
+    ordered_json typeId(const std::string &typeName)
+    {
+        for (const ordered_json &type : m_company.voucherTypes) {
+            if (m_chosenType.empty() ? type.value("name", "") == typeName
+                                     : std::to_string(type.value("id", 0LL)) == m_chosenType)
+                return type["id"];
+        }
+        const long long id = largestId(m_company.voucherTypes) + 1;
+        m_company.voucherTypes.push_back(
+            ordered_json{{"id", id}, {"name", typeName}, {"is_inventory", false}});
+        return id;
+    }
+
+    BackOffice::Company &m_company;
+    std::string m_chosenType;
+    long long m_lastId;
+    std::unordered_map<std::string, std::size_t> m_byGuid;
+};
 
 pugi::xml_node importEnvelope(pugi::xml_document &document, const char *report)
 {
@@ -572,6 +665,9 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
         if (!xml.load_buffer(body.data(), body.size()))
             return Answer{422, message("The XML could not be read.").dump()};
         int imported = 0;
+        std::optional<ImportKeeper> keeper;
+        if (m_data.keepsImports)
+            keeper.emplace(*company, field(form, "selectedVoucherType"));
         for (const pugi::xpath_node &found : xml.select_nodes("//VOUCHER")) {
             const pugi::xml_node voucher = found.node();
             company->importedFromTally.push_back(
@@ -580,6 +676,8 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
                              {"number", voucher.child_value("VOUCHERNUMBER")},
                              {"narration", voucher.child_value("NARRATION")},
                              {"guid", voucher.child_value("GUID")}});
+            if (keeper)
+                keeper->keep(voucher);
             ++imported;
         }
         return Answer{

@@ -41,6 +41,10 @@ struct BackOffice {
 
     std::vector<Account> accounts;
     std::string version = "1.0.9";
+    // What a real back office does with vouchers imported from Tally: keep each as an accounting voucher
+    // record of the voucher type of that name (made when missing) with the Tally GUID and alter ID it came
+    // with, a voucher it holds by GUID altered in place. Off, an import is only noted (importedFromTally).
+    bool keepsImports = false;
     std::vector<Company> companies;
 
     static BackOffice demo();

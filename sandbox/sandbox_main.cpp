@@ -76,7 +76,10 @@ int main(int argc, char **argv)
     int tallyPort = tally.start(std::atoi(option(argc, argv, "--tally-port", "9000").c_str()));
     if (tallyPort < 0)
         tallyPort = tally.start(0); // 9000 is taken (a real Tally?): any free port will do
-    sandbox::BackOfficeStandIn office;
+    // As a real back office does: vouchers imported from Tally are kept with their Tally references.
+    sandbox::BackOffice books = sandbox::BackOffice::demo();
+    books.keepsImports = true;
+    sandbox::BackOfficeStandIn office(std::move(books));
     if (office.start(std::atoi(option(argc, argv, "--office-port", "0").c_str())) < 0) {
         std::fprintf(stderr, "corvane-sandbox: cannot listen for the back office\n");
         return 1;

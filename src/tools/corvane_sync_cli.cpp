@@ -101,12 +101,13 @@ const char *const helpText =
     "  corvane-sync-cli from-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
     "\n"
     "to-tally sends the company's back-office voucher types chosen in Settings to Tally, leaving out what\n"
-    "Tally already holds; from-tally imports its chosen Tally voucher types into the back office. The "
-    "period\n"
+    "Tally already holds; from-tally imports its chosen Tally voucher types into the back office, leaving\n"
+    "out what the back office already holds as Tally has it (by Tally's GUID and alter ID). The period\n"
     "is the N days up to and including today with --days, else --from to --to (each defaults to today).\n"
     "A run begins with a line naming the company, the direction and the period, then one line per voucher\n"
     "type as it ends: local time, TAB, state, TAB, voucher type, TAB, detail. The state is done, empty\n"
     "(nothing in the period), attention (the back office refused to list it: nothing was synced) or failed.\n"
+    "With --json, a from-tally line that imported also carries \"imported\" and \"already_in_zelvo\".\n"
     "\n"
     "Options:\n"
     "  --json          one JSON object per line instead\n"
@@ -222,7 +223,10 @@ private:
 
 QString stateName(SyncState state)
 {
-    return SyncRow{QString(), state, QString()}.toVariant().value(QStringLiteral("state")).toString();
+    return SyncRow{QString(), state, QString(), std::nullopt}
+        .toVariant()
+        .value(QStringLiteral("state"))
+        .toString();
 }
 
 bool isFinal(SyncState state)
@@ -395,10 +399,14 @@ public:
             if (!isFinal(row.state) || said.value(index, true))
                 return;
             said[index] = true;
-            m_out.record(ordered_json{{"state", stateName(row.state).toStdString()},
-                                      {"label", row.label.toStdString()},
-                                      {"detail", row.detail.toStdString()}},
-                         {stateName(row.state), row.label, row.detail});
+            ordered_json line{{"state", stateName(row.state).toStdString()},
+                              {"label", row.label.toStdString()},
+                              {"detail", row.detail.toStdString()}};
+            if (row.counts) { // from Tally: what was posted, and what the back office held already
+                line["imported"] = row.counts->imported;
+                line["already_in_zelvo"] = row.counts->alreadyThere;
+            }
+            m_out.record(line, {stateName(row.state), row.label, row.detail});
         });
         if (stopSignal != 0) {
             // Stopped before anything was sent: nothing is.

@@ -1,5 +1,7 @@
 #include "app/config/app_settings.h"
 #include "app/services/local_storage_service.h"
+#include "app/services/tally_client.h"
+#include "app/services/tally_reply.h"
 #include "app/utils/formatters.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+
+#include "support/form_field.h"
 
 #include <csignal>
 
@@ -168,6 +172,61 @@ private:
         return {u"to-tally"_qs,   u"--company"_qs, demoKey,         u"--from"_qs,
                 u"2024-06-01"_qs, u"--to"_qs,      u"2024-06-30"_qs};
     }
+    static QStringList fromTally(const QString &from, const QString &to)
+    {
+        return {u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, from, u"--to"_qs, to};
+    }
+    // Tally's voucher register of the period as the program reads it: decoded to UTF-8, sanitised.
+    QByteArray tallyExport(QDate from, QDate to, const QString &type, bool utf16) const
+    {
+        const std::string reply =
+            m_tally->answer(TallyClient::voucherRegisterRequest(from, to, type).toStdString());
+        return tallyreply::decodeAndSanitize(
+            QByteArray::fromStdString(utf16 ? sandbox::toUtf16le(reply) : reply));
+    }
+    // The export without the TALLYMESSAGE element that holds the voucher of this GUID.
+    static QByteArray without(QByteArray text, const std::string &guid)
+    {
+        const qsizetype at = text.indexOf(QByteArray::fromStdString(guid));
+        const qsizetype begin = text.lastIndexOf("<TALLYMESSAGE", at);
+        const qsizetype end = text.indexOf("</TALLYMESSAGE>", at) + qsizetype(strlen("</TALLYMESSAGE>"));
+        return begin < 0 || at < 0 ? QByteArray() : text.remove(begin, end - begin);
+    }
+    // Alters a voucher in Tally as a user would: the same voucher, imported again under its GUID.
+    void alterInTally(const std::string &narration)
+    {
+        const auto escaped = [](const std::string &text) {
+            return QString::fromStdString(text).toHtmlEscaped().toStdString();
+        };
+        const TallyCompany company = m_tally->company();
+        const auto voucher = std::find_if(company.vouchers.begin(), company.vouchers.end(),
+                                          [&](const auto &v) { return v.narration == narration; });
+        QVERIFY(voucher != company.vouchers.end());
+        std::string entries;
+        for (const sandbox::TallyEntry &entry : voucher->entries)
+            entries += "<ALLLEDGERENTRIES.LIST><LEDGERNAME>" + escaped(entry.ledger) +
+                       "</LEDGERNAME><AMOUNT>" + entry.amount + "</AMOUNT></ALLLEDGERENTRIES.LIST>";
+        const std::string reply = m_tally->answer(
+            "<ENVELOPE><HEADER><TALLYREQUEST>Import "
+            "Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
+            "<REPORTNAME>Vouchers</REPORTNAME></REQUESTDESC><REQUESTDATA><TALLYMESSAGE><VOUCHER REMOTEID=\"" +
+            voucher->guid + "\" VCHTYPE=\"" + escaped(voucher->type) + "\" ACTION=\"Alter\"><DATE>" +
+            voucher->date + "</DATE><VOUCHERTYPENAME>" + escaped(voucher->type) +
+            "</VOUCHERTYPENAME><VOUCHERNUMBER>" + voucher->number + "</VOUCHERNUMBER><NARRATION>" +
+            escaped(narration) + " (corrected)</NARRATION>" + entries +
+            "</VOUCHER></TALLYMESSAGE></REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>");
+        QVERIFY2(reply.find("<ALTERED>1</ALTERED>") != std::string::npos, reply.c_str());
+    }
+    // The back office's record kept of a Tally voucher: its alter ID, empty when it holds none.
+    std::string keptAlterId(const std::string &guid) const
+    {
+        const sandbox::BackOffice office = m_office->data();
+        for (const auto &voucher : office.companies.front().vouchers) {
+            if (voucher.value("tally_guid", ordered_json()) == guid)
+                return voucher.value("tally_alter_id", std::string());
+        }
+        return {};
+    }
 
 private Q_SLOTS:
     void init()
@@ -249,7 +308,7 @@ private Q_SLOTS:
         const QJsonObject line = QJsonDocument::fromJson(fromTally.lines().value(0).toUtf8()).object();
         QCOMPARE(line.value(u"state"_qs).toString(), u"done"_qs);
         QCOMPARE(line.value(u"label"_qs).toString(), u"Sales"_qs);
-        QCOMPARE(line.value(u"detail"_qs).toString(), u"2 imported"_qs);
+        QCOMPARE(line.value(u"detail"_qs).toString(), u"Imported 2"_qs);
         QCOMPARE(m_office->count("importVouchers"), 1);
     }
 
@@ -435,6 +494,118 @@ private Q_SLOTS:
         QCOMPARE(clean.lines(), QStringList{u"done\tSales\tAll 2 already in Tally"_qs});
         QVERIFY(!importPosted());
         QCOMPARE(m_office->count("getVouchersXml"), 0);
+    }
+
+    // From Tally, only what the back office lacks or holds in an older version is posted, as Tally's own
+    // export less whole messages. With a back office that keeps what it imports (as real ones do) and with
+    // one that only notes it; both of Tally's encodings.
+    void fromTallyPostsOnlyWhatZelvoLacks_data()
+    {
+        QTest::addColumn<bool>("keeps");
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("kept, UTF-8") << true << false;
+        QTest::newRow("kept, UTF-16") << true << true;
+        QTest::newRow("noted only, UTF-8") << false << false;
+    }
+    void fromTallyPostsOnlyWhatZelvoLacks()
+    {
+        QFETCH(bool, keeps);
+        QFETCH(bool, utf16);
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        data.keepsImports = keeps;
+        restartOffice(std::move(data));
+        TallyStandIn::Faults faults;
+        faults.utf16 = utf16;
+        m_tally->setFaults(faults);
+        signIn();
+        choose({}, {u"Sales"_qs});
+        const QDate from(2024, 3, 1), to(2024, 4, 30);
+        const QStringList spring = fromTally(u"2024-03-01"_qs, u"2024-04-30"_qs);
+
+        const Run first = cli(spring + QStringList{u"--json"_qs});
+        QCOMPARE(first.exitCode, 0);
+        const QJsonObject line = QJsonDocument::fromJson(first.lines().value(0).toUtf8()).object();
+        QCOMPARE(line.value(u"detail"_qs).toString(), u"Imported 2"_qs);
+        QCOMPARE(line.value(u"imported"_qs), QJsonValue(2));
+        QCOMPARE(line.value(u"already_in_zelvo"_qs), QJsonValue(0));
+        QCOMPARE(formField(m_office->last("importVouchers").body, u"xml"_qs),
+                 tallyExport(from, to, u"Sales"_qs, utf16));
+
+        for (int round = 0; round < 2; ++round) { // a second run, and a third
+            const Run again = cli(spring);
+            QCOMPARE(again.exitCode, 0);
+            QCOMPARE(again.lines(), QStringList{keeps ? u"done\tSales\tAll 2 already in ZELVO"_qs
+                                                      : u"done\tSales\tImported 2"_qs});
+            QCOMPARE(m_office->count("importVouchers"), keeps ? 1 : 2 + round);
+        }
+
+        // Changed in Tally after the back office took it: that voucher alone goes again.
+        const std::string changed = tallyGuid("Sales-2");
+        alterInTally("Sales-2");
+        const int posted = m_office->count("importVouchers");
+        const Run altered = cli(spring + QStringList{u"--json"_qs});
+        QCOMPARE(altered.exitCode, 0);
+        const QJsonObject alteredLine = QJsonDocument::fromJson(altered.lines().value(0).toUtf8()).object();
+        QCOMPARE(alteredLine.value(u"detail"_qs).toString(),
+                 keeps ? u"Imported 1 · 1 already in ZELVO"_qs : u"Imported 2"_qs);
+        QCOMPARE(alteredLine.value(u"imported"_qs), QJsonValue(keeps ? 1 : 2));
+        QCOMPARE(alteredLine.value(u"already_in_zelvo"_qs), QJsonValue(keeps ? 1 : 0));
+        QCOMPARE(m_office->count("importVouchers"), posted + 1);
+        const QByteArray whole = tallyExport(from, to, u"Sales"_qs, utf16);
+        QCOMPARE(formField(m_office->last("importVouchers").body, u"xml"_qs),
+                 keeps ? without(whole, tallyGuid("Sales-1")) : whole);
+        if (keeps) {
+            QCOMPARE(QByteArray::fromStdString(keptAlterId(changed)).trimmed(),
+                     QByteArray::number(qlonglong(m_tally->company().lastAlterId)));
+            const Run settled = cli(spring);
+            QCOMPARE(settled.lines(), QStringList{u"done\tSales\tAll 2 already in ZELVO"_qs});
+            QCOMPARE(m_office->count("importVouchers"), posted + 1);
+        }
+    }
+
+    // What went from the back office to Tally (its references stored) never comes back, whether or not the
+    // back office keeps what it imports. Twice.
+    void whatCameFromZelvoIsNotPostedBack_data()
+    {
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("kept") << true;
+        QTest::newRow("noted only") << false;
+    }
+    void whatCameFromZelvoIsNotPostedBack()
+    {
+        QFETCH(bool, keeps);
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        data.keepsImports = keeps;
+        restartOffice(std::move(data));
+        signIn();
+        choose({u"1"_qs}, {u"Sales"_qs});
+        const Run toTally = cli(juneToTally());
+        QCOMPARE(toTally.lines(), QStringList{u"done\tSales\tCreated 2 · Altered 0"_qs});
+        for (int round = 0; round < 2; ++round) {
+            const Run back = cli(fromTally(u"2024-06-01"_qs, u"2024-06-30"_qs));
+            QCOMPARE(back.exitCode, 0);
+            QCOMPARE(back.lines(), QStringList{u"done\tSales\tAll 2 already in ZELVO"_qs});
+            QCOMPARE(m_office->count("importVouchers"), 0);
+        }
+    }
+
+    // A back-office listing that cannot be read fails the type: nothing is posted blind.
+    void anUnreadableListingPostsNothing()
+    {
+        signIn();
+        choose({}, {u"Sales"_qs, u"Receipt"_qs});
+        m_office->setFault(
+            "getVouchers",
+            sandbox::BackOfficeStandIn::Fault{
+                200, R"({"status":false,"message":"The books are locked for audit."})", "application/json"});
+        const Run run = cli(fromTally(u"2024-03-01"_qs, u"2024-04-30"_qs));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(
+            run.lines(),
+            (QStringList{
+                u"failed\tSales\tZELVO did not list its Sales vouchers: The books are locked for audit."_qs,
+                u"failed\tReceipt\tZELVO did not list its Sales vouchers: The books are locked for audit."_qs}));
+        QCOMPARE(m_office->count("importVouchers"), 0);
     }
 
     // Killed while Tally imports (it carries the import out all the same): the next run leaves the

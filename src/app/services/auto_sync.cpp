@@ -91,9 +91,9 @@ TallyService &SyncRun::service() const
     return *m_service;
 }
 
-void SyncRun::setRow(int index, SyncState state, const QString &detail)
+void SyncRun::setRow(int index, SyncState state, const QString &detail, std::optional<ImportCounts> counts)
 {
-    m_rows[index] = SyncRow{m_rows.at(index).label, state, detail};
+    m_rows[index] = SyncRow{m_rows.at(index).label, state, detail, counts};
     Q_EMIT rowChanged(index);
 }
 
@@ -125,7 +125,7 @@ QCoro::Task<> SyncRun::execute()
     m_rows.clear();
     m_refused = 0;
     for (const QString &label : labels())
-        m_rows.append(SyncRow{label, SyncState::waiting, QString()});
+        m_rows.append(SyncRow{label, SyncState::waiting, QString(), std::nullopt});
     Q_EMIT rowsReset();
     m_running = true;
     Q_EMIT runningChanged();
@@ -386,10 +386,31 @@ QCoro::Task<> SyncFromTallyRun::syncType(int index)
         Worker::dispose(std::move(exported.text));
         throw RunStopped{};
     }
-    const qsizetype count = exported.count;
-    setRow(index, SyncState::running, tr("Importing %1 into ZELVO\u2026").arg(count));
+    // Only what the back office lacks, or holds in an older version, is posted: a second run, or a run
+    // after vouchers went from the back office to Tally, posts nothing twice.
+    if (!m_held) {
+        setRow(index, SyncState::running, tr("Checking what ZELVO holds\u2026"));
+        auto reading = HeldVouchers::read(m_service, m_businessKey, m_from, m_to, stopToken());
+        HeldVouchers held = co_await reading;
+        m_held = std::move(held);
+    }
+    auto selecting = Worker::run([text = std::move(exported.text), held = *m_held]() mutable {
+        return leaveOutHeld(std::move(text), held);
+    });
+    ExportSelection selection = co_await selecting;
+    const ImportCounts counts{selection.kept, selection.leftOut};
+    if (selection.kept == 0) {
+        Worker::dispose(std::move(selection.text));
+        setRow(index, SyncState::done, selection.heldText(), counts);
+        co_return;
+    }
+    if (stopRequested()) {
+        Worker::dispose(std::move(selection.text));
+        throw RunStopped{};
+    }
+    setRow(index, SyncState::running, tr("Importing %1 into ZELVO\u2026").arg(selection.kept));
     const WritesInFlight::Guard writing; // a write into the books: a stopping program waits for it
-    auto importing = service().importVouchers(m_businessKey, QString(), std::move(exported.text));
+    auto importing = service().importVouchers(m_businessKey, QString(), std::move(selection.text));
     co_await importing;
-    setRow(index, SyncState::done, tr("%1 imported").arg(count));
+    setRow(index, SyncState::done, selection.importedText(), counts);
 }

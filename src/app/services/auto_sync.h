@@ -2,6 +2,7 @@
 
 #include "app/model/sync_row.h"
 #include "app/model/voucher_types.h"
+#include "app/services/held_vouchers.h"
 #include "app/services/tally_client.h"
 #include "app/utils/task_scope.h"
 
@@ -68,8 +69,10 @@ protected:
     // Works one type through; fails with the step's TallyException or back-office error.
     virtual QCoro::Task<> syncType(int index) = 0;
 
-    void setRow(int index, SyncState state, const QString &detail);
+    void setRow(int index, SyncState state, const QString &detail,
+                std::optional<ImportCounts> counts = std::nullopt);
     void noteRefused() { ++m_refused; }
+    std::stop_token stopToken() const { return m_stop.get_token(); }
     // A detail that changes often (a count within a type): said at most every 100 ms, and always at the end.
     void setProgress(int index, const QString &what, int done, int total);
     // A back office that has gone (the application is closing) ends the run like a failure.
@@ -119,7 +122,8 @@ private:
 };
 
 // Imports Tally's vouchers of the period into the back office, one chosen Tally voucher type after the
-// other, each export posted as Tally gave it.
+// other, each export posted as Tally gave it less the vouchers the back office holds as they are (read
+// once a run, from the back office's listings of the period).
 class SyncFromTallyRun : public SyncRun {
     Q_OBJECT
 
@@ -133,4 +137,5 @@ protected:
 
 private:
     QStringList m_types;
+    std::optional<HeldVouchers> m_held;
 };
