@@ -1,4 +1,5 @@
 #include "app/model/tally_import_result.h"
+#include "app/services/held_vouchers.h"
 #include "app/services/tally_client.h"
 #include "app/services/tally_reply.h"
 #include "app/services/xml_reader.h"
@@ -372,6 +373,70 @@ private Q_SLOTS:
         QCOMPARE(token == tallyreply::XmlReader::done, readable);
     }
 
+    // What the back office holds (GUID g1 at alter ID 103, g2 at 7) is left out message by message; every
+    // other byte stays where it was.
+    void leavingOutWhatIsHeld_data()
+    {
+        QTest::addColumn<QByteArray>("messages");
+        QTest::addColumn<QByteArray>("kept"); // the messages expected to stay, as written
+        QTest::addColumn<int>("keptCount");
+        QTest::addColumn<int>("leftOut");
+        const QByteArray held1 =
+            "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER REMOTEID=\"g1\"><GUID>g1</GUID>"
+            "<ALTERID TYPE=\"Number\"> 103</ALTERID><UDF:X.LIST>&amp;</UDF:X.LIST>"
+            "</VOUCHER></TALLYMESSAGE>";
+        const QByteArray held2 = "<TALLYMESSAGE><VOUCHER><GUID>\r\n g2 </GUID><ALTERID>0007</ALTERID>"
+                                 "</VOUCHER></TALLYMESSAGE>";
+        const QByteArray changed = "<TALLYMESSAGE><VOUCHER><GUID>g1</GUID><ALTERID>104</ALTERID></VOUCHER>"
+                                   "</TALLYMESSAGE>";
+        const QByteArray noGuid = "<TALLYMESSAGE><VOUCHER><ALTERID>103</ALTERID></VOUCHER></TALLYMESSAGE>";
+        const QByteArray company = "<TALLYMESSAGE><COMPANY><GUID>g1</GUID><ALTERID>103</ALTERID></COMPANY>"
+                                   "</TALLYMESSAGE>";
+        const QByteArray nestedGuid =
+            "<TALLYMESSAGE><VOUCHER><LIST><GUID>g1</GUID><ALTERID>103</ALTERID></LIST>"
+            "</VOUCHER></TALLYMESSAGE>";
+        QTest::newRow("held, alter IDs as numbers") << held1 + "\r\n" + held2 << QByteArray("\r\n") << 0 << 2;
+        QTest::newRow("changed in Tally") << held1 + changed << changed << 1 << 1;
+        QTest::newRow("no GUID, no voucher, GUID not the voucher's own")
+            << noGuid + company + nestedGuid << noGuid + company + nestedGuid << 2 << 0;
+        const QByteArray mixed = "<TALLYMESSAGE><VOUCHER><GUID>g1</GUID><ALTERID>103</ALTERID></VOUCHER>"
+                                 "<VOUCHER><GUID>g3</GUID><ALTERID>1</ALTERID></VOUCHER></TALLYMESSAGE>";
+        QTest::newRow("a message with one new voucher stays whole") << mixed + held2 << mixed << 2 << 1;
+    }
+    void leavingOutWhatIsHeld()
+    {
+        QFETCH(QByteArray, messages);
+        QFETCH(QByteArray, kept);
+        QFETCH(int, keptCount);
+        QFETCH(int, leftOut);
+        HeldVouchers held;
+        held.add(" g1", "103 ");
+        held.add("g2", "7");
+        held.add("", "5"); // no GUID: nothing
+        const QByteArray head = "<ENVELOPE>\r\n<HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>"
+                                "<BODY><IMPORTDATA><REQUESTDATA>";
+        const QByteArray tail = "</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>\r\n";
+        const ExportSelection selection = leaveOutHeld(head + messages + tail, held);
+        QCOMPARE(selection.text, head + kept + tail);
+        QCOMPARE(selection.kept, keptCount);
+        QCOMPARE(selection.leftOut, leftOut);
+    }
+
+    void anUnreadableExportIsNotGuessedAt()
+    {
+        HeldVouchers held;
+        held.add("g1", "1");
+        for (const QByteArray &text :
+             {QByteArray("<ENVELOPE><TALLYMESSAGE><VOUCHER>"), QByteArray("not XML")}) {
+            try {
+                leaveOutHeld(text, held);
+                QFAIL(text.constData());
+            } catch (const TallyException &e) {
+                QCOMPARE(e.message(), TallyClient::unreadable().message());
+            }
+        }
+    }
+
     void readersSurviveAnyBytes()
     {
         // Random replies built from markup pieces (run under the sanitizers): every reader ends with a
@@ -430,6 +495,13 @@ private Q_SLOTS:
             }
             try {
                 TallyClient::readLookup(text, true);
+            } catch (const TallyException &) {
+            }
+            try {
+                HeldVouchers held;
+                held.add("g", "1");
+                const ExportSelection selection = leaveOutHeld(text, held);
+                QVERIFY(selection.text.size() <= text.size());
             } catch (const TallyException &) {
             }
             TallyClient::refusalIn(text);
