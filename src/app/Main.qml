@@ -81,11 +81,11 @@ ApplicationWindow {
     }
     ConfirmDialog {
         id: confirmation
-        onAnswered: (id, confirmed) => window.feedback.answer(id, confirmed)
+        onAnswered: (id, choice) => window.feedback.answer(id, choice)
     }
     ImportResultDialog {
         id: importResult
-        onDone: id => window.feedback.answer(id, true)
+        onDone: id => window.feedback.answer(id, 1)
     }
     Connections {
         target: window.feedback
@@ -106,13 +106,14 @@ ApplicationWindow {
             confirmation.withdraw()
             importResult.withdraw()
         }
-        function onConfirmationRequested(id, title, message, confirmLabel, icon, danger) {
+        function onConfirmationRequested(id, title, message, confirmLabel, icon, danger, otherLabel) {
             confirmation.requestId = id
             confirmation.title = title
             confirmation.message = message
             confirmation.confirmLabel = confirmLabel
             confirmation.icon = icon
             confirmation.danger = danger
+            confirmation.otherLabel = otherLabel
             confirmation.open()
         }
     }

@@ -8,6 +8,7 @@
 #include "sandbox/tally_stand_in.h"
 
 #include "support/form_field.h"
+#include "support/tally_edits.h"
 #include "support/window_against_stand_ins.h"
 #include <QQuickItem>
 #include <QTest>
@@ -113,13 +114,13 @@ private Q_SLOTS:
         confirm(u"Import into ZELVO?"_qs, u"1 voucher found in Tally (Sales, 01 Mar 2024 – 31 Mar 2024)."_qs);
         QCOMPARE(m_tally->requestCount() - before, 1);
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Imported"_qs);
-        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 vouchers were sent to ZELVO."_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"Imported 1"_qs);
         QVERIFY(!getter()->isBusy());
         // The outcome stays on the page after the notification has gone.
         QTRY_VERIFY(item(u"getFromTallyOutcome"_qs));
         QCOMPARE(
             visibleNamed(item(u"getFromTallyOutcome"_qs), u"bannerMessage"_qs).value(0)->property("text"),
-            u"1 vouchers were sent to ZELVO."_qs);
+            u"Imported 1"_qs);
         m_tally->setFaults({});
         const QByteArray exported = QCoro::waitFor(
             TallyClient(m_tally->port()).exportVouchers(QDate(2024, 3, 1), QDate(2024, 3, 31), u"Sales"_qs));
@@ -128,6 +129,71 @@ private Q_SLOTS:
         QCOMPARE(formField(body, u"xml"_qs), exported);
         QCOMPARE(formField(body, u"selectedVoucherType"_qs), QByteArray()); // "Same voucher type"
         QCOMPARE(m_app->office->data().companies.front().importedFromTally.size(), std::size_t(1));
+    }
+
+    // With a back office that keeps what it imports: what it holds as Tally has it is left out, the count
+    // said before and after; "Send them all anyway" (reached with Tab) posts Tally's whole export.
+    void whatZelvoHoldsIsLeftOutUnlessSentAnyway()
+    {
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        data.keepsImports = true;
+        m_app = std::make_unique<WindowAgainstStandIns>(true, std::move(data));
+        m_tally = &m_app->startTally();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        openGetter();
+        getter()->setTo(QDate(2024, 4, 30)); // Sales-1 and Sales-2
+        const QString found = u"2 vouchers found in Tally (Sales, 01 Mar 2024 – 30 Apr 2024)."_qs;
+        const auto posted = [this] {
+            return formField(m_app->office->last("importVouchers").body, u"xml"_qs);
+        };
+        const QByteArray first = QByteArray::fromStdString(m_tally->company().vouchers.front().guid);
+        const auto outcome = [this](const QString &said) {
+            QTRY_COMPARE(m_app->textOf(u"snackMessage"_qs), said);
+            QTRY_VERIFY(!getter()->isBusy());
+            QCOMPARE(getter()->outcome(), said);
+        };
+
+        getter()->start();
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QVERIFY(!m_app->shownPopupItem(u"otherButton"_qs)); // nothing held: nothing else to offer
+        confirm(u"Import into ZELVO?"_qs, found);
+        outcome(u"Imported 2"_qs);
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(alterVoucherInTally(*m_tally, "Sales-2"));
+            getter()->start();
+            QTRY_VERIFY(m_app->shownPopupItem(u"otherButton"_qs));
+            QCOMPARE(m_app->textOf(u"confirmMessage"_qs),
+                     found + u" 1 of these is already in ZELVO and will be left out."_qs);
+            QCOMPARE(m_app->shownPopupItem(u"otherButton"_qs)->property("label").toString(),
+                     u"Send them all anyway"_qs);
+            if (round == 0) { // Tab from Import to the other way on, Space to take it
+                QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs)->hasActiveFocus());
+                QTest::keyClick(m_app->window(), Qt::Key_Tab);
+                QTRY_VERIFY(m_app->shownPopupItem(u"otherButton"_qs)->hasActiveFocus());
+                QTest::keyClick(m_app->window(), Qt::Key_Space);
+                outcome(u"2 vouchers were sent to ZELVO."_qs);
+                QVERIFY(posted().contains(first));
+            } else {
+                m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
+                outcome(u"Imported 1 · 1 already in ZELVO"_qs);
+                QVERIFY(!posted().contains(first));
+                QVERIFY(posted().contains(QByteArray::fromStdString(m_tally->company().vouchers.at(2).guid)));
+            }
+        }
+
+        // All held: the only way on is to send them all anyway; Escape imports nothing and says why.
+        const int imports = m_app->office->count("importVouchers");
+        getter()->start();
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+        QCOMPARE(m_app->textOf(u"confirmMessage"_qs),
+                 found + u" ZELVO already holds all of them as they are in Tally."_qs);
+        QCOMPARE(m_app->shownPopupItem(u"confirmButton"_qs)->property("label").toString(),
+                 u"Send them all anyway"_qs);
+        QVERIFY(!m_app->shownPopupItem(u"otherButton"_qs));
+        QTest::keyClick(m_app->window(), Qt::Key_Escape);
+        outcome(u"All 2 already in ZELVO"_qs);
+        QCOMPARE(m_app->office->count("importVouchers"), imports);
     }
 
     // Stop, from the keyboard, while Tally is read: the reading ends, nothing goes to the back office, and

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTask>
 
 #include "support/form_field.h"
+#include "support/tally_edits.h"
 
 #include <csignal>
 
@@ -191,31 +192,6 @@ private:
         const qsizetype begin = text.lastIndexOf("<TALLYMESSAGE", at);
         const qsizetype end = text.indexOf("</TALLYMESSAGE>", at) + qsizetype(strlen("</TALLYMESSAGE>"));
         return begin < 0 || at < 0 ? QByteArray() : text.remove(begin, end - begin);
-    }
-    // Alters a voucher in Tally as a user would: the same voucher, imported again under its GUID.
-    void alterInTally(const std::string &narration)
-    {
-        const auto escaped = [](const std::string &text) {
-            return QString::fromStdString(text).toHtmlEscaped().toStdString();
-        };
-        const TallyCompany company = m_tally->company();
-        const auto voucher = std::find_if(company.vouchers.begin(), company.vouchers.end(),
-                                          [&](const auto &v) { return v.narration == narration; });
-        QVERIFY(voucher != company.vouchers.end());
-        std::string entries;
-        for (const sandbox::TallyEntry &entry : voucher->entries)
-            entries += "<ALLLEDGERENTRIES.LIST><LEDGERNAME>" + escaped(entry.ledger) +
-                       "</LEDGERNAME><AMOUNT>" + entry.amount + "</AMOUNT></ALLLEDGERENTRIES.LIST>";
-        const std::string reply = m_tally->answer(
-            "<ENVELOPE><HEADER><TALLYREQUEST>Import "
-            "Data</TALLYREQUEST></HEADER><BODY><IMPORTDATA><REQUESTDESC>"
-            "<REPORTNAME>Vouchers</REPORTNAME></REQUESTDESC><REQUESTDATA><TALLYMESSAGE><VOUCHER REMOTEID=\"" +
-            voucher->guid + "\" VCHTYPE=\"" + escaped(voucher->type) + "\" ACTION=\"Alter\"><DATE>" +
-            voucher->date + "</DATE><VOUCHERTYPENAME>" + escaped(voucher->type) +
-            "</VOUCHERTYPENAME><VOUCHERNUMBER>" + voucher->number + "</VOUCHERNUMBER><NARRATION>" +
-            escaped(narration) + " (corrected)</NARRATION>" + entries +
-            "</VOUCHER></TALLYMESSAGE></REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>");
-        QVERIFY2(reply.find("<ALTERED>1</ALTERED>") != std::string::npos, reply.c_str());
     }
     // The back office's record kept of a Tally voucher: its alter ID, empty when it holds none.
     std::string keptAlterId(const std::string &guid) const
@@ -541,7 +517,7 @@ private Q_SLOTS:
 
         // Changed in Tally after the back office took it: that voucher alone goes again.
         const std::string changed = tallyGuid("Sales-2");
-        alterInTally("Sales-2");
+        QVERIFY(alterVoucherInTally(*m_tally, "Sales-2"));
         const int posted = m_office->count("importVouchers");
         const Run altered = cli(spring + QStringList{u"--json"_qs});
         QCOMPARE(altered.exitCode, 0);

@@ -21,9 +21,17 @@ void FeedbackBridge::dismiss()
 
 QCoro::Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
 {
+    confirmation.otherLabel.clear();
+    auto asking = choose(std::move(confirmation));
+    const ConfirmAnswer answer = co_await asking;
+    co_return answer == ConfirmAnswer::confirm;
+}
+
+QCoro::Task<ConfirmAnswer> FeedbackBridge::choose(Confirmation confirmation)
+{
     auto asking = ask([this, confirmation = std::move(confirmation)](int id) {
         Q_EMIT confirmationRequested(id, confirmation.title, confirmation.message, confirmation.confirmLabel,
-                                     confirmation.icon, confirmation.danger);
+                                     confirmation.icon, confirmation.danger, confirmation.otherLabel);
     });
     co_return co_await asking;
 }
@@ -40,11 +48,11 @@ FeedbackBridge::~FeedbackBridge()
     // Askers still waiting get no; their screens are going with the window.
     for (auto &[id, answer] : m_waiting) {
         if (answer)
-            Q_EMIT answer->given(false);
+            Q_EMIT answer->given(int(ConfirmAnswer::cancel));
     }
 }
 
-QCoro::Task<bool> FeedbackBridge::ask(std::function<void(int id)> show)
+QCoro::Task<ConfirmAnswer> FeedbackBridge::ask(std::function<void(int id)> show)
 {
     const int id = ++m_lastId;
     // Listened to before the request is shown, so an answer given at once is not missed. The answer
@@ -54,11 +62,11 @@ QCoro::Task<bool> FeedbackBridge::ask(std::function<void(int id)> show)
     m_waiting[id] = &answer;
     m_queue.push_back(Pending{id, [id, show = std::move(show)] { show(id); }});
     showNext();
-    const bool confirmed = co_await awaited;
-    co_return confirmed;
+    const int choice = co_await awaited;
+    co_return static_cast<ConfirmAnswer>(choice);
 }
 
-void FeedbackBridge::give(int id, bool confirmed)
+void FeedbackBridge::give(int id, ConfirmAnswer choice)
 {
     const auto waiting = m_waiting.find(id);
     if (waiting == m_waiting.end())
@@ -66,7 +74,7 @@ void FeedbackBridge::give(int id, bool confirmed)
     const QPointer<FeedbackAnswer> answer = waiting->second;
     m_waiting.erase(waiting);
     if (answer)
-        Q_EMIT answer->given(confirmed);
+        Q_EMIT answer->given(int(choice));
 }
 
 void FeedbackBridge::showNext()
@@ -86,12 +94,13 @@ void FeedbackBridge::showNext()
     m_queue.front().show();
 }
 
-void FeedbackBridge::answer(int id, bool confirmed)
+void FeedbackBridge::answer(int id, int choice)
 {
     if (m_queue.empty() || m_queue.front().id != id)
         return; // not the request on screen (answered already)
     m_queue.pop_front();
-    give(id, confirmed);
+    const bool known = choice == int(ConfirmAnswer::confirm) || choice == int(ConfirmAnswer::other);
+    give(id, known ? static_cast<ConfirmAnswer>(choice) : ConfirmAnswer::cancel);
     // The dialog that answered is still closing: the next request opens it on the next pass.
     QMetaObject::invokeMethod(this, &FeedbackBridge::showNext, Qt::QueuedConnection);
 }
@@ -105,5 +114,5 @@ void FeedbackBridge::withdrawAll()
     m_shownId = 0;
     Q_EMIT this->withdrawn();
     for (const Pending &pending : withdrawn)
-        give(pending.id, false);
+        give(pending.id, ConfirmAnswer::cancel);
 }

@@ -19,7 +19,7 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    void given(bool confirmed);
+    void given(int choice); // a ConfirmAnswer
 };
 
 // The window's side of UserFeedback: requests go to the QML shell as signals, and the shell answers
@@ -37,10 +37,12 @@ public:
     void notify(const Notification &notification) override;
     void dismiss() override;
     QCoro::Task<bool> confirm(Confirmation confirmation) override;
+    QCoro::Task<ConfirmAnswer> choose(Confirmation confirmation) override;
     QCoro::Task<> showImportResult(const TallyImportResult &result) override;
     void withdrawAll() override;
 
-    Q_INVOKABLE void answer(int id, bool confirmed);
+    // choice: a ConfirmAnswer (0 cancel, 1 the confirming button, 2 the other one).
+    Q_INVOKABLE void answer(int id, int choice);
 
     // Modal requests waiting, the shown one included.
     int pendingCount() const { return static_cast<int>(m_queue.size()); }
@@ -51,7 +53,8 @@ Q_SIGNALS:
                                int durationMs);
     void dismissRequested();
     void confirmationRequested(int id, const QString &title, const QString &message,
-                               const QString &confirmLabel, const QString &icon, bool danger);
+                               const QString &confirmLabel, const QString &icon, bool danger,
+                               const QString &otherLabel);
     // result: a TallyImportResult; the shell calls answer(id, true) when the dialog is closed.
     void importResultRequested(int id, const QVariant &result);
     // The shell closes whatever question or result it shows, without answering.
@@ -63,9 +66,9 @@ private:
         std::function<void()> show;
     };
 
-    QCoro::Task<bool> ask(std::function<void(int id)> show);
+    QCoro::Task<ConfirmAnswer> ask(std::function<void(int id)> show);
     void showNext();
-    void give(int id, bool confirmed);
+    void give(int id, ConfirmAnswer choice);
 
     int m_lastId = 0;
     int m_shownId = 0;

@@ -15,14 +15,20 @@ struct Notification {
     int durationMs = 3000;
 };
 
-// A yes/no question asked before data is written or the user is signed out.
+// A yes/no question asked before data is written or the user is signed out; with otherLabel, a second
+// way to go on besides the confirming one.
 struct Confirmation {
     QString title;
     QString message;
     QString confirmLabel;
     QString icon;
     bool danger = false;
+    QString otherLabel;
 };
+
+// The button a question was answered with; anything but a button (Escape, a click outside, the question
+// taken back) is cancel.
+enum class ConfirmAnswer { cancel = 0, confirm = 1, other = 2 };
 
 // How services and controllers talk to the user without knowing about QML. The window implements it;
 // tests put a scripted one in its place.
@@ -35,6 +41,14 @@ public:
     virtual void dismiss() = 0;
     // True only when the user pressed the confirming button.
     virtual QCoro::Task<bool> confirm(Confirmation confirmation) = 0;
+    // The same question with its other way to go on offered too. Where that cannot be shown, it is the
+    // plain question.
+    virtual QCoro::Task<ConfirmAnswer> choose(Confirmation confirmation)
+    {
+        auto asking = confirm(std::move(confirmation));
+        const bool confirmed = co_await asking;
+        co_return confirmed ? ConfirmAnswer::confirm : ConfirmAnswer::cancel;
+    }
     // Shows an import result in a modal dialog; completes once it is closed.
     virtual QCoro::Task<> showImportResult(const TallyImportResult &result) = 0;
     // Takes back every question and result shown or waiting (the screens they were for are gone): each

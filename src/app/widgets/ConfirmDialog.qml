@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// The modal yes/no question. Only the confirming button answers true; Cancel, Escape and a click
-// outside answer false.
+// The modal yes/no question, maybe with a second way to go on (otherLabel). Only a button answers
+// (1 the confirming one, 2 the other); Cancel, Escape and a click outside answer 0.
 Dialog {
     id: dialog
 
@@ -13,11 +13,12 @@ Dialog {
     property string confirmLabel
     property string icon
     property bool danger: false
-    property bool confirmed: false
+    property string otherLabel
+    property int choice: 0
 
     property bool withdrawn: false
 
-    signal answered(int requestId, bool confirmed)
+    signal answered(int requestId, int choice)
 
     // Closes without answering (the question was taken back).
     function withdraw() {
@@ -27,7 +28,7 @@ Dialog {
 
     objectName: "confirmDialog"
     modal: true
-    // The open dialog owns the keyboard: nothing behind it reacts, Tab goes round its two buttons.
+    // The open dialog owns the keyboard: nothing behind it reacts, Tab goes round its buttons.
     focus: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 32)
@@ -36,14 +37,14 @@ Dialog {
     background: Rectangle { radius: 12; color: AppTheme.surface }
     header: null // the title is drawn in the content, under the badge
 
-    onAboutToShow: { confirmed = false; withdrawn = false; focusReturn.remember(parent) }
+    onAboutToShow: { choice = 0; withdrawn = false; focusReturn.remember(parent) }
     // A question with consequences (danger) starts on Cancel, so Enter or Space alone never confirms it.
     onOpened: (danger ? cancelButton : confirmButton).forceActiveFocus(Qt.TabFocusReason)
     onClosed: {
         // Back to the control that asked first: the answer may move it on (a send starting).
         focusReturn.giveBack()
         if (!withdrawn)
-            answered(requestId, confirmed)
+            answered(requestId, choice)
     }
 
     FocusReturn { id: focusReturn }
@@ -91,7 +92,7 @@ Dialog {
                 outlined: true
                 pressAction: () => dialog.close()
                 KeyNavigation.tab: confirmButton
-                KeyNavigation.backtab: confirmButton
+                KeyNavigation.backtab: otherButton.visible ? otherButton : confirmButton
             }
             AppButton {
                 id: confirmButton
@@ -100,10 +101,23 @@ Dialog {
                 Layout.preferredWidth: 1
                 label: dialog.confirmLabel
                 danger: dialog.danger
-                pressAction: () => { dialog.confirmed = true; dialog.close() }
-                KeyNavigation.tab: cancelButton
+                pressAction: () => { dialog.choice = 1; dialog.close() }
+                KeyNavigation.tab: otherButton.visible ? otherButton : cancelButton
                 KeyNavigation.backtab: cancelButton
             }
+        }
+        // The other way on, under the two: its words are often longer.
+        Item { Layout.preferredHeight: 10; visible: otherButton.visible }
+        AppButton {
+            id: otherButton
+            objectName: "otherButton"
+            Layout.fillWidth: true
+            visible: dialog.otherLabel !== ""
+            label: dialog.otherLabel
+            outlined: true
+            pressAction: () => { dialog.choice = 2; dialog.close() }
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: confirmButton
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "get_from_tally_controller.h"
 
+#include "app/services/held_vouchers.h"
 #include "app/services/writes_in_flight.h"
+#include "app/utils/worker.h"
 
 #include "app/utils/detached.h"
 
@@ -222,33 +224,82 @@ QCoro::Task<> GetFromTallyController::getFromTally()
         setBusy(false);
         throw;
     }
-    m_reading = false;
-    setBusy(false);
     // (A reply of white space only holds no voucher either.)
     if (exported.count == 0) {
+        m_reading = false;
+        setBusy(false);
         setOutcome(u"info"_qs, tr("Nothing found"),
                    tr("Tally has no %1 vouchers between %2 and %3.").arg(type, dayText(from), dayText(to)));
         co_return;
     }
-    const qsizetype count = exported.count;
-    auto asking =
-        scope()(confirmDialog(m_feedback, tr("Import into ZELVO?"),
-                              tr("%1 %2 found in Tally (%3, %4 \u2013 %5).")
-                                  .arg(count)
-                                  .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"),
-                                       type, dayText(from), dayText(to)),
-                              tr("Import"), QStringLiteral("download")));
-    const bool confirmed = co_await asking;
-    if (!confirmed || m_isBusy)
+
+    // What ZELVO holds as Tally has it now is left out, unless the user says otherwise.
+    setBusy(true, tr("Checking what ZELVO holds\u2026"));
+    ExportSelection selection;
+    try {
+        auto reading = scope()(HeldVouchers::read(&m_tally, m_businessKey, from, to, m_stopRead.get_token()));
+        HeldVouchers held = co_await reading;
+        if (m_stopRead.stop_requested())
+            throw ReadAbandoned{};
+        auto selecting = scope()(Worker::run([text = exported.text, held = std::move(held)]() mutable {
+            return leaveOutHeld(std::move(text), held);
+        }));
+        ExportSelection chosen = co_await selecting;
+        selection = std::move(chosen);
+    } catch (const ReadAbandoned &) {
+        m_reading = false;
+        setBusy(false);
+        setOutcome(u"info"_qs, tr("Get from Tally"), tr("Stopped: nothing was imported into ZELVO."));
         co_return;
+    } catch (const std::exception &e) {
+        m_reading = false;
+        setBusy(false);
+        setOutcome(u"error"_qs, tr("Nothing imported"),
+                   tr("Could not tell which vouchers ZELVO already holds, so nothing was imported: %1")
+                       .arg(errorText(e)));
+        co_return;
+    }
+    m_reading = false;
+    setBusy(false);
+
+    const qsizetype count = exported.count;
+    const QString found = tr("%1 %2 found in Tally (%3, %4 \u2013 %5).")
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"), type,
+                                   dayText(from), dayText(to));
+    const QString sendAll = tr("Send them all anyway");
+    Confirmation question{tr("Import into ZELVO?"),   found, tr("Import"),
+                          QStringLiteral("download"), false, {}};
+    if (selection.kept == 0) {
+        question.message = count == 1
+                               ? found + u' ' + tr("ZELVO already holds it as it is in Tally.")
+                               : found + u' ' + tr("ZELVO already holds all of them as they are in Tally.");
+        question.confirmLabel = sendAll;
+    } else if (selection.leftOut > 0) {
+        question.message =
+            found + u' ' +
+            (selection.leftOut == 1
+                 ? tr("1 of these is already in ZELVO and will be left out.")
+                 : tr("%1 of these are already in ZELVO and will be left out.").arg(selection.leftOut));
+        question.otherLabel = sendAll;
+    }
+    auto asking = scope()(m_feedback.choose(std::move(question)));
+    const ConfirmAnswer answer = co_await asking;
+    if (answer == ConfirmAnswer::cancel && selection.kept == 0)
+        setOutcome(u"info"_qs, tr("Nothing imported"), selection.heldText());
+    if (answer == ConfirmAnswer::cancel || m_isBusy)
+        co_return;
+    const bool all = answer == ConfirmAnswer::other || selection.kept == 0;
+    const QString said = all ? tr("%1 vouchers were sent to ZELVO.").arg(count) : selection.importedText();
+    QByteArray text = all ? std::move(exported.text) : std::move(selection.text);
+    Worker::dispose(all ? std::move(selection.text) : std::move(exported.text));
 
     setBusy(true, tr("Importing into ZELVO\u2026"));
     try {
         // Once posted, the import completes even if the screen is left meanwhile.
-        auto importing =
-            scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(exported.text)));
+        auto importing = scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(text)));
         co_await importing;
-        setOutcome(u"success"_qs, tr("Imported"), tr("%1 vouchers were sent to ZELVO.").arg(count));
+        setOutcome(u"success"_qs, tr("Imported"), said);
     } catch (const std::exception &e) {
         setOutcome(u"error"_qs, tr("Import failed"), errorText(e));
     }
