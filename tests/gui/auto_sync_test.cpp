@@ -390,7 +390,7 @@ private Q_SLOTS:
         sync()->setTo(QDate(2024, 4, 30));
         runAndWait();
         QCOMPARE(line(0).state, SyncState::done);
-        QCOMPARE(line(0).detail, u"2 imported"_qs);
+        QCOMPARE(line(0).detail, u"Imported 2"_qs);
         QVERIFY(m_seen.at(0).contains(u"Importing 2 into ZELVO…"_qs));
         QCOMPARE(line(1).state, SyncState::empty);
         QCOMPARE(line(1).detail, u"No vouchers in this period"_qs);

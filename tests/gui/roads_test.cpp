@@ -279,7 +279,8 @@ private Q_SLOTS:
         QCOMPARE(m_tally->company().vouchers.size(), otherVouchers);
     }
 
-    // Both automatic syncs over June, three back-office types, one failing: what went to Tally comes back.
+    // Both automatic syncs over June, three back-office types, one failing: what went to Tally does not come
+    // back, and nothing comes while the back office cannot say what it holds.
     void bothAutomaticSyncs()
     {
         startApp(true);
@@ -312,16 +313,24 @@ private Q_SLOTS:
         QTRY_VERIFY(m_app->settled());
         fromTally->setFrom(QDate(2024, 6, 1));
         fromTally->setTo(QDate(2024, 6, 30));
+        // While the back office cannot list its receipts, what it holds is unknown: nothing is posted.
         m_app->click(item(u"startSync"_qs));
         QTRY_VERIFY(fromTally->hasRun() && !fromTally->isSyncing());
-        QCOMPARE(fromTally->rows().at(0).detail, u"2 imported"_qs);
-        QCOMPARE(fromTally->rows().at(1).state, SyncState::empty);
-        const sandbox::BackOffice office = m_app->office->data();
-        const auto &imported = office.companies.front().importedFromTally;
-        QVERIFY(record(imported, "narration", "Sales-17"));
-        QVERIFY(record(imported, "narration", "Sales-18"));
-        QCOMPARE(record(imported, "narration", "Sales-17")->value("guid", std::string()),
-                 tallyVoucher(tally, "Sales-17")->guid);
+        QCOMPARE(fromTally->rows().at(0).state, SyncState::failed);
+        QCOMPARE(fromTally->rows().at(0).detail, u"Receipts are being audited."_qs);
+        QCOMPARE(m_app->office->count("importVouchers"), 0);
+
+        // Listed again: the two Sales vouchers came from the back office and are not posted back. Twice.
+        m_app->office->clearFaults();
+        for (int round = 0; round < 2; ++round) {
+            m_app->click(item(u"startSync"_qs));
+            QTRY_VERIFY(fromTally->hasRun() && !fromTally->isSyncing());
+            QCOMPARE(fromTally->rows().at(0).state, SyncState::done);
+            QCOMPARE(fromTally->rows().at(0).detail, u"All 2 already in ZELVO"_qs);
+            QCOMPARE(fromTally->rows().at(1).state, SyncState::empty);
+            QCOMPARE(m_app->office->count("importVouchers"), 0);
+        }
+        QVERIFY(m_app->office->data().companies.front().importedFromTally.empty());
     }
 };
 

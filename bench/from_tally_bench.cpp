@@ -1,0 +1,222 @@
+// The nightly run from Tally as a user meets it: the real command line, `corvane-sync-cli from-tally`, as a
+// process of its own, for a year of 100,000 Sales vouchers in Tally of which the back office already holds
+// 99,990 (with their Tally references). The stand-ins serve from another process. A fresh pair each
+// iteration; in it the first run posts the 10 missing vouchers, the second (warm) run posts nothing.
+// Counters: the command line's CPU over all its threads, from the operating system (goal: at most 1,000 ms
+// for the first run), its wall time, its peak memory, for both runs.
+#include "app/config/app_settings.h"
+#include "app/services/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int inTally = 100000;
+constexpr int missing = 10;
+const QString businessKey = QStringLiteral("BK-DEMO-1");
+
+// Tally's year of Sales vouchers, and the back office holding all but the last `missing` of them as Tally
+// has them; it keeps what it imports, as a real one does.
+int serve()
+{
+    sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+    sandbox::BackOffice business = sandbox::BackOffice::demo();
+    business.keepsImports = true;
+    sandbox::ordered_json held = sandbox::ordered_json::array();
+    const QDate first(2024, 1, 1);
+    for (int i = 1; i <= inTally; ++i) {
+        const QDate day = first.addDays(i % 366);
+        const std::string number = "T" + std::to_string(i);
+        const sandbox::TallyVoucher &voucher = company.addVoucher(
+            day.toString(QStringLiteral("yyyyMMdd")).toStdString(), "Sales", number, "Sales-" + number,
+            {{"Sharma Traders", "-118.00"}, {"Sales & Services", "118.00"}});
+        if (i > inTally - missing)
+            continue;
+        held.push_back({{"id", 100000 + i},
+                        {"voucher_type_id", 1},
+                        {"voucher_number", number},
+                        {"voucher_date", day.toString(Qt::ISODate).toStdString()},
+                        {"debit_ledger_id", 3},
+                        {"credit_ledger_id", 2},
+                        {"amount", "118.00"},
+                        {"user_id", 1},
+                        {"tally_guid", voucher.guid},
+                        {"tally_alter_id", std::to_string(voucher.alterId)}});
+    }
+    business.companies.front().vouchers = std::move(held);
+    sandbox::BackOfficeStandIn office(std::move(business));
+    sandbox::TallyStandIn tally(std::move(company));
+    office.start(0);
+    const int tallyPort = tally.start(0);
+    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << std::endl;
+    std::string line;
+    std::getline(std::cin, line); // until the benchmark closes our input
+    return 0;
+}
+
+struct Measured {
+    int exitCode = -1;
+    double cpuMs = 0;
+    double wallMs = 0;
+    double peakMB = 0;
+    QString out;
+};
+
+// Runs the command line as a child of its own and takes its resource use from the operating system when it
+// ends (every thread's CPU time, its peak resident memory).
+Measured measure(const QStringList &arguments, const QString &home, const QByteArray &input = {})
+{
+    QTemporaryDir io;
+    const QString outPath = io.filePath(QStringLiteral("out"));
+    const QString inPath = io.filePath(QStringLiteral("in"));
+    QFile in(inPath);
+    in.open(QIODevice::WriteOnly);
+    in.write(input);
+    in.close();
+
+    std::vector<std::string> args{CORVANE_SYNC_CLI_PATH};
+    for (const QString &argument : arguments)
+        args.push_back(argument.toStdString());
+    std::vector<char *> argv;
+    for (std::string &argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    std::vector<std::string> vars;
+    for (const QString &entry : env.toStringList())
+        vars.push_back(entry.toStdString());
+    std::vector<char *> envp;
+    for (std::string &entry : vars)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string outFile = outPath.toStdString();
+    const std::string inFile = inPath.toStdString();
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Measured measured;
+    if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return measured;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measured.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    measured.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    measured.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    measured.peakMB = usage.ru_maxrss / 1024.0;
+    QFile out(outPath);
+    out.open(QIODevice::ReadOnly);
+    measured.out = QString::fromUtf8(out.readAll());
+    return measured;
+}
+
+void BM_FromTallyYearMostlyHeld(benchmark::State &state)
+{
+    Measured firstRun, secondRun;
+    QString failure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess server;
+        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        server.waitForReadyRead(300000);
+        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        QTemporaryDir home;
+        QSettings ini(home.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), QString::fromLatin1(parts.value(0)));
+        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), QString::fromLatin1(parts.value(1)));
+        ini.sync();
+        {
+            AppSettings settings = AppSettings::defaults();
+            LocalStorageService storage(
+                Fmt::currentVersion, home.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
+                settings.tokenEntryName());
+            QCoro::waitFor(storage.init());
+            storage.setTallyPort(businessKey, parts.value(2).toInt());
+            storage.setTallyVoucherTypes(businessKey, {QStringLiteral("Sales")});
+        }
+        const Measured signIn =
+            measure({QStringLiteral("sign-in"), QStringLiteral("--email"),
+                     QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                    home.path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
+        if (signIn.exitCode != 0)
+            failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
+        const QStringList year{
+            QStringLiteral("from-tally"), QStringLiteral("--company"),  businessKey,
+            QStringLiteral("--from"),     QStringLiteral("2024-01-01"), QStringLiteral("--to"),
+            QStringLiteral("2024-12-31")};
+        state.ResumeTiming();
+
+        firstRun = measure(year, home.path());
+        secondRun = measure(year, home.path());
+
+        state.PauseTiming();
+        if (!firstRun.out.contains(
+                QStringLiteral("Imported %1 \u00B7 %2 already in ZELVO").arg(missing).arg(inTally - missing)))
+            failure = QStringLiteral("the first run said: ") + firstRun.out;
+        else if (!secondRun.out.contains(QStringLiteral("All %1 already in ZELVO").arg(inTally)))
+            failure = QStringLiteral("the second run said: ") + secondRun.out;
+        server.closeWriteChannel();
+        server.waitForFinished(30000);
+        state.ResumeTiming();
+    }
+    if (!failure.isEmpty())
+        state.SkipWithError(qPrintable(failure));
+    state.counters["first_cli_cpu_ms"] = firstRun.cpuMs;
+    state.counters["first_wall_ms"] = firstRun.wallMs;
+    state.counters["first_peak_MB"] = firstRun.peakMB;
+    state.counters["second_cli_cpu_ms"] = secondRun.cpuMs;
+    state.counters["second_wall_ms"] = secondRun.wallMs;
+    state.counters["second_peak_MB"] = secondRun.peakMB;
+}
+BENCHMARK(BM_FromTallyYearMostlyHeld)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
+        return serve();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
