@@ -45,7 +45,7 @@ inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QS
                                        QString confirmLabel, QString icon, bool danger = false)
 {
     Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon),
-                              danger, QString()};
+                              danger,           QString()};
     auto awaited = feedback.confirm(std::move(confirmation));
     co_return co_await awaited;
 }
