@@ -24,8 +24,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
