@@ -99,7 +99,14 @@ Measured measure(const QStringList &arguments, const QString &home, const QByteA
     in.write(input);
     in.close();
 
-    std::vector<std::string> args{CORVANE_SYNC_CLI_PATH};
+    // CORVANE_BENCH_WRAP runs it under a profiler ("perf record -g -o cli.data"); the counters then
+    // include the profiler.
+    std::vector<std::string> args;
+    if (arguments.value(0) != QStringLiteral("sign-in")) {
+        for (const QString &word : qEnvironmentVariable("CORVANE_BENCH_WRAP").split(u' ', Qt::SkipEmptyParts))
+            args.push_back(word.toStdString());
+    }
+    args.push_back(CORVANE_SYNC_CLI_PATH);
     for (const QString &argument : arguments)
         args.push_back(argument.toStdString());
     std::vector<char *> argv;
@@ -127,7 +134,7 @@ Measured measure(const QStringList &arguments, const QString &home, const QByteA
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
     Measured measured;
-    if (posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    if (posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return measured;
     }
@@ -188,10 +195,15 @@ void BM_FromTallyYearMostlyHeld(benchmark::State &state)
         secondRun = measure(year, home.path());
 
         state.PauseTiming();
-        if (!firstRun.out.contains(
-                QStringLiteral("Imported %1 \u00B7 %2 already in ZELVO").arg(missing).arg(inTally - missing)))
+        // The demo company's own Sales vouchers of the year are not in the back office either.
+        int ownSales = 0;
+        for (const sandbox::TallyVoucher &voucher : sandbox::TallyCompany::demo().vouchers)
+            ownSales += voucher.type == "Sales" && voucher.date.rfind("2024", 0) == 0 ? 1 : 0;
+        if (!firstRun.out.contains(QStringLiteral("Imported %1 \u00B7 %2 already in ZELVO")
+                                       .arg(missing + ownSales)
+                                       .arg(inTally - missing)))
             failure = QStringLiteral("the first run said: ") + firstRun.out;
-        else if (!secondRun.out.contains(QStringLiteral("All %1 already in ZELVO").arg(inTally)))
+        else if (!secondRun.out.contains(QStringLiteral("All %1 already in ZELVO").arg(inTally + ownSales)))
             failure = QStringLiteral("the second run said: ") + secondRun.out;
         server.closeWriteChannel();
         server.waitForFinished(30000);

@@ -129,7 +129,7 @@ struct Studio {
     static void answerYes(AppShell &shell)
     {
         if (QObject *dialog = shell.window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
-            dialog->setProperty("confirmed", true);
+            dialog->setProperty("choice", 1);
             QMetaObject::invokeMethod(dialog, "close");
         }
     }
@@ -137,7 +137,7 @@ struct Studio {
     static void answerNo(AppShell &shell)
     {
         if (QObject *dialog = shell.window()->findChild<QObject *>(QStringLiteral("confirmDialog"))) {
-            dialog->setProperty("confirmed", false);
+            dialog->setProperty("choice", 0);
             QMetaObject::invokeMethod(dialog, "close");
         }
     }
@@ -208,6 +208,8 @@ struct Studio {
 sandbox::BackOffice business()
 {
     sandbox::BackOffice business = sandbox::BackOffice::demo();
+    business.keepsImports = true; // as a real back office does
+
     sandbox::BackOffice::Company longNamed = business.companies.back();
     longNamed.record["id"] = 4;
     longNamed.record["company_name"] =
@@ -467,6 +469,17 @@ void fromTallyAndMasters(Studio &studio)
     studio.shoot(*shell, QStringLiteral("get-from-tally-imported.png"));
     shell->window()->resize(720, 800);
     studio.shoot(*shell, QStringLiteral("get-from-tally-720.png"));
+    shell->window()->resize(1280, 800);
+    // Again over March and April: Sales-1 is in the back office now, and left out unless sent anyway.
+    getter->setTo(QDate(2024, 4, 30));
+    const int before = asked;
+    getter->start();
+    until([&] { return asked > before; });
+    studio.shoot(*shell, QStringLiteral("get-from-tally-held-confirm.png"));
+    shell->window()->resize(720, 800);
+    studio.shoot(*shell, QStringLiteral("get-from-tally-held-confirm-720.png"));
+    studio.answerNo(*shell);
+    until([&] { return !getter->isBusy(); });
     shell->window()->resize(1280, 800);
     const int tallyPort = tally.port();
     tally.stop();

@@ -57,10 +57,21 @@ void addText(pugi::xml_node parent, const char *name, const std::string &text, c
 constexpr char lineBreakMark[] = "@@CRLF@@";
 constexpr char rawByteMark[] = "@@RAW05@@";
 
+// In one pass, so an export of many MB with many replacements takes no longer than one copy.
 void replaceAll(std::string &text, const std::string &from, const std::string &to)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return;
+    std::string replaced;
+    replaced.reserve(text.size());
+    std::size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        replaced.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    replaced.append(text, done);
+    text = std::move(replaced);
 }
 
 // Lines end in CR LF in exports, as Tally writes them.

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace {
 ordered_json parse(const char *text)
 {
@@ -41,7 +43,8 @@ QString wholeRead(const QByteArray &text)
 }
 
 // The same from one of the listing's readers.
-QString listingRead(const QByteArray &text, std::optional<VoucherListing> (*read)(std::string_view))
+QString listingRead(const QByteArray &text,
+                    const std::function<std::optional<VoucherListing>(std::string_view)> &read)
 {
     const std::optional<VoucherListing> listing = read(text.toStdString());
     if (!listing)
@@ -159,8 +162,21 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         const QString whole = wholeRead(text);
-        QCOMPARE(listingRead(text, &VoucherListing::read), whole);
+        QCOMPARE(listingRead(text, [](std::string_view t) { return VoucherListing::read(t); }), whole);
         QCOMPARE(listingRead(text, &VoucherListing::readStreamed), whole);
+        // Read for its references only: the same listing, each voucher with its id and references.
+        const auto references = [](std::optional<VoucherListing> listing) {
+            if (!listing)
+                return u"none"_qs;
+            QStringList said{QString::fromStdString(listing->head.dump())};
+            for (const std::shared_ptr<Voucher> &v : listing->vouchers)
+                said << QString::number(v->id.value_or(-1)) + u'|' + v->tallyGuid.value_or(u"-"_qs) + u'|' +
+                            v->tallyAlterId.value_or(u"-"_qs);
+            return said.join(u'\n');
+        };
+        const std::string utf8 = text.toStdString();
+        QCOMPARE(references(VoucherListing::read(utf8, VoucherListing::Part::references)),
+                 references(VoucherListing::read(utf8)));
     }
 
     void toJsonWritesNullsAndLeavesOutWhatIsNotSent()

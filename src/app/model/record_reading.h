@@ -45,6 +45,18 @@ template <typename Source> Voucher voucher(const Source &source)
     return v;
 }
 
+// Only what says which Tally voucher a record is: its id and the Tally references.
+template <typename Source> Voucher voucherReferences(const Source &source)
+{
+    using recordjson::text;
+    using recordjson::whole;
+    Voucher v;
+    v.id = whole(source, "id");
+    v.tallyGuid = text(source, "tally_guid");
+    v.tallyAlterId = text(source, "tally_alter_id");
+    return v;
+}
+
 template <typename Source> InventoryVoucher inventoryVoucher(const Source &source)
 {
     using recordjson::text;

@@ -228,7 +228,7 @@ private:
 // The listing parsed whole with simdjson (many times faster than reading it with nlohmann::json) and read
 // from that; nothing when simdjson does not take the text, which is then read the slower way (it decides
 // what is refused, and reads what simdjson does not: integers past 64 bits, for one).
-std::optional<std::optional<VoucherListing>> readParsed(std::string_view text)
+std::optional<std::optional<VoucherListing>> readParsed(std::string_view text, VoucherListing::Part part)
 {
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(text);
@@ -262,6 +262,8 @@ std::optional<std::optional<VoucherListing>> readParsed(std::string_view text)
             const parsedlisting::Object source{element.get_object().value_unsafe()};
             if (listing.inventory)
                 listing.stockVouchers.append(recordreading::inventoryVoucher(source));
+            else if (part == VoucherListing::Part::references)
+                listing.vouchers.append(std::make_shared<Voucher>(recordreading::voucherReferences(source)));
             else
                 listing.vouchers.append(std::make_shared<Voucher>(recordreading::voucher(source)));
         }
@@ -271,11 +273,11 @@ std::optional<std::optional<VoucherListing>> readParsed(std::string_view text)
 
 } // namespace
 
-std::optional<VoucherListing> VoucherListing::read(std::string_view text)
+std::optional<VoucherListing> VoucherListing::read(std::string_view text, Part part)
 {
     if (!jsonNestedWithin(text))
         return std::nullopt;
-    if (std::optional<std::optional<VoucherListing>> parsed = readParsed(text))
+    if (std::optional<std::optional<VoucherListing>> parsed = readParsed(text, part))
         return std::move(*parsed);
     return readStreamed(text);
 }

@@ -131,6 +131,15 @@ std::optional<QByteArray> decodeContent(const QByteArray &encoding, QByteArray b
         stream.next_in = reinterpret_cast<Bytef *>(bytes.data());
         stream.avail_in = static_cast<uInt>(bytes.size());
         QByteArray out;
+        // A gzip stream ends with its size (modulo 4 GiB): room for it at once spares copying a growing
+        // body of tens of MB over and over. Only a hint, never above the limit.
+        if (bits > 15 && bytes.size() >= 18) {
+            const auto *end = reinterpret_cast<const unsigned char *>(bytes.constData() + bytes.size());
+            const qint64 told =
+                qint64(end[-4]) | qint64(end[-3]) << 8 | qint64(end[-2]) << 16 | qint64(end[-1]) << 24;
+            const qint64 mostPossible = qint64(bytes.size()) * 1032; // deflate's largest ratio
+            out.reserve(qMin(qMin(told, mostPossible), limit) + 1);
+        }
         std::array<char, 1 << 16> chunk{};
         int result = Z_OK;
         do {

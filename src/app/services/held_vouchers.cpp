@@ -86,7 +86,7 @@ QCoro::Task<HeldVouchers> HeldVouchers::read(QPointer<TallyService> service, QSt
             throw ReadAbandoned{};
         if (!service)
             throw closing();
-        auto fetching = service->getVoucherListing(QString::number(*type.id), start, end, businessKey);
+        auto fetching = service->getVoucherReferences(QString::number(*type.id), start, end, businessKey);
         VoucherListing listing = co_await fetching;
         if (const std::optional<QString> refusal = TallyService::listingRefused(listing.head, QString())) {
             const QString name = type.name.value_or(QString());

@@ -267,12 +267,28 @@ QCoro::Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeI
     auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
                                        std::move(businessKey), std::move(selectedStockGroup));
     ApiResponse reply = co_await awaited;
+    auto reading = readListing(std::move(reply), VoucherListing::Part::whole);
+    co_return co_await reading;
+}
+
+QCoro::Task<VoucherListing> TallyService::getVoucherReferences(QString voucherTypeId, QString startDate,
+                                                               QString endDate, QString businessKey)
+{
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), QString());
+    ApiResponse reply = co_await awaited;
+    auto reading = readListing(std::move(reply), VoucherListing::Part::references);
+    co_return co_await reading;
+}
+
+QCoro::Task<VoucherListing> TallyService::readListing(ApiResponse reply, VoucherListing::Part part)
+{
     // Read into records on a worker as it is parsed, the reply let go there too.
-    auto reading = Worker::run([reply = std::move(reply)]() mutable {
+    auto reading = Worker::run([reply = std::move(reply), part]() mutable {
         const std::string utf8 = reply.body.is_string() ? std::move(reply.body.get_ref<std::string &>())
                                                         : reply.bodyText.value_or(QString()).toStdString();
         reply = ApiResponse();
-        std::optional<VoucherListing> listing = VoucherListing::read(utf8);
+        std::optional<VoucherListing> listing = VoucherListing::read(utf8, part);
         if (!listing)
             throw ApiException(tr("The server sent an unexpected reply."));
         return std::move(*listing);

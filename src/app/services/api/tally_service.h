@@ -34,6 +34,9 @@ public:
     QCoro::Task<VoucherListing> getVoucherListing(QString voucherTypeId, QString startDate, QString endDate,
                                                   QString businessKey,
                                                   QString selectedStockGroup = QString());
+    // The same listing with only each accounting voucher's id and Tally references read.
+    QCoro::Task<VoucherListing> getVoucherReferences(QString voucherTypeId, QString startDate,
+                                                     QString endDate, QString businessKey);
     // Tally import XML for the vouchers (all of the type and period when no ids are given).
     QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
                                        QString businessKey, QList<qint64> voucherIds = {},
@@ -83,6 +86,8 @@ private:
     // A period's listing as the back office answered it (any status but 200 thrown).
     QCoro::Task<ApiResponse> voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
                                                  QString businessKey, QString selectedStockGroup);
+    // The listing reply read into records on a worker, the reply let go there too.
+    static QCoro::Task<VoucherListing> readListing(ApiResponse reply, VoucherListing::Part part);
     // A raw reply's text, the reply itself let go off the GUI thread.
     static QString bodyOf(ApiResponse reply);
     // A listing's array: the body itself, or its "data"; empty otherwise.
