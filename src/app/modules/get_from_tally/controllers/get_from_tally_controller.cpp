@@ -168,6 +168,13 @@ void GetFromTallyController::start()
     detach(getFromTally(), &m_feedback);
 }
 
+void GetFromTallyController::stoppedReading()
+{
+    m_reading = false;
+    setBusy(false);
+    setOutcome(u"info"_qs, tr("Get from Tally"), tr("Stopped: nothing was imported into ZELVO."));
+}
+
 void GetFromTallyController::stop()
 {
     if (!canStop() || m_stopRead.stop_requested())
@@ -210,9 +217,7 @@ QCoro::Task<> GetFromTallyController::getFromTally()
         TallyClient::VoucherExport reply = co_await exporting;
         exported = std::move(reply);
     } catch (const ReadAbandoned &) {
-        m_reading = false;
-        setBusy(false);
-        setOutcome(u"info"_qs, tr("Get from Tally"), tr("Stopped: nothing was imported into ZELVO."));
+        stoppedReading();
         co_return;
     } catch (const TallyException &e) {
         m_reading = false;
@@ -247,9 +252,7 @@ QCoro::Task<> GetFromTallyController::getFromTally()
         ExportSelection chosen = co_await selecting;
         selection = std::move(chosen);
     } catch (const ReadAbandoned &) {
-        m_reading = false;
-        setBusy(false);
-        setOutcome(u"info"_qs, tr("Get from Tally"), tr("Stopped: nothing was imported into ZELVO."));
+        stoppedReading();
         co_return;
     } catch (const std::exception &e) {
         m_reading = false;

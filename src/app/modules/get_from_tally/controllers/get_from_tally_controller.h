@@ -102,6 +102,8 @@ private:
     // Says how an import ended: in a notification, and on the page until the next one.
     void setOutcome(const QString &kind, const QString &title, const QString &message);
     void setBusy(bool busy, const QString &status = {});
+    // The user stopped the reading: nothing was imported.
+    void stoppedReading();
 
     QString m_businessKey;
     TallyService &m_tally;
