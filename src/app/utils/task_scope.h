@@ -38,7 +38,10 @@ struct ScopeEnded {};
 //     initializer-list argument made on that line);
 //   - `co_await std::move(task)` of a named task is the same thing and is fine;
 //   - no co_await inside ?:, && or ||: branch with if;
-//   - the result goes into a local (above), then into a member.
+//   - the result goes into a local (above), then into a member;
+//   - a coroutine member function is never called on a temporary object
+//     (`TallyClient(port).loadedCompanies()`): the coroutine keeps `this` and reads it after its first
+//     wait, when the temporary is gone. Name the object first: `const TallyClient client(port);`.
 class TaskScope {
 public:
     TaskScope()

@@ -47,7 +47,9 @@ TallyClient VoucherReview::tallyClient() const
 QCoro::Task<> VoucherReview::loadTallyTypes()
 {
     try {
-        auto loading = scope()(tallyClient().voucherTypeNames());
+        // A member coroutine is never called on a temporary: it reads its object after its first wait.
+        const TallyClient client = tallyClient();
+        auto loading = scope()(client.voucherTypeNames());
         QStringList names = co_await loading;
         m_tallyVoucherTypes = std::move(names);
         m_tallyError.reset();

@@ -121,7 +121,9 @@ QCoro::Task<> SettingsController::loadTally()
     // types of the company chosen: one not loaded is refused with Tally's words.
     QStringList loaded;
     try {
-        auto listing = scope()(TallyClient(port).loadedCompanies());
+        // A member coroutine is never called on a temporary: it reads its object after its first wait.
+        const TallyClient client(port);
+        auto listing = scope()(client.loadedCompanies());
         loaded = co_await listing;
     } catch (const TallyException &) {
     }
