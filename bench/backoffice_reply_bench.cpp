@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +103,7 @@ template <typename Refuse> void measure(benchmark::State &state, Refuse refuse)
     state.counters["refusal_ms"] = refusalMs;
 }
 
-QCoro::Task<bool> tallyRefuses(TallyClient client)
+Task<bool> tallyRefuses(TallyClient client)
 {
     try {
         auto exporting =
@@ -126,7 +126,7 @@ void BM_EndlessTallyReply(benchmark::State &state)
 }
 BENCHMARK(BM_EndlessTallyReply)->Arg(64)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-QCoro::Task<bool> officeRefuses(TallyService &service)
+Task<bool> officeRefuses(TallyService &service)
 {
     try {
         auto fetching = service.getVoucherXml(QStringLiteral("1"), QStringLiteral("2024-04-01"),

@@ -18,7 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 
 #include <QCoreApplication>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <ctime>
 
@@ -79,7 +79,7 @@ void BM_OneByOne(benchmark::State &state)
     double cpu = 0;
     for (auto _ : state) {
         const double started = threadCpuSeconds();
-        QCoro::waitFor([&]() -> QCoro::Task<> {
+        QCoro::waitFor([&]() -> Task<> {
             for (const std::shared_ptr<Voucher> &voucher : list) {
                 auto checking = checker.check(voucher, true);
                 co_await checking;

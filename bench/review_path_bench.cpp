@@ -26,7 +26,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ namespace {
 constexpr int count = 10000;
 const QString businessKey = QStringLiteral("BK-DEMO-1");
 
-QCoro::Task<QString> runOnce(TallyService &service, int port)
+Task<QString> runOnce(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
     const QList<VoucherTypes> listed = co_await listing;

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@ namespace {
 constexpr int count = 10000;
 const QString businessKey = QStringLiteral("BK-DEMO-1");
 
-QCoro::Task<QString> run(TallyService &service, int port)
+Task<QString> run(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
     const QList<VoucherTypes> listed = co_await listing;

@@ -32,7 +32,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <cstdio>
 #include <functional>

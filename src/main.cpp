@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 Q_IMPORT_QML_PLUGIN(CorvanePlugin)
 

@@ -56,7 +56,7 @@ AppShell::~AppShell()
     m_navigator.reset();
 }
 
-QCoro::Task<> AppShell::openStore()
+Task<> AppShell::openStore()
 {
     auto storage = std::make_unique<LocalStorageService>(Fmt::currentVersion, m_options.storePath,
                                                          m_options.settings.tokenEntryName());
@@ -176,13 +176,13 @@ QQuickWindow *AppShell::window() const
     return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
 }
 
-QCoro::Task<bool> AppShell::signOut()
+Task<bool> AppShell::signOut()
 {
     auto signingOut = m_sessionScreens->signOut();
     co_return co_await signingOut;
 }
 
-QCoro::Task<> AppShell::signOutPressed()
+Task<> AppShell::signOutPressed()
 {
     auto signingOut = signOut();
     co_await signingOut;

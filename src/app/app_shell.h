@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <memory>
 
@@ -41,7 +41,7 @@ public:
     ~AppShell() override;
 
     // Opens the settings store and registers it; the first screen is shown only after this.
-    QCoro::Task<> openStore();
+    Task<> openStore();
     // Registers the shared services, loads the window and enters the splash route (after openStore).
     bool start();
 
@@ -54,7 +54,7 @@ public:
     FeedbackBridge &feedback() { return *m_feedback; }
     Session &session() { return *m_session; }
     // Asks, then signs out (the sidebar's button); true when the user confirmed and was signed out.
-    QCoro::Task<bool> signOut();
+    Task<bool> signOut();
     PageFrame &pageFrame() { return *m_pageFrame; }
 
     // Shows the window over the others (a second start of the program asks for this).
@@ -68,7 +68,7 @@ public:
 private:
     static void fitToScreen(QQuickWindow &window);
     void showNotice(const QString &message);
-    QCoro::Task<> signOutPressed();
+    Task<> signOutPressed();
 
     ShellOptions m_options;
     ServiceRegistry m_registry;

@@ -24,7 +24,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <atomic>
 #include <csignal>
@@ -267,7 +267,7 @@ public:
         }
     }
 
-    QCoro::Task<int> signIn(QString email)
+    Task<int> signIn(QString email)
     {
         if (email.trimmed().isEmpty()) {
             m_out.error(QCoreApplication::translate("corvane-sync-cli",
@@ -329,7 +329,7 @@ public:
         co_return ok;
     }
 
-    QCoro::Task<int> companies()
+    Task<int> companies()
     {
         if (const std::optional<int> status = notSignedIn())
             co_return *status;
@@ -348,7 +348,7 @@ public:
         co_return ok;
     }
 
-    QCoro::Task<int> sync(bool toTally, QString businessKey, QDate from, QDate to)
+    Task<int> sync(bool toTally, QString businessKey, QDate from, QDate to)
     {
         m_out.setRun(businessKey, from, to);
         const QString direction = toTally ? QCoreApplication::translate("corvane-sync-cli", "to Tally")
@@ -502,7 +502,7 @@ private:
     std::optional<QString> m_saveFailure;
 };
 
-QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
+Task<int> runCommand(const QCommandLineParser &parser, Output &out)
 {
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
@@ -579,7 +579,7 @@ QCoro::Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     co_return status;
 }
 
-QCoro::Task<int> runGuarded(const QCommandLineParser &parser, Output &out)
+Task<int> runGuarded(const QCommandLineParser &parser, Output &out)
 {
     try {
         auto running = runCommand(parser, out);

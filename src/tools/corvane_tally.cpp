@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <cstdio>
 #include <optional>
@@ -85,7 +85,7 @@ QByteArray readReply(const QString &path)
     return tallyreply::decodeAndSanitize(file.readAll());
 }
 
-QCoro::Task<int> run(Options options)
+Task<int> run(Options options)
 {
     QTextStream out(stdout);
     try {

@@ -25,7 +25,7 @@
 #include "support/window_against_stand_ins.h"
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 using sandbox::BackOfficeStandIn;
 

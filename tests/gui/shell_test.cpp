@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <cmath>
 #include <memory>
@@ -34,8 +34,8 @@ public:
         m_window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
         if (!m_window)
             qWarning().noquote() << component.errorString();
-        else
-            QTest::qWaitForWindowExposed(m_window.get());
+        else if (!QTest::qWaitForWindowExposed(m_window.get()))
+            qWarning("The scene's window was never shown");
     }
 
     QQuickWindow *window() const { return m_window.get(); }
@@ -103,7 +103,8 @@ private:
         QCoro::waitFor(app->openStore());
         if (!app->start())
             return nullptr;
-        QTest::qWaitForWindowExposed(app->window());
+        if (!QTest::qWaitForWindowExposed(app->window()))
+            return nullptr;
         return app;
     }
 

@@ -20,7 +20,7 @@
 #include "support/await_failure.h"
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 using sandbox::BackOfficeStandIn;
 
@@ -30,8 +30,8 @@ class RecordingFeedback : public UserFeedback {
 public:
     void notify(const Notification &notification) override { shown.append(notification); }
     void dismiss() override { ++dismissed; }
-    QCoro::Task<bool> confirm(Confirmation) override { co_return false; }
-    QCoro::Task<> showImportResult(const TallyImportResult &) override { co_return; }
+    Task<bool> confirm(Confirmation) override { co_return false; }
+    Task<> showImportResult(const TallyImportResult &) override { co_return; }
     QList<Notification> shown;
     int dismissed = 0;
 };

@@ -15,7 +15,7 @@
 
 #include "support/await_failure.h"
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 
 #include "support/await_failure.h"
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 using sandbox::TallyStandIn;
 

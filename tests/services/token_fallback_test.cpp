@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 // Run with a session bus address that leads nowhere: there is no protected storage at all.
 class TokenFallbackTest : public QObject {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
 // QCoro::waitFor never returns from a task that throws, so a failure is caught inside a task of its own.
-template <typename Exception, typename T> QCoro::Task<std::optional<Exception>> capture(QCoro::Task<T> task)
+template <typename Exception, typename T> Task<std::optional<Exception>> capture(Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -16,7 +16,7 @@ template <typename Exception, typename T> QCoro::Task<std::optional<Exception>> 
 }
 
 // Runs the task to its end; the exception of the given type it failed with, if any.
-template <typename Exception, typename T> std::optional<Exception> failureOf(QCoro::Task<T> task)
+template <typename Exception, typename T> std::optional<Exception> failureOf(Task<T> task)
 {
     return QCoro::waitFor(capture<Exception>(std::move(task)));
 }

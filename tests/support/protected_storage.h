@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 

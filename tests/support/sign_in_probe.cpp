@@ -5,13 +5,13 @@
 
 #include <QCoreApplication>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <cstdio>
 
 namespace {
 
-QCoro::Task<int> run(QString store, QString command, QString token)
+Task<int> run(QString store, QString command, QString token)
 {
     LocalStorageService storage(u"1.0.9"_qs, store, u"Corvane Sync demo probe"_qs);
     auto awaited = storage.init();

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <memory>
 

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include "support/form_field.h"
 #include "support/tally_edits.h"

@@ -1,4 +1,5 @@
 #include "app/routes/route_controller.h"
+#include "app/services/auto_sync.h"
 #include "app/services/tally_client.h"
 #include "app/utils/detached.h"
 #include "app/utils/task_scope.h"
@@ -6,6 +7,8 @@
 #include "support/await_failure.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <QCoro/QCoroTimer>
@@ -24,7 +27,7 @@ struct Record {
 };
 
 // A write that must complete whatever happens to the screen that started it.
-QCoro::Task<int> write(Record &record, bool fail)
+Task<int> write(Record &record, bool fail)
 {
     auto waiting = QCoro::sleepFor(30ms);
     co_await waiting;
@@ -41,7 +44,7 @@ public:
     {
     }
 
-    QCoro::Task<> save(bool fail)
+    Task<> save(bool fail)
     {
         try {
             auto writing = scope()(write(m_record, fail));
@@ -68,12 +71,14 @@ public:
     QList<Notification> notes;
     void notify(const Notification &notification) override { notes.append(notification); }
     void dismiss() override {}
-    QCoro::Task<bool> confirm(Confirmation) override { co_return false; }
-    QCoro::Task<> showImportResult(const TallyImportResult &) override { co_return; }
+    Task<bool> confirm(Confirmation) override { co_return false; }
+    Task<> showImportResult(const TallyImportResult &) override { co_return; }
 };
 
-QCoro::Task<> failingStep(int kind)
+// ended is set as the step finishes, however it finishes.
+Task<> failingStep(int kind, bool &ended)
 {
+    const auto ending = qScopeGuard([&ended] { ended = true; });
     auto waiting = QCoro::sleepFor(10ms);
     co_await waiting;
     if (kind == 0)
@@ -83,6 +88,32 @@ QCoro::Task<> failingStep(int kind)
     if (kind == 2)
         throw ScopeEnded{};
 }
+
+// An automatic sync whose preparation, before any line, fails with `failure` (0: an exception, 1: something
+// that is not one).
+class FailingRun : public SyncRun {
+public:
+    explicit FailingRun(int failure)
+        : SyncRun({}, u"BK-1"_qs, TallyClient(9), QDate(2024, 6, 1), QDate(2024, 6, 30))
+        , m_failure(failure)
+    {
+    }
+
+protected:
+    QStringList labels() const override { return {u"Sales"_qs, u"Receipt"_qs}; }
+    Task<> beforeLines() override
+    {
+        auto waiting = QCoro::sleepFor(10ms);
+        co_await waiting;
+        if (m_failure == 0)
+            throw std::runtime_error("the company folder cannot be read");
+        throw 42;
+    }
+    Task<> syncType(int) override { co_return; }
+
+private:
+    int m_failure;
+};
 
 } // namespace
 
@@ -120,7 +151,9 @@ private Q_SLOTS:
         QFETCH(bool, destroy);
         Record record;
         auto screen = std::make_unique<Screen>(record);
-        screen->save(fail); // started from the screen, as QML would, and not awaited
+        // Started from the screen, as a press in QML would, and let go here only to show what a left
+        // screen does to it.
+        static_cast<void>(screen->save(fail));
         screen->close();
         QVERIFY(screen->scope().stopToken().stop_requested());
         if (destroy)
@@ -149,8 +182,10 @@ private Q_SLOTS:
         if (!told.isEmpty())
             QTest::ignoreMessage(
                 QtWarningMsg, qPrintable(u"A task ended with a failure nobody handled: \"%1\""_qs.arg(told)));
-        detach(failingStep(kind), &feedback);
-        QTest::qWait(60);
+        bool ended = false;
+        detach(failingStep(kind, ended), &feedback);
+        // What detach does with the end happens as the step ends.
+        QTRY_VERIFY(ended);
         if (told.isEmpty()) {
             QVERIFY(feedback.notes.isEmpty());
             return;
@@ -159,6 +194,41 @@ private Q_SLOTS:
         QCOMPARE(feedback.notes.first().title, u"Something went wrong"_qs);
         QCOMPARE(feedback.notes.first().message, told);
         QCOMPARE(feedback.notes.first().kind, Notification::Kind::error);
+    }
+
+    // A sync started as its screen starts it: a failure before its first line reaches the user (on every
+    // line when it is an error the run can word, from detach otherwise), and the run ends either way.
+    void aSyncThatFailsBeforeItsFirstLineEnds_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("onLines");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("an exception") << 0 << u"the company folder cannot be read"_qs << QString();
+        QTest::newRow("something else") << 1 << SyncRun::stoppedText() << u"an error of an unknown kind"_qs;
+    }
+    void aSyncThatFailsBeforeItsFirstLineEnds()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, onLines);
+        QFETCH(QString, told);
+        Told feedback;
+        auto run = std::make_shared<FailingRun>(failure);
+        QSignalSpy running(run.get(), &SyncRun::runningChanged);
+        if (!told.isEmpty())
+            QTest::ignoreMessage(
+                QtWarningMsg, qPrintable(u"A task ended with a failure nobody handled: \"%1\""_qs.arg(told)));
+        detach(SyncRun::start(run), &feedback);
+        QVERIFY(run->isRunning());
+        QTRY_COMPARE(running.size(), 2);
+        QVERIFY(!run->isRunning());
+        QCOMPARE(run->rows().size(), 2);
+        for (const SyncRow &row : run->rows()) {
+            QCOMPARE(row.state, SyncState::failed);
+            QCOMPARE(row.detail, onLines);
+        }
+        QCOMPARE(feedback.notes.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty())
+            QCOMPARE(feedback.notes.first().message, told);
     }
 
     void theWorkerHandsOnFailuresUnchanged()

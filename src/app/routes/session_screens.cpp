@@ -22,7 +22,7 @@ SessionScreens::SessionScreens(Session &session, Navigator &navigator, UserFeedb
     });
 }
 
-QCoro::Task<bool> SessionScreens::signOut()
+Task<bool> SessionScreens::signOut()
 {
     QPointer<SessionScreens> self(this);
     auto asking =

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 class Navigator;
 class UserFeedback;
@@ -23,7 +23,7 @@ public:
     SessionScreens(Session &session, Navigator &navigator, UserFeedback &feedback, QObject *parent = nullptr);
 
     // True when the user confirmed and was signed out.
-    QCoro::Task<bool> signOut();
+    Task<bool> signOut();
 
 private:
     void showEnd(Session::Ending how);

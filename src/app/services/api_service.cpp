@@ -219,13 +219,13 @@ QByteArray ApiService::formBody(const FormFields &fields)
     return FormBody(std::move(bytes)).encoded();
 }
 
-QCoro::Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
+Task<ApiResponse> ApiService::postData(QString path, ordered_json fields)
 {
     auto awaited = sendJson(m_settings.syncBaseUrl, std::move(path), std::move(fields), Effect::reads);
     co_return co_await awaited;
 }
 
-QCoro::Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields, Effect effect)
+Task<ApiResponse> ApiService::postDataXml(QString path, ordered_json fields, Effect effect)
 {
     auto awaited = sendJson(m_settings.erpBaseUrl, std::move(path), std::move(fields), effect);
     co_return co_await awaited;
@@ -242,7 +242,7 @@ std::optional<ApiResponse> ApiService::signedOut(const QString &path) const
     return refused;
 }
 
-QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields, Effect effect)
+Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_json fields, Effect effect)
 {
     if (std::optional<ApiResponse> refused = signedOut(path))
         co_return *refused;
@@ -255,7 +255,7 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QUrl base, QString path, ordered_j
     co_return co_await sending;
 }
 
-QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields, Effect effect)
+Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fields, Effect effect)
 {
     if (std::optional<ApiResponse> refused = signedOut(path))
         co_return *refused;
@@ -266,7 +266,7 @@ QCoro::Task<ApiResponse> ApiService::postDataXmlNew(QString path, FormFields fie
     co_return co_await awaited;
 }
 
-QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fields fields)
+Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fields fields)
 {
     if (std::optional<ApiResponse> refused = signedOut(path))
         co_return *refused;
@@ -282,8 +282,8 @@ QCoro::Task<ApiResponse> ApiService::postFormStreamed(QString path, FormBody::Fi
     co_return co_await awaited;
 }
 
-QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,
-                                          Effect effect, std::shared_ptr<QIODevice> upload, bool signingIn)
+Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByteArray body, bool json,
+                                   Effect effect, std::shared_ptr<QIODevice> upload, bool signingIn)
 {
     QPointer<ApiService> guard(this);
     auto exchanging =
@@ -309,9 +309,8 @@ QCoro::Task<ApiResponse> ApiService::send(QUrl url, QByteArray contentType, QByt
     co_return response;
 }
 
-QCoro::Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body,
-                                                    bool json, Effect effect,
-                                                    std::shared_ptr<QIODevice> upload)
+Task<ApiService::Reply> ApiService::exchange(QUrl url, QByteArray contentType, QByteArray body, bool json,
+                                             Effect effect, std::shared_ptr<QIODevice> upload)
 {
     // The token goes only to the configured back office, and never over plain HTTP to another machine.
     const QString problem = AppSettings::baseUrlProblem(url);

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <chrono>
 #include <memory>
@@ -59,12 +59,12 @@ public:
     // reply record then says the request was sent (requestSent). Reads may be sent again.
     enum class Effect { reads, writes };
 
-    QCoro::Task<ApiResponse> postData(QString path, ordered_json fields);
-    QCoro::Task<ApiResponse> postDataXml(QString path, ordered_json fields, Effect effect = Effect::reads);
-    QCoro::Task<ApiResponse> postDataXmlNew(QString path, FormFields fields, Effect effect = Effect::reads);
+    Task<ApiResponse> postData(QString path, ordered_json fields);
+    Task<ApiResponse> postDataXml(QString path, ordered_json fields, Effect effect = Effect::reads);
+    Task<ApiResponse> postDataXmlNew(QString path, FormFields fields, Effect effect = Effect::reads);
     // As postDataXmlNew, for values given as UTF-8 bytes: the body is encoded as it is sent, so a value of
     // hundreds of MB is never copied into an encoded whole. Always a write.
-    QCoro::Task<ApiResponse> postFormStreamed(QString path, FormBody::Fields fields);
+    Task<ApiResponse> postFormStreamed(QString path, FormBody::Fields fields);
 
     QString token() const;
     LocalStorageService &localStorageService() const { return m_storage; }
@@ -102,15 +102,15 @@ Q_SIGNALS:
     void sessionExpired();
 
 private:
-    QCoro::Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields, Effect effect);
+    Task<ApiResponse> sendJson(QUrl base, QString path, ordered_json fields, Effect effect);
     // Posts and reads the reply (JSON or raw) into the call's record.
-    QCoro::Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
-                                  std::shared_ptr<QIODevice> upload = {}, bool signingIn = false);
+    Task<ApiResponse> send(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
+                           std::shared_ptr<QIODevice> upload = {}, bool signingIn = false);
     // Posts; a reply with its failure set when there is no usable reply (time-out, connection or client
     // failure, cut short, over the size limit). The body is upload when one is given (read as the
     // request goes out), else body.
-    QCoro::Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
-                                std::shared_ptr<QIODevice> upload);
+    Task<Reply> exchange(QUrl url, QByteArray contentType, QByteArray body, bool json, Effect effect,
+                         std::shared_ptr<QIODevice> upload);
     // Once signed out (a 401 mid-batch, or signing out), nothing but a sign-in is sent: the call is
     // answered here as the back office would, with 401 and the expired-session message.
     std::optional<ApiResponse> signedOut(const QString &path) const;

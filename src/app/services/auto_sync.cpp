@@ -7,13 +7,12 @@
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 #include "app/utils/worker.h"
-#include "presence.h"
 #include "tally_client.h"
-#include "voucher_checker.h"
-#include "voucher_references.h"
+#include "voucher_send.h"
 #include "writes_in_flight.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -22,15 +21,6 @@ namespace {
 struct RunStopped {};
 // Thrown once a type's line is written, when Tally went away during its work: the types after it are skipped.
 struct TallyGone {};
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
 
 QString dateText(const QDate &date, QString (*format)(const QDateTime &))
 {
@@ -111,14 +101,14 @@ void SyncRun::stopRemaining(int from)
         setRow(i, SyncState::failed, stoppedText());
 }
 
-QCoro::Task<> SyncRun::start(std::shared_ptr<SyncRun> run)
+Task<> SyncRun::start(std::shared_ptr<SyncRun> run)
 {
     // The run lives until its last step, whoever else lets go of it meanwhile.
     auto running = run->execute();
     co_await running;
 }
 
-QCoro::Task<> SyncRun::execute()
+Task<> SyncRun::execute()
 {
     if (m_running)
         co_return;
@@ -129,6 +119,17 @@ QCoro::Task<> SyncRun::execute()
     Q_EMIT rowsReset();
     m_running = true;
     Q_EMIT runningChanged();
+    // However the run ends, even by something no line expects (detach says that to the user), it ends:
+    // the lock goes and the screen stops saying "syncing".
+    const auto ending = qScopeGuard([this] {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (m_rows.at(i).state == SyncState::waiting || m_rows.at(i).state == SyncState::running)
+                setRow(i, SyncState::failed, stoppedText());
+        }
+        m_lock.reset();
+        m_running = false;
+        Q_EMIT runningChanged();
+    });
 
     std::optional<QString> refused;
     try {
@@ -136,6 +137,11 @@ QCoro::Task<> SyncRun::execute()
         co_await preparing;
     } catch (const TallyException &e) {
         refused = e.message();
+    } catch (const ReadAbandoned &) { // the program is stopping
+        stopRemaining(0);
+        co_return;
+    } catch (const std::exception &e) {
+        refused = QString::fromUtf8(e.what());
     }
     for (int i = 0; refused && i < m_rows.size(); ++i)
         setRow(i, SyncState::failed, *refused);
@@ -151,6 +157,9 @@ QCoro::Task<> SyncRun::execute()
             auto syncing = syncType(i);
             co_await syncing;
         } catch (const RunStopped &) {
+            stopRemaining(i);
+            break;
+        } catch (const SendStopped &) {
             stopRemaining(i);
             break;
         } catch (const ReadAbandoned &) { // the program is stopping and ended what this step was reading
@@ -172,9 +181,6 @@ QCoro::Task<> SyncRun::execute()
             break;
         }
     }
-    m_lock.reset();
-    m_running = false;
-    Q_EMIT runningChanged();
 }
 
 // --- To Tally ---
@@ -219,119 +225,79 @@ QStringList SyncToTallyRun::labels() const
     return labels;
 }
 
-QCoro::Task<> SyncToTallyRun::beforeLines()
+Task<> SyncToTallyRun::beforeLines()
 {
     auto checking = m_tally.checkCompanyLoaded();
     co_await checking;
 }
 
-QCoro::Task<> SyncToTallyRun::syncType(int index)
+Task<> SyncToTallyRun::syncType(int index)
 {
     const VoucherTypes type = m_types.at(index);
-    const QString typeId = type.id ? QString::number(*type.id) : QString();
-    const QString typeName = type.name.value_or(QString());
-    const QString from = dateText(m_from, &Fmt::apiDate);
-    const QString to = dateText(m_to, &Fmt::apiDate);
+    SendOrder order{.service = m_service,
+                    .businessKey = m_businessKey,
+                    .typeId = type.id ? QString::number(*type.id) : QString(),
+                    .typeName = type.name.value_or(QString()),
+                    .from = dateText(m_from, &Fmt::apiDate),
+                    .to = dateText(m_to, &Fmt::apiDate),
+                    .stockGroupId = {},
+                    .sendAs = {},
+                    .storeReferences = m_saveReferences,
+                    .refusedWords = tr("No vouchers in this period")};
     const TallyClient client = m_tally;
 
-    setRow(index, SyncState::running, tr("Fetching from ZELVO\u2026"));
-    auto fetching = service().getVoucherListing(typeId, from, to, m_businessKey);
-    VoucherListing reply = co_await fetching;
-    if (const std::optional<QString> refusal =
-            TallyService::listingRefused(reply.head, tr("No vouchers in this period"))) {
-        noteRefused();
-        setRow(index, SyncState::attention, *refusal);
-        co_return;
-    }
-    const bool inventory = reply.inventory;
-    auto reading =
-        Worker::run([reply = std::move(reply)]() mutable { return PeriodListing::from(std::move(reply)); });
-    PeriodListing listing = co_await reading;
-    if (listing.ids.isEmpty()) {
-        setRow(index, SyncState::empty, tr("No vouchers in this period"));
-        co_return;
-    }
-    if (stopRequested())
-        throw RunStopped{};
-
-    // What Tally already holds is left out: a second run, a retry after a crash or a lost answer never
-    // creates a voucher twice. Tally out of reach fails the line before anything is sent.
-    setRow(index, SyncState::running, tr("Checking Tally\u2026"));
-    TaskProgress checking;
-    connect(&checking, &TaskProgress::progressed, this, [this, index](int done, int total) {
-        setProgress(index, tr("Checking Tally\u2026"), done, total);
+    SendProgress progress;
+    connect(&progress, &SendProgress::entered, this, [this, index](SendProgress::Step step, qsizetype count) {
+        setRow(index, SyncState::running, stepText(step, count));
     });
-    const int total = static_cast<int>(listing.ids.size());
-    auto asking = checkPresence(client, typeName, listing, QPointer<TaskProgress>(&checking));
-    Presence presence = co_await asking;
-    StoredReferences leftOut;
-    QList<std::shared_ptr<Voucher>> healed;
-    if (m_saveReferences)
-        healed = pickReferences(listing.vouchers, presence.answers, leftOut, presence.unreferenced);
-    if (stopRequested())
-        throw RunStopped{};
-
-    if (presence.missingIds.isEmpty()) {
-        // Nothing to post; the references Tally's vouchers still lack in the back office are stored.
-        const QString all = tr("All %1 already in Tally").arg(total);
-        if (!healed.isEmpty()) {
-            setRow(index, SyncState::running, tr("Saving Tally references\u2026"));
-            try {
-                const WritesInFlight::Guard writing; // a sign-out waits for the references
-                const int count = static_cast<int>(healed.size());
-                auto storing = service().sendGuidToZelvo(m_businessKey, std::move(healed));
-                co_await storing;
-                leftOut.stored = count;
-            } catch (const std::exception &e) {
-                setRow(index, SyncState::failed,
-                       tr("%1, but references not saved: %2").arg(all, QString::fromUtf8(e.what())));
-                co_return;
-            }
-        }
-        setRow(index, SyncState::done, joined({all, leftOut.leftOutText()}));
-        co_return;
-    }
-
-    setRow(index, SyncState::running, tr("Preparing %1 vouchers\u2026").arg(presence.missingIds.size()));
-    auto preparing = service().getVoucherXml(typeId, from, to, m_businessKey, presence.missingIds, QString());
-    QString xml = co_await preparing;
-    if (isBlank(xml)) {
-        setRow(index, SyncState::failed, tr("ZELVO returned an empty file"));
-        co_return;
-    }
-    if (stopRequested())
-        throw RunStopped{};
-
-    setRow(index, SyncState::running, tr("Sending to Tally\u2026"));
-    VoucherImport plan{.xml = std::move(xml),
-                       .typeName = typeName,
-                       .sent = inventory ? QList<std::shared_ptr<Voucher>>() : presence.missing,
-                       .storeReferences = !inventory && m_saveReferences,
-                       .healed = std::move(healed),
-                       .service = m_service,
-                       .businessKey = m_businessKey,
-                       .progress = {}};
-    // Said only while the references are read back: then the look-up reports here.
-    TaskProgress progress;
-    connect(&progress, &TaskProgress::progressed, this, [this, index](int done, int total) {
+    connect(&progress.checking, &TaskProgress::progressed, this, [this, index](int done, int total) {
+        setProgress(index, stepText(SendProgress::Step::checking, 0), done, total);
+    });
+    connect(&progress.saving, &TaskProgress::progressed, this, [this, index](int done, int total) {
         setProgress(index, tr("Saving Tally references\u2026"), done, total);
     });
-    plan.progress = &progress;
-    auto sending = importAndStore(client, std::move(plan));
-    SentToTally sent = co_await sending;
-    sent.references.addLeftOut(leftOut);
+
+    auto preparing = prepareSend(client, std::move(order), stopToken(), &progress);
+    PreparedSend prepared = co_await preparing;
+    switch (prepared.state) {
+    case PreparedSend::State::refused:
+        noteRefused();
+        setRow(index, SyncState::attention, prepared.refusal);
+        co_return;
+    case PreparedSend::State::nothingListed:
+        setRow(index, SyncState::empty, tr("No vouchers in this period"));
+        co_return;
+    case PreparedSend::State::nothingReturned:
+        setRow(index, SyncState::failed, tr("ZELVO returned an empty file"));
+        co_return;
+    case PreparedSend::State::allHeld:
+    case PreparedSend::State::ready:
+        break;
+    }
+
+    auto sending = sendPrepared(client, std::move(prepared), &progress);
+    const SendOutcome outcome = co_await sending;
+    const SentToTally &sent = outcome.sent;
+    if (!outcome.imported) {
+        const QString all = tr("All %1 already in Tally").arg(outcome.listed);
+        if (sent.referencesFailure)
+            setRow(index, SyncState::failed,
+                   tr("%1, but references not saved: %2").arg(all, *sent.referencesFailure));
+        else
+            setRow(index, SyncState::done, joined({all, sent.references.leftOutText()}));
+        co_return;
+    }
 
     const TallyImportResult &result = sent.result;
-    const QString held = presence.heldText();
     if (!result.isClean()) {
         // Unread, the import may still have happened: say what to do before the next run.
         QString detail = result.understood
-                             ? joined({result.summary(), held})
+                             ? outcome.summary()
                              : QStringLiteral("Tally sent an unexpected reply, so the result could not "
                                               "be confirmed. Check Tally before sending again.");
         if (!result.lineErrors.isEmpty())
             detail += QStringLiteral(" \u2013 ") + result.lineErrors.first();
-        if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
+        if (const QString notSaved = outcome.notSavedText(); !notSaved.isEmpty())
             detail += QStringLiteral(" \u2013 ") + notSaved;
         setRow(index, SyncState::failed, detail);
         if (sent.referencesOffline)
@@ -343,15 +309,32 @@ QCoro::Task<> SyncToTallyRun::syncType(int index)
         // out and stores their references then).
         setRow(index, SyncState::failed,
                tr("Sent to Tally (%1), but references not saved: %2")
-                   .arg(joined({result.summary(), held}), *sent.referencesFailure));
+                   .arg(outcome.summary(), *sent.referencesFailure));
         if (sent.referencesOffline)
             throw TallyGone{};
         co_return;
     }
-    QString detail = joined({result.summary(), held});
+    QString detail = outcome.summary();
     if (const QString notSaved = sent.references.leftOutText(); !notSaved.isEmpty())
         detail += QStringLiteral(" \u2013 ") + notSaved;
     setRow(index, SyncState::done, detail);
+}
+
+QString SyncToTallyRun::stepText(SendProgress::Step step, qsizetype count)
+{
+    switch (step) {
+    case SendProgress::Step::listing:
+        return tr("Fetching from ZELVO\u2026");
+    case SendProgress::Step::checking:
+        return tr("Checking Tally\u2026");
+    case SendProgress::Step::savingHeld:
+        return tr("Saving Tally references\u2026");
+    case SendProgress::Step::preparing:
+        return tr("Preparing %1 vouchers\u2026").arg(count);
+    case SendProgress::Step::sending:
+        return tr("Sending to Tally\u2026");
+    }
+    return QString();
 }
 
 // --- From Tally ---
@@ -368,7 +351,7 @@ QStringList SyncFromTallyRun::labels() const
     return m_types;
 }
 
-QCoro::Task<> SyncFromTallyRun::syncType(int index)
+Task<> SyncFromTallyRun::syncType(int index)
 {
     const QString type = m_types.at(index);
     const TallyClient client = m_tally;

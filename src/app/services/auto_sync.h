@@ -4,6 +4,7 @@
 #include "app/model/voucher_types.h"
 #include "app/services/held_vouchers.h"
 #include "app/services/tally_client.h"
+#include "app/services/voucher_send.h"
 #include "app/utils/task_scope.h"
 
 #include <QDate>
@@ -14,7 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <memory>
 
@@ -46,7 +47,7 @@ public:
     void holdLock(std::unique_ptr<QLockFile> lock) { m_lock = std::move(lock); }
 
     // Runs the whole sync; completes when every line has its outcome.
-    static QCoro::Task<> start(std::shared_ptr<SyncRun> run);
+    static Task<> start(std::shared_ptr<SyncRun> run);
 
     // The line a type whose turn never came (or whose work was cut short) ends with.
     static QString stoppedText();
@@ -65,9 +66,9 @@ protected:
 
     virtual QStringList labels() const = 0;
     // Runs before the first line; what it throws fails every line with its words.
-    virtual QCoro::Task<> beforeLines() { co_return; }
+    virtual Task<> beforeLines() { co_return; }
     // Works one type through; fails with the step's TallyException or back-office error.
-    virtual QCoro::Task<> syncType(int index) = 0;
+    virtual Task<> syncType(int index) = 0;
 
     void setRow(int index, SyncState state, const QString &detail,
                 std::optional<ImportCounts> counts = std::nullopt);
@@ -85,7 +86,7 @@ protected:
     QDate m_to;
 
 private:
-    QCoro::Task<> execute();
+    Task<> execute();
     void stopRemaining(int from);
 
     QList<SyncRow> m_rows;
@@ -113,10 +114,12 @@ public:
 protected:
     QStringList labels() const override;
     // Nothing is sent to a chosen Tally company that is not loaded.
-    QCoro::Task<> beforeLines() override;
-    QCoro::Task<> syncType(int index) override;
+    Task<> beforeLines() override;
+    Task<> syncType(int index) override;
 
 private:
+    static QString stepText(SendProgress::Step step, qsizetype count);
+
     QList<VoucherTypes> m_types;
     bool m_saveReferences;
 };
@@ -133,7 +136,7 @@ public:
 
 protected:
     QStringList labels() const override;
-    QCoro::Task<> syncType(int index) override;
+    Task<> syncType(int index) override;
 
 private:
     QStringList m_types;

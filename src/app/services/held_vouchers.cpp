@@ -66,8 +66,8 @@ bool HeldVouchers::holds(QByteArrayView guid, QByteArrayView alterId) const
     return !trimmed(guid).isEmpty() && m_keys.contains(key(guid, alterId));
 }
 
-QCoro::Task<HeldVouchers> HeldVouchers::read(QPointer<TallyService> service, QString businessKey, QDate from,
-                                             QDate to, std::stop_token stop)
+Task<HeldVouchers> HeldVouchers::read(QPointer<TallyService> service, QString businessKey, QDate from,
+                                      QDate to, std::stop_token stop)
 {
     const QString start = Fmt::apiDate(from.startOfDay());
     const QString end = Fmt::apiDate(to.startOfDay());

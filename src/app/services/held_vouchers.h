@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QString>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <stop_token>
 
@@ -29,8 +29,8 @@ public:
     // type. A listing that cannot be read, or that the back office refuses, fails the whole (ApiException):
     // not knowing what is there, nothing may be posted as if it were new. stop ends it between listings
     // (ReadAbandoned). A service gone meanwhile (the application closing) fails it too.
-    static QCoro::Task<HeldVouchers> read(QPointer<TallyService> service, QString businessKey, QDate from,
-                                          QDate to, std::stop_token stop = {});
+    static Task<HeldVouchers> read(QPointer<TallyService> service, QString businessKey, QDate from, QDate to,
+                                   std::stop_token stop = {});
 
 private:
     static QByteArray key(QByteArrayView guid, QByteArrayView alterId);

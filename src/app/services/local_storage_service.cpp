@@ -1,5 +1,7 @@
 #include "local_storage_service.h"
 
+#include "app/utils/detached.h"
+
 #include <QFileInfo>
 
 #include <QPointer>
@@ -43,7 +45,7 @@ LocalStorageService::LocalStorageService(QString appVersion, QString storePath, 
 
 LocalStorageService::~LocalStorageService() = default;
 
-QCoro::Task<> LocalStorageService::init()
+Task<> LocalStorageService::init()
 {
     box();
     QPointer<LocalStorageService> guard(this);
@@ -148,22 +150,31 @@ void LocalStorageService::enqueue(VaultOperation operation)
 {
     m_vaultQueue.push_back(std::move(operation));
     if (!m_draining)
-        drainVaultQueue();
+        detach(drainVaultQueue(), nullptr); // nothing to show: a failure is logged
 }
 
-QCoro::Task<> LocalStorageService::drainVaultQueue()
+Task<> LocalStorageService::drainVaultQueue()
 {
     // One operation at a time, in order, so a sign-out right after a sign-in really deletes the token.
     m_draining = true;
     QPointer<LocalStorageService> guard(this);
-    while (!m_vaultQueue.empty()) {
-        VaultOperation operation = std::move(m_vaultQueue.front());
-        m_vaultQueue.pop_front();
-        auto awaited = operation();
-        const TokenVault::Outcome outcome = co_await awaited;
-        if (!guard)
-            co_return;
-        noteVaultOutcome(outcome);
+    try {
+        while (!m_vaultQueue.empty()) {
+            VaultOperation operation = std::move(m_vaultQueue.front());
+            m_vaultQueue.pop_front();
+            auto awaited = operation();
+            const TokenVault::Outcome outcome = co_await awaited;
+            if (!guard)
+                co_return;
+            noteVaultOutcome(outcome);
+        }
+    } catch (...) {
+        // The next write starts the queue again, and whoever waits for this one is let go.
+        if (guard) {
+            m_draining = false;
+            Q_EMIT tokenWorkFinished();
+        }
+        throw;
     }
     m_draining = false;
     Q_EMIT tokenWorkFinished();
@@ -182,7 +193,7 @@ void LocalStorageService::noteVaultOutcome(TokenVault::Outcome outcome)
            "Corvane Sync is closed. You will need to sign in again next time."));
 }
 
-QCoro::Task<> LocalStorageService::tokenSettled()
+Task<> LocalStorageService::tokenSettled()
 {
     if (m_draining) {
         auto awaited = qCoro(this, &LocalStorageService::tokenWorkFinished);

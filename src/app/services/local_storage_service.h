@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <deque>
 #include <functional>
@@ -27,7 +27,7 @@ public:
     ~LocalStorageService() override;
 
     // Opens the settings document and reads the token from the protected storage.
-    QCoro::Task<> init();
+    Task<> init();
     JsonStore &box();
 
     std::optional<User> user();
@@ -64,7 +64,7 @@ public:
     // False once the protected storage has refused to keep the token.
     bool protectedStorageAvailable() const { return m_vaultAvailable; }
     // Completes when every queued change to the protected storage has been carried out.
-    QCoro::Task<> tokenSettled();
+    Task<> tokenSettled();
 
 Q_SIGNALS:
     // Said once per run: the token could not be put in protected storage and lives in memory only.
@@ -75,12 +75,12 @@ Q_SIGNALS:
     void saveFailed(const QString &message);
 
 private:
-    using VaultOperation = std::function<QCoro::Task<TokenVault::Outcome>()>;
+    using VaultOperation = std::function<Task<TokenVault::Outcome>()>;
 
     QStringList readList(const std::string &key);
     void storeToken(std::optional<QString> token);
     void enqueue(VaultOperation operation);
-    QCoro::Task<> drainVaultQueue();
+    Task<> drainVaultQueue();
     void noteVaultOutcome(TokenVault::Outcome outcome);
     void noteSaveFailure(const QString &reason);
 

@@ -36,8 +36,8 @@ QString Presence::heldText() const
     return held > 0 ? QCoreApplication::translate("Presence", "%1 already in Tally").arg(held) : QString();
 }
 
-QCoro::Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,
-                                    QPointer<TaskProgress> onProgress)
+Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,
+                             QPointer<TaskProgress> onProgress)
 {
     // Whether the back office had a reference is read before the look-up writes Tally's into the records.
     QList<bool> hadReference;

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QPointer>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <memory>
 
@@ -40,5 +40,5 @@ struct Presence {
 
 // Asks Tally which of the vouchers it holds (their narration key on their date). Fails with the look-up's
 // TallyException: Tally unreachable means nothing can be sent safely.
-QCoro::Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,
-                                    QPointer<TaskProgress> onProgress = {});
+Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,
+                             QPointer<TaskProgress> onProgress = {});

@@ -66,8 +66,8 @@ void take(QNetworkReply *reply, Reading &state, qint64 maxBytes)
 
 } // namespace
 
-QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
-                                 std::stop_token userStop)
+Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
+                          std::stop_token userStop)
 {
     auto state = std::make_shared<Reading>();
     // The limit on what the network layer itself holds. Qt 6.4 passes a reply's read buffer size to its HTTP

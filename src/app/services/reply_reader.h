@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QNetworkReply>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <chrono>
 #include <stop_token>
@@ -29,5 +29,5 @@ struct ReplyRead {
 // with deleteLater() (LaterPtr).
 // A stop asked through userStop ends the reading as a stopping program does (abandoned): for a read the user
 // stopped.
-QCoro::Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
-                                 std::stop_token userStop = {});
+Task<ReplyRead> readReply(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes,
+                          std::stop_token userStop = {});

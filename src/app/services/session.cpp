@@ -25,7 +25,7 @@ void Session::removeTemporaryFolder()
         std::filesystem::remove_all(folder, error);
 }
 
-QCoro::Task<> Session::signOut()
+Task<> Session::signOut()
 {
     QPointer<Session> self(this);
     m_finishedWrites.clear();

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 class LocalStorageService;
 
@@ -21,7 +21,7 @@ public:
     explicit Session(LocalStorageService &storage, QObject *parent = nullptr);
 
     // Signs out, after any import posted to Tally and its reference write have ended.
-    QCoro::Task<> signOut();
+    Task<> signOut();
     // The back office answered 401: signs out now unless nobody is signed in.
     void expire();
 

@@ -181,8 +181,8 @@ TallyException TallyClient::refused(const QString &words)
         QCoreApplication::translate("TallyClient", "Tally refused the request: %1").arg(words), false);
 }
 
-QCoro::Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, Effect effect,
-                                                     std::stop_token stop) const
+Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, Effect effect,
+                                              std::stop_token stop) const
 {
     const int port = m_port;
     const TallyException unreachable = offline();
@@ -303,7 +303,7 @@ TallyException TallyClient::cutShort(bool writes)
         false);
 }
 
-QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
+Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) const
 {
     auto awaited = post(std::move(body), timeout);
     RawReply raw = co_await awaited;
@@ -311,15 +311,15 @@ QCoro::Task<QByteArray> TallyClient::send(QByteArray body, Timeout timeout) cons
     co_return co_await decoded;
 }
 
-QCoro::Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
+Task<QByteArray> TallyClient::exportVouchers(QDate from, QDate to, QString voucherType) const
 {
     auto exporting = exportVoucherRegister(from, to, std::move(voucherType));
     VoucherExport exported = co_await exporting;
     co_return std::move(exported.text);
 }
 
-QCoro::Task<TallyClient::VoucherExport>
-TallyClient::exportVoucherRegister(QDate from, QDate to, QString voucherType, std::stop_token stop) const
+Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, QDate to, QString voucherType,
+                                                                    std::stop_token stop) const
 {
     QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
     auto awaited = post(std::move(request), exportTimeout, Effect::readOnly, std::move(stop));
@@ -337,8 +337,7 @@ TallyClient::exportVoucherRegister(QDate from, QDate to, QString voucherType, st
     co_return co_await reading;
 }
 
-QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date,
-                                                      QString narrationKey) const
+Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
 {
     QByteArray request = named(narrationCheckRequest(date, narrationKey));
     auto awaited = post(std::move(request), lookupTimeout);
@@ -349,7 +348,7 @@ QCoro::Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate
     co_return co_await reading;
 }
 
-QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to) const
+Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to) const
 {
     QByteArray request = named(periodVouchersRequest(from, to));
     auto awaited = post(std::move(request), exportTimeout);
@@ -359,7 +358,7 @@ QCoro::Task<NarrationIndex> TallyClient::narrationsOfPeriod(QDate from, QDate to
     co_return co_await reading;
 }
 
-QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
+Task<QStringList> TallyClient::voucherTypeNames() const
 {
     QByteArray request = named(voucherTypesRequest());
     auto awaited = post(std::move(request), lookupTimeout);
@@ -369,7 +368,7 @@ QCoro::Task<QStringList> TallyClient::voucherTypeNames() const
     co_return co_await reading;
 }
 
-QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
+Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind kind) const
 {
     QByteArray request = named(listOfAccountsRequest(kind));
     auto awaited = post(std::move(request), exportTimeout);
@@ -379,7 +378,7 @@ QCoro::Task<QList<TallyMasterEntry>> TallyClient::exportMasters(TallyMasterKind 
     co_return co_await reading;
 }
 
-QCoro::Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Timeout> deadline) const
+Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Timeout> deadline) const
 {
     const Timeout timeout = deadline.value_or(Timeout(defaultImportMs.load()));
     // Import XML for a long period runs to megabytes: prepare it off the GUI thread as well.
@@ -397,7 +396,7 @@ QCoro::Task<TallyImportResult> TallyClient::import(QString xml, std::optional<Ti
     co_return co_await reading;
 }
 
-QCoro::Task<QStringList> TallyClient::loadedCompanies() const
+Task<QStringList> TallyClient::loadedCompanies() const
 {
     auto awaited = post(loadedCompaniesRequest(), lookupTimeout);
     RawReply raw = co_await awaited;
@@ -406,7 +405,7 @@ QCoro::Task<QStringList> TallyClient::loadedCompanies() const
     co_return co_await reading;
 }
 
-QCoro::Task<> TallyClient::checkCompanyLoaded() const
+Task<> TallyClient::checkCompanyLoaded() const
 {
     if (m_company.isEmpty())
         co_return;

@@ -14,7 +14,7 @@
 
 #include "app/utils/worker.h"
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <chrono>
 #include <optional>
@@ -136,30 +136,30 @@ public:
     QUrl uri() const;
 
     // Posts one request; the reply body decoded and sanitised (UTF-8).
-    QCoro::Task<QByteArray> send(QByteArray body, Timeout timeout) const;
+    Task<QByteArray> send(QByteArray body, Timeout timeout) const;
 
-    QCoro::Task<QByteArray> exportVouchers(QDate from, QDate to, QString voucherType) const;
+    Task<QByteArray> exportVouchers(QDate from, QDate to, QString voucherType) const;
     // The same export with its vouchers counted on the way (off the GUI thread, like the decoding).
     struct VoucherExport {
         QByteArray text;
         qsizetype count = 0;
     };
     // stop ends the reading when asked (ReadAbandoned is thrown): nothing was changed anywhere.
-    QCoro::Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType,
-                                                     std::stop_token stop = {}) const;
-    QCoro::Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
+    Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType,
+                                              std::stop_token stop = {}) const;
+    Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
     // Every voucher from one day to another, for many narration checks at once (the export's time-out).
-    QCoro::Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
-    QCoro::Task<QStringList> voucherTypeNames() const;
-    QCoro::Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
+    Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
+    Task<QStringList> voucherTypeNames() const;
+    Task<QList<TallyMasterEntry>> exportMasters(TallyMasterKind kind) const;
     // The time-out is the import's own unless a caller needs less. With a company chosen, nothing is sent
     // when the XML names another (see prepareImport) or the company is not loaded (checkCompanyLoaded).
-    QCoro::Task<TallyImportResult> import(QString xml, std::optional<Timeout> timeout = std::nullopt) const;
+    Task<TallyImportResult> import(QString xml, std::optional<Timeout> timeout = std::nullopt) const;
     // The names of the companies loaded in Tally, in Tally's order.
-    QCoro::Task<QStringList> loadedCompanies() const;
+    Task<QStringList> loadedCompanies() const;
     // Before a write: fails with notLoaded() when the chosen company is not loaded in Tally. Nothing to
     // ask when none is chosen.
-    QCoro::Task<> checkCompanyLoaded() const;
+    Task<> checkCompanyLoaded() const;
 
     static qsizetype countVouchers(const QByteArray &text);
     static QString stripEmptyCompany(const QString &xml);
@@ -205,7 +205,7 @@ public:
 
     // Runs a piece of work on a reply on a worker thread. Whatever it throws arrives as a
     // TallyException: its own unchanged, anything else as the unexpected problem.
-    template <typename Work> static QCoro::Task<std::invoke_result_t<Work &>> offThread(Work work);
+    template <typename Work> static Task<std::invoke_result_t<Work &>> offThread(Work work);
 
 private:
     static TallyException fromCurrentException();
@@ -213,8 +213,8 @@ private:
     // A request that changes Tally (an import) says, when it timed out after reaching Tally whole, that
     // Tally may still be carrying it out.
     enum class Effect { readOnly, writes };
-    QCoro::Task<RawReply> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly,
-                               std::stop_token stop = {}) const;
+    Task<RawReply> post(QByteArray body, Timeout timeout, Effect effect = Effect::readOnly,
+                        std::stop_token stop = {}) const;
 
     // The request naming the chosen company, if any.
     QByteArray named(QByteArray request) const { return namingCompany(std::move(request), m_company); }
@@ -224,7 +224,7 @@ private:
     QString m_company;
 };
 
-template <typename Work> QCoro::Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
+template <typename Work> Task<std::invoke_result_t<Work &>> TallyClient::offThread(Work work)
 {
     auto running = Worker::run(std::move(work));
     try {

@@ -25,7 +25,7 @@ template <typename Job> LaterPtr<Job> makeJob(const QString &service)
 }
 
 // Runs a keychain job to its end and maps its error to what the caller can act on.
-QCoro::Task<TokenVault::Outcome> run(QKeychain::Job *job)
+Task<TokenVault::Outcome> run(QKeychain::Job *job)
 {
     job->start();
     auto awaited = qCoro(job, &QKeychain::Job::finished);
@@ -49,7 +49,7 @@ TokenVault::TokenVault(QString serviceName)
 {
 }
 
-QCoro::Task<TokenVault::ReadResult> TokenVault::read() const
+Task<TokenVault::ReadResult> TokenVault::read() const
 {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service);
     auto awaited = run(job.get());
@@ -57,7 +57,7 @@ QCoro::Task<TokenVault::ReadResult> TokenVault::read() const
     co_return ReadResult{outcome, outcome == Outcome::Done ? job->textData() : QString()};
 }
 
-QCoro::Task<TokenVault::Outcome> TokenVault::write(QString token) const
+Task<TokenVault::Outcome> TokenVault::write(QString token) const
 {
     const auto job = makeJob<QKeychain::WritePasswordJob>(m_service);
     job->setTextData(token);
@@ -65,7 +65,7 @@ QCoro::Task<TokenVault::Outcome> TokenVault::write(QString token) const
     co_return co_await awaited;
 }
 
-QCoro::Task<TokenVault::Outcome> TokenVault::remove() const
+Task<TokenVault::Outcome> TokenVault::remove() const
 {
     const auto job = makeJob<QKeychain::DeletePasswordJob>(m_service);
     auto awaited = run(job.get());

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -22,9 +22,9 @@ public:
 
     QString serviceName() const { return m_service; }
 
-    QCoro::Task<ReadResult> read() const;
-    QCoro::Task<Outcome> write(QString token) const;
-    QCoro::Task<Outcome> remove() const;
+    Task<ReadResult> read() const;
+    Task<Outcome> write(QString token) const;
+    Task<Outcome> remove() const;
 
 private:
     QString m_service;

@@ -17,15 +17,14 @@ QString VoucherTallyChecker::narrationKey(const Voucher &voucher) const
     return m_voucherTypeText + QLatin1Char('-') + voucher.voucherNumber.value_or(QString());
 }
 
-QCoro::Task<bool> VoucherTallyChecker::check(std::shared_ptr<Voucher> voucher, bool readReferences) const
+Task<bool> VoucherTallyChecker::check(std::shared_ptr<Voucher> voucher, bool readReferences) const
 {
     auto looking = lookUp(std::move(voucher), readReferences);
     const VoucherLookup lookup = co_await looking;
     co_return lookup.found;
 }
 
-QCoro::Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> voucher,
-                                                       bool readReferences) const
+Task<VoucherLookup> VoucherTallyChecker::lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const
 {
     // Answered without Tally: found, but with nothing read back now.
     if (!readReferences && voucher->tallyGuid && !voucher->tallyGuid->isEmpty()) {
@@ -68,10 +67,10 @@ struct Stretch {
 
 } // namespace
 
-QCoro::Task<QList<VoucherLookup>> VoucherTallyChecker::checkAll(QList<std::shared_ptr<Voucher>> vouchers,
-                                                                bool readReferences,
-                                                                QPointer<TaskProgress> onProgress,
-                                                                std::stop_token stop) const
+Task<QList<VoucherLookup>> VoucherTallyChecker::checkAll(QList<std::shared_ptr<Voucher>> vouchers,
+                                                         bool readReferences,
+                                                         QPointer<TaskProgress> onProgress,
+                                                         std::stop_token stop) const
 {
     const VoucherTallyChecker self = *this;
     const int total = static_cast<int>(vouchers.size());

@@ -19,7 +19,7 @@ public:
     QString narrationKey(const Voucher &voucher) const;
 
     // Whether Tally holds the voucher; updates the voucher. Fails with the look-up's TallyException.
-    QCoro::Task<bool> check(std::shared_ptr<Voucher> voucher, bool readReferences) const;
+    Task<bool> check(std::shared_ptr<Voucher> voucher, bool readReferences) const;
     // Checks every voucher, answering each exactly as check() would, but asking Tally once per calendar
     // month of their dates for all its vouchers of those days and matching them here; a month Tally could
     // not answer that way (anything but Tally being unreachable) is checked one voucher at a time.
@@ -27,12 +27,12 @@ public:
     // (the vouchers not reached keep their status). Gives what Tally answered for each voucher, in order
     // (not found for one Tally was not asked about), so a caller can tell the references read now from
     // those a record carried before.
-    QCoro::Task<QList<VoucherLookup>> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
-                                               QPointer<TaskProgress> onProgress = {},
-                                               std::stop_token stop = {}) const;
+    Task<QList<VoucherLookup>> checkAll(QList<std::shared_ptr<Voucher>> vouchers, bool readReferences,
+                                        QPointer<TaskProgress> onProgress = {},
+                                        std::stop_token stop = {}) const;
 
 private:
-    QCoro::Task<VoucherLookup> lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const;
+    Task<VoucherLookup> lookUp(std::shared_ptr<Voucher> voucher, bool readReferences) const;
 
     TallyClient m_client;
     QString m_voucherTypeText;

@@ -79,11 +79,10 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
     return references;
 }
 
-QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker,
-                                                     QPointer<TallyService> service, QString businessKey,
-                                                     QList<std::shared_ptr<Voucher>> sent,
-                                                     QPointer<TaskProgress> onProgress,
-                                                     QList<std::shared_ptr<Voucher>> alsoStore)
+Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
+                                              QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+                                              QPointer<TaskProgress> onProgress,
+                                              QList<std::shared_ptr<Voucher>> alsoStore)
 {
     StoredReferences outcome;
     QList<std::shared_ptr<Voucher>> references = std::move(alsoStore);
@@ -101,7 +100,7 @@ QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker
     co_return outcome;
 }
 
-QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
+Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan)
 {
     const WritesInFlight::Guard writing; // a sign-out (and a stopping program) waits for the references
     const QString typeName = plan.typeName;

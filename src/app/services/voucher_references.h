@@ -38,11 +38,10 @@ QList<std::shared_ptr<Voucher>> pickReferences(const QList<std::shared_ptr<Vouch
 // with alsoStore (references already picked, such as those of vouchers Tally held before) in one write.
 // An empty sent list looks nothing up. The look-up reports on onProgress after each voucher. Fails with the
 // look-up's TallyException or the back office's ApiException.
-QCoro::Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker,
-                                                     QPointer<TallyService> service, QString businessKey,
-                                                     QList<std::shared_ptr<Voucher>> sent,
-                                                     QPointer<TaskProgress> onProgress = {},
-                                                     QList<std::shared_ptr<Voucher>> alsoStore = {});
+Task<StoredReferences> storeVoucherReferences(VoucherTallyChecker checker, QPointer<TallyService> service,
+                                              QString businessKey, QList<std::shared_ptr<Voucher>> sent,
+                                              QPointer<TaskProgress> onProgress = {},
+                                              QList<std::shared_ptr<Voucher>> alsoStore = {});
 
 // What a bulk import and the reference write-back after it came to.
 struct SentToTally {
@@ -73,7 +72,7 @@ struct VoucherImport {
 // the references picked, import or not. Fails only with the import's own TallyException (after clearing
 // the sent vouchers' statuses when the request reached Tally); a failed reference write is said in the
 // outcome.
-QCoro::Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan);
+Task<SentToTally> importAndStore(TallyClient client, VoucherImport plan);
 
 // What a reference write-back left undone, for the user: empty when all went.
 QString referencesNotSavedText(const SentToTally &sent);

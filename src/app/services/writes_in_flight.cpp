@@ -24,7 +24,7 @@ void WritesInFlight::abandonReads()
     Q_EMIT readsAbandonedNow();
 }
 
-QCoro::Task<> WritesInFlight::drained()
+Task<> WritesInFlight::drained()
 {
     while (m_count > 0) {
         auto awaited = qCoro(this, &WritesInFlight::allEnded);

@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 // Thrown where an exchange was ended by abandonReads(). Not a std::exception: handlers written for failures
 // (which show them) let it pass to the run that is stopping.
@@ -27,7 +27,7 @@ public:
     void abandonReads();
     bool readsAbandoned() const { return m_readsAbandoned; }
     // Completes at once when none is under way, else when the last one ends.
-    QCoro::Task<> drained();
+    Task<> drained();
 
     // What the writes that end while someone waits for them (a sign-out) came to, in the user's words, so
     // a result is still told when its screen is gone. Kept only between collect() and takeReports().

@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcTasks, "corvane.tasks", QtWarningMsg)
 
 namespace {
 
-QCoro::Task<> reporting(QCoro::Task<> task, UserFeedback *feedback)
+Task<> reporting(Task<> task, UserFeedback *feedback)
 {
     QString failure;
     try {
@@ -34,8 +34,8 @@ QCoro::Task<> reporting(QCoro::Task<> task, UserFeedback *feedback)
 
 } // namespace
 
-void detach(QCoro::Task<> task, UserFeedback *feedback)
+void detach(Task<> task, UserFeedback *feedback)
 {
-    // Not awaited: the coroutine frees itself when it ends.
-    reporting(std::move(task), feedback);
+    // The one task let go on purpose: the coroutine frees itself when it ends, and says its failure.
+    static_cast<void>(reporting(std::move(task), feedback));
 }

@@ -2,10 +2,10 @@
 
 #include "app/utils/user_feedback.h"
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 // Runs a task that a press in QML (or a signal) starts and nobody awaits, so that none of its failures is
 // lost. The screen's own handlers come first and say what they expect; whatever still escapes the task is
 // logged and told to the user as "Something went wrong: …". A task whose screen was left (ScopeEnded)
 // ends quietly. The feedback must outlive the task (the window's does); none only logs.
-void detach(QCoro::Task<> task, UserFeedback *feedback);
+void detach(Task<> task, UserFeedback *feedback);

@@ -19,7 +19,7 @@ void FeedbackBridge::dismiss()
     Q_EMIT dismissRequested();
 }
 
-QCoro::Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
+Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
 {
     confirmation.otherLabel.clear();
     auto asking = choose(std::move(confirmation));
@@ -27,7 +27,7 @@ QCoro::Task<bool> FeedbackBridge::confirm(Confirmation confirmation)
     co_return answer == ConfirmAnswer::confirm;
 }
 
-QCoro::Task<ConfirmAnswer> FeedbackBridge::choose(Confirmation confirmation)
+Task<ConfirmAnswer> FeedbackBridge::choose(Confirmation confirmation)
 {
     auto asking = ask([this, confirmation = std::move(confirmation)](int id) {
         Q_EMIT confirmationRequested(id, confirmation.title, confirmation.message, confirmation.confirmLabel,
@@ -36,7 +36,7 @@ QCoro::Task<ConfirmAnswer> FeedbackBridge::choose(Confirmation confirmation)
     co_return co_await asking;
 }
 
-QCoro::Task<> FeedbackBridge::showImportResult(const TallyImportResult &result)
+Task<> FeedbackBridge::showImportResult(const TallyImportResult &result)
 {
     auto asking =
         ask([this, shown = QVariant::fromValue(result)](int id) { Q_EMIT importResultRequested(id, shown); });
@@ -52,7 +52,7 @@ FeedbackBridge::~FeedbackBridge()
     }
 }
 
-QCoro::Task<ConfirmAnswer> FeedbackBridge::ask(std::function<void(int id)> show)
+Task<ConfirmAnswer> FeedbackBridge::ask(std::function<void(int id)> show)
 {
     const int id = ++m_lastId;
     // Listened to before the request is shown, so an answer given at once is not missed. The answer

@@ -36,9 +36,9 @@ public:
 
     void notify(const Notification &notification) override;
     void dismiss() override;
-    QCoro::Task<bool> confirm(Confirmation confirmation) override;
-    QCoro::Task<ConfirmAnswer> choose(Confirmation confirmation) override;
-    QCoro::Task<> showImportResult(const TallyImportResult &result) override;
+    Task<bool> confirm(Confirmation confirmation) override;
+    Task<ConfirmAnswer> choose(Confirmation confirmation) override;
+    Task<> showImportResult(const TallyImportResult &result) override;
     void withdrawAll() override;
 
     // choice: a ConfirmAnswer (0 cancel, 1 the confirming button, 2 the other one).
@@ -66,7 +66,7 @@ private:
         std::function<void()> show;
     };
 
-    QCoro::Task<ConfirmAnswer> ask(std::function<void(int id)> show);
+    Task<ConfirmAnswer> ask(std::function<void(int id)> show);
     void showNext();
     void give(int id, ConfirmAnswer choice);
 

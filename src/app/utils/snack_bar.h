@@ -41,8 +41,8 @@ private:
 };
 
 // Asks the question in a modal dialog over whatever is on screen.
-inline QCoro::Task<bool> confirmDialog(UserFeedback &feedback, QString title, QString message,
-                                       QString confirmLabel, QString icon, bool danger = false)
+inline Task<bool> confirmDialog(UserFeedback &feedback, QString title, QString message, QString confirmLabel,
+                                QString icon, bool danger = false)
 {
     Confirmation confirmation{std::move(title), std::move(message), std::move(confirmLabel), std::move(icon),
                               danger,           QString()};

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <exception>
 #include <memory>
@@ -61,10 +61,7 @@ public:
     std::stop_token stopToken() const { return m_state->stop.get_token(); }
 
     // Awaits the task; the awaiting coroutine resumes only while the scope lasts.
-    template <typename T> QCoro::Task<T> operator()(QCoro::Task<T> task) const
-    {
-        return guarded(m_state, std::move(task));
-    }
+    template <typename T> Task<T> operator()(Task<T> task) const { return guarded(m_state, std::move(task)); }
 
 private:
     struct State {
@@ -72,8 +69,7 @@ private:
         std::stop_source stop;
     };
 
-    template <typename T>
-    static QCoro::Task<T> guarded(std::shared_ptr<const State> state, QCoro::Task<T> task)
+    template <typename T> static Task<T> guarded(std::shared_ptr<const State> state, Task<T> task)
     {
         // Only the state is used past the wait: the scope itself may be gone by then.
         std::exception_ptr failure;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 class TallyImportResult;
 
@@ -40,17 +40,17 @@ public:
     // Closes the notification that is showing, if any.
     virtual void dismiss() = 0;
     // True only when the user pressed the confirming button.
-    virtual QCoro::Task<bool> confirm(Confirmation confirmation) = 0;
+    virtual Task<bool> confirm(Confirmation confirmation) = 0;
     // The same question with its other way to go on offered too. Where that cannot be shown, it is the
     // plain question.
-    virtual QCoro::Task<ConfirmAnswer> choose(Confirmation confirmation)
+    virtual Task<ConfirmAnswer> choose(Confirmation confirmation)
     {
         auto asking = confirm(std::move(confirmation));
         const bool confirmed = co_await asking;
         co_return confirmed ? ConfirmAnswer::confirm : ConfirmAnswer::cancel;
     }
     // Shows an import result in a modal dialog; completes once it is closed.
-    virtual QCoro::Task<> showImportResult(const TallyImportResult &result) = 0;
+    virtual Task<> showImportResult(const TallyImportResult &result) = 0;
     // Takes back every question and result shown or waiting (the screens they were for are gone): each
     // question is answered no, and nothing of them stays on screen.
     virtual void withdrawAll() {}

@@ -3,8 +3,8 @@
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/utils/task.h"
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <type_traits>
@@ -19,7 +19,7 @@ namespace Worker {
 // Whatever the work throws reaches the awaiting coroutine unchanged. The work gets its input by value
 // and must not touch objects of the GUI thread. The result is handed over without a copy (a future's
 // result() copies, and results here run to hundreds of MB).
-template <typename Work> QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
+template <typename Work> Task<std::invoke_result_t<Work &>> run(Work work)
 {
     using Result = std::invoke_result_t<Work &>;
     try {

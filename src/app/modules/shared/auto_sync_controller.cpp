@@ -4,6 +4,7 @@
 #include "app/routes/navigator.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/sync_lock.h"
+#include "app/utils/detached.h"
 #include "app/utils/period.h"
 #include "app/utils/snack_bar.h"
 
@@ -86,7 +87,7 @@ void AutoSyncController::processSync()
     connect(m_run.get(), &SyncRun::rowChanged, this, &AutoSyncController::rowsChanged);
     connect(m_run.get(), &SyncRun::runningChanged, this, &AutoSyncController::syncingChanged);
     Q_EMIT syncingChanged();
-    SyncRun::start(m_run);
+    detach(SyncRun::start(m_run), &m_feedback);
 }
 
 void AutoSyncController::stopSync()

@@ -3,7 +3,7 @@
 #include "app/model/tally_import_result.h"
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
-#include "app/services/voucher_references.h"
+#include "app/services/voucher_send.h"
 #include "app/utils/detached.h"
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
@@ -44,7 +44,7 @@ TallyClient VoucherReview::tallyClient() const
     return m_storage.tallyClient(m_businessKey);
 }
 
-QCoro::Task<> VoucherReview::loadTallyTypes()
+Task<> VoucherReview::loadTallyTypes()
 {
     try {
         // A member coroutine is never called on a temporary: it reads its object after its first wait.
@@ -116,7 +116,7 @@ void VoucherReview::send()
     detach(sendToTally(), &m_feedback);
 }
 
-QCoro::Task<> VoucherReview::sendToTally()
+Task<> VoucherReview::sendToTally()
 {
     const CustomSnackBar snack(m_feedback);
     if (busy())
@@ -126,19 +126,29 @@ QCoro::Task<> VoucherReview::sendToTally()
         co_return;
     }
     const QList<qint64> ids = tickedRows().selectedIds();
+    SendOrder order{.service = &m_tally,
+                    .businessKey = m_businessKey,
+                    .typeId = m_voucherType,
+                    .typeName = m_voucherTypeText,
+                    .from = m_startDate,
+                    .to = m_endDate,
+                    .stockGroupId = {},
+                    .sendAs = m_sendAsType,
+                    .storeReferences = storesReferences(),
+                    .refusedWords = {}};
     setSending(true);
-    QString xml;
+    PreparedSend prepared;
     try {
-        auto preparing = scope()(
-            m_tally.getVoucherXml(m_voucherType, m_startDate, m_endDate, m_businessKey, ids, m_sendAsType));
-        xml = co_await preparing;
+        auto preparing = scope()(prepareChosen(std::move(order), ids, sentRecords(ids)));
+        PreparedSend ready = co_await preparing;
+        prepared = std::move(ready);
     } catch (const std::exception &e) {
         snack.error(errorText(e), tr("Could not prepare vouchers"));
         setSending(false);
         co_return;
     }
     setSending(false);
-    if (xml.trimmed().isEmpty()) {
+    if (prepared.state != PreparedSend::State::ready) {
         snack.error(tr("ZELVO returned no data for the selection."), tr("Empty file"));
         co_return;
     }
@@ -154,23 +164,15 @@ QCoro::Task<> VoucherReview::sendToTally()
         co_return;
 
     setSending(true);
-    const bool storing = storesReferences();
-    VoucherImport plan{.xml = std::move(xml),
-                       .typeName = m_voucherTypeText,
-                       .sent = sentRecords(ids),
-                       .storeReferences = storing,
-                       .healed = {},
-                       .service = &m_tally,
-                       .businessKey = m_businessKey,
-                       .progress = {}};
-    const bool clearsStatuses = !plan.sent.isEmpty();
+    const bool storing = prepared.order.storeReferences;
+    const bool clearsStatuses = !prepared.sent.isEmpty();
     SentToTally sent;
     try {
         // Awaited through the screen's scope, the import and its references still run to their end
         // when the screen is left.
-        auto importing = scope()(importAndStore(client, std::move(plan)));
-        SentToTally done = co_await importing;
-        sent = std::move(done);
+        auto importing = scope()(sendPrepared(client, std::move(prepared)));
+        SendOutcome done = co_await importing;
+        sent = std::move(done.sent);
     } catch (const TallyException &e) {
         if (clearsStatuses && (!e.offline() || e.unanswered()))
             statusesCleared();

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -62,7 +62,7 @@ public:
 
     // Sends the ticked vouchers: asks the back office for their XML under the type chosen in "Send as",
     // asks the user, imports, shows the result. A press while a send (or a check) runs does nothing.
-    QCoro::Task<> sendToTally();
+    Task<> sendToTally();
     Q_INVOKABLE void send();
 
 Q_SIGNALS:
@@ -110,7 +110,7 @@ protected:
     QString m_voucherTypeText;
 
 private:
-    QCoro::Task<> loadTallyTypes();
+    Task<> loadTallyTypes();
     QVariantList tallyTypeOptionList() const { return choiceList(tallyTypeOptions()); }
 
     QVariantMap m_arguments;

@@ -5,7 +5,7 @@
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 
-QCoro::Task<ApiResponse> AuthService::login(QString email, QString password)
+Task<ApiResponse> AuthService::login(QString email, QString password)
 {
     ordered_json fields = ordered_json::object();
     fields["email"] = email.toStdString();

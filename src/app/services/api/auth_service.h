@@ -12,7 +12,7 @@ public:
     using ApiService::ApiService;
 
     // Never fails by itself: the sign-in screen reads whatever the back office answers.
-    QCoro::Task<ApiResponse> login(QString email, QString password);
+    Task<ApiResponse> login(QString email, QString password);
 
     // What a sign-in reply comes to: the user and token are stored and nothing is returned, or the text
     // to show is. (The sign-in screen and the command-line program read replies the same way.)

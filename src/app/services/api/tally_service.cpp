@@ -165,7 +165,7 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
     return data.is_array() ? data : ordered_json::array();
 }
 
-QCoro::Task<ordered_json> TallyService::listing(const char *path, QString businessKey, const char *what)
+Task<ordered_json> TallyService::listing(const char *path, QString businessKey, const char *what)
 {
     QString operation = QString::fromLatin1(path);
     ordered_json fields = keyOnly(businessKey);
@@ -174,7 +174,7 @@ QCoro::Task<ordered_json> TallyService::listing(const char *path, QString busine
     co_return list(reply, QString::fromLatin1(what));
 }
 
-QCoro::Task<QList<Companies>> TallyService::getCompanies()
+Task<QList<Companies>> TallyService::getCompanies()
 {
     QString path = QStringLiteral("companies");
     ordered_json fields = ordered_json::object();
@@ -189,44 +189,43 @@ QCoro::Task<QList<Companies>> TallyService::getCompanies()
     co_return Companies::fromListJson(member(reply.body, "data"));
 }
 
-QCoro::Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
+Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
 {
     auto awaited = listing("getVoucherTypes", std::move(businessKey), "voucher types");
     const ordered_json items = co_await awaited;
     co_return VoucherTypes::fromListJson(items);
 }
 
-QCoro::Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
+Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
 {
     auto awaited = listing("getStockGroups", std::move(businessKey), "stock groups");
     const ordered_json items = co_await awaited;
     co_return StockGroup::fromListJson(items);
 }
 
-QCoro::Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
+Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
 {
     auto awaited = listing("getUsers", std::move(businessKey), "users");
     const ordered_json items = co_await awaited;
     co_return ZelvoUser::fromListJson(items);
 }
 
-QCoro::Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
+Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
 {
     auto awaited = listing("getLedgers", std::move(businessKey), "ledgers");
     const ordered_json items = co_await awaited;
     co_return Ledger::fromListJson(items);
 }
 
-QCoro::Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
+Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
 {
     auto awaited = listing("getItems", std::move(businessKey), "items");
     const ordered_json items = co_await awaited;
     co_return Item::fromListJson(items);
 }
 
-QCoro::Task<ApiResponse> TallyService::voucherListingReply(QString voucherTypeId, QString startDate,
-                                                           QString endDate, QString businessKey,
-                                                           QString selectedStockGroup)
+Task<ApiResponse> TallyService::voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
+                                                    QString businessKey, QString selectedStockGroup)
 {
     FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
                       {QStringLiteral("start_date"), startDate},
@@ -241,8 +240,8 @@ QCoro::Task<ApiResponse> TallyService::voucherListingReply(QString voucherTypeId
     co_return reply;
 }
 
-QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
-                                                    QString businessKey, QString selectedStockGroup)
+Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                             QString businessKey, QString selectedStockGroup)
 {
     auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
                                        std::move(businessKey), std::move(selectedStockGroup));
@@ -260,9 +259,9 @@ QCoro::Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QStri
     co_return co_await parsing;
 }
 
-QCoro::Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeId, QString startDate,
-                                                            QString endDate, QString businessKey,
-                                                            QString selectedStockGroup)
+Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeId, QString startDate,
+                                                     QString endDate, QString businessKey,
+                                                     QString selectedStockGroup)
 {
     auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
                                        std::move(businessKey), std::move(selectedStockGroup));
@@ -271,8 +270,8 @@ QCoro::Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeI
     co_return co_await reading;
 }
 
-QCoro::Task<VoucherListing> TallyService::getVoucherReferences(QString voucherTypeId, QString startDate,
-                                                               QString endDate, QString businessKey)
+Task<VoucherListing> TallyService::getVoucherReferences(QString voucherTypeId, QString startDate,
+                                                        QString endDate, QString businessKey)
 {
     auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
                                        std::move(businessKey), QString());
@@ -281,7 +280,7 @@ QCoro::Task<VoucherListing> TallyService::getVoucherReferences(QString voucherTy
     co_return co_await reading;
 }
 
-QCoro::Task<VoucherListing> TallyService::readListing(ApiResponse reply, VoucherListing::Part part)
+Task<VoucherListing> TallyService::readListing(ApiResponse reply, VoucherListing::Part part)
 {
     // Read into records on a worker as it is parsed, the reply let go there too.
     auto reading = Worker::run([reply = std::move(reply), part]() mutable {
@@ -296,9 +295,9 @@ QCoro::Task<VoucherListing> TallyService::readListing(ApiResponse reply, Voucher
     co_return co_await reading;
 }
 
-QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
-                                                 QString businessKey, QList<qint64> voucherIds,
-                                                 QString selectedVoucherType)
+Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
+                                          QString businessKey, QList<qint64> voucherIds,
+                                          QString selectedVoucherType)
 {
     QStringList ids;
     for (const qint64 id : voucherIds)
@@ -320,7 +319,7 @@ QCoro::Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString 
     co_return bodyOf(std::move(reply));
 }
 
-QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString type)
+Task<QString> TallyService::getMasterXml(QString businessKey, QString type)
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
     QString path = QStringLiteral("getMastersXml");
@@ -334,7 +333,7 @@ QCoro::Task<QString> TallyService::getMasterXml(QString businessKey, QString typ
     co_return bodyOf(std::move(reply));
 }
 
-QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml)
+Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml)
 {
     FormBody::Fields fields{{QByteArrayLiteral("xml"), std::move(xml)},
                             {QByteArrayLiteral("business_key"), businessKey.toUtf8()},
@@ -347,7 +346,7 @@ QCoro::Task<> TallyService::importVouchers(QString businessKey, QString voucherT
         throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
 }
 
-QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
+Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
 {
     auto awaited = postDataXml(std::move(path), std::move(fields), Effect::writes);
     const ApiResponse reply = co_await awaited;
@@ -355,7 +354,7 @@ QCoro::Task<> TallyService::storeReferences(QString path, ordered_json fields, Q
         throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
 }
 
-QCoro::Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
+Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
 {
     if (vouchers.isEmpty())
         co_return;
@@ -396,7 +395,7 @@ ordered_json masterReferences(const QString &businessKey, const char *nameField,
 
 } // namespace
 
-QCoro::Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers)
+Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers)
 {
     if (ledgers.isEmpty())
         co_return;
@@ -407,7 +406,7 @@ QCoro::Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Led
     co_await awaited;
 }
 
-QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item> items)
+Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item> items)
 {
     if (items.isEmpty())
         co_return;
@@ -418,7 +417,7 @@ QCoro::Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item>
     co_await awaited;
 }
 
-QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey, QString xml)
+Task<std::optional<QString>> TallyService::sendLedger(QString businessKey, QString xml)
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeLedgers");
@@ -430,7 +429,7 @@ QCoro::Task<std::optional<QString>> TallyService::sendLedger(QString businessKey
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
+Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
 {
     FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
     QString path = QStringLiteral("storeItems");

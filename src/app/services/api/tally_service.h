@@ -21,34 +21,33 @@ class TallyService : public ApiService {
 public:
     using ApiService::ApiService;
 
-    QCoro::Task<QList<Companies>> getCompanies();
-    QCoro::Task<QList<VoucherTypes>> getVoucherTypes(QString businessKey);
-    QCoro::Task<QList<StockGroup>> getStockGroups(QString businessKey);
-    QCoro::Task<QList<ZelvoUser>> getUsers(QString businessKey);
-    QCoro::Task<QList<Ledger>> getZelvoLedgers(QString businessKey);
-    QCoro::Task<QList<Item>> getZelvoItems(QString businessKey);
+    Task<QList<Companies>> getCompanies();
+    Task<QList<VoucherTypes>> getVoucherTypes(QString businessKey);
+    Task<QList<StockGroup>> getStockGroups(QString businessKey);
+    Task<QList<ZelvoUser>> getUsers(QString businessKey);
+    Task<QList<Ledger>> getZelvoLedgers(QString businessKey);
+    Task<QList<Item>> getZelvoItems(QString businessKey);
     // Dates as yyyy-MM-dd. The decoded reply object, untouched.
-    QCoro::Task<ordered_json> getVouchers(QString voucherTypeId, QString startDate, QString endDate,
-                                          QString businessKey, QString selectedStockGroup = {});
+    Task<ordered_json> getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                   QString businessKey, QString selectedStockGroup = {});
     // The same listing read straight into records (see VoucherListing), for a review of a large period.
-    QCoro::Task<VoucherListing> getVoucherListing(QString voucherTypeId, QString startDate, QString endDate,
-                                                  QString businessKey,
-                                                  QString selectedStockGroup = QString());
+    Task<VoucherListing> getVoucherListing(QString voucherTypeId, QString startDate, QString endDate,
+                                           QString businessKey, QString selectedStockGroup = QString());
     // The same listing with only each accounting voucher's id and Tally references read.
-    QCoro::Task<VoucherListing> getVoucherReferences(QString voucherTypeId, QString startDate,
-                                                     QString endDate, QString businessKey);
+    Task<VoucherListing> getVoucherReferences(QString voucherTypeId, QString startDate, QString endDate,
+                                              QString businessKey);
     // Tally import XML for the vouchers (all of the type and period when no ids are given).
-    QCoro::Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
-                                       QString businessKey, QList<qint64> voucherIds = {},
-                                       QString selectedVoucherType = {});
-    QCoro::Task<QString> getMasterXml(QString businessKey, QString type);
+    Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
+                                QString businessKey, QList<qint64> voucherIds = {},
+                                QString selectedVoucherType = {});
+    Task<QString> getMasterXml(QString businessKey, QString type);
     // The export as Tally gave it (UTF-8), sent as it is, without a copy.
-    QCoro::Task<> importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml);
-    QCoro::Task<> sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers);
-    QCoro::Task<> updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers);
-    QCoro::Task<> updateZelvoItemGuid(QString businessKey, QList<Item> items);
-    QCoro::Task<std::optional<QString>> sendLedger(QString businessKey, QString xml);
-    QCoro::Task<std::optional<QString>> sendItem(QString businessKey, QString xml);
+    Task<> importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml);
+    Task<> sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers);
+    Task<> updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers);
+    Task<> updateZelvoItemGuid(QString businessKey, QList<Item> items);
+    Task<std::optional<QString>> sendLedger(QString businessKey, QString xml);
+    Task<std::optional<QString>> sendItem(QString businessKey, QString xml);
 
     static inline const QString maySavedMessage =
         QStringLiteral("ZELVO may have saved this already: check before sending again.");
@@ -84,15 +83,15 @@ public:
 
 private:
     // A period's listing as the back office answered it (any status but 200 thrown).
-    QCoro::Task<ApiResponse> voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
-                                                 QString businessKey, QString selectedStockGroup);
+    Task<ApiResponse> voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
+                                          QString businessKey, QString selectedStockGroup);
     // The listing reply read into records on a worker, the reply let go there too.
-    static QCoro::Task<VoucherListing> readListing(ApiResponse reply, VoucherListing::Part part);
+    static Task<VoucherListing> readListing(ApiResponse reply, VoucherListing::Part part);
     // A raw reply's text, the reply itself let go off the GUI thread.
     static QString bodyOf(ApiResponse reply);
     // A listing's array: the body itself, or its "data"; empty otherwise.
     static ordered_json list(const ApiResponse &reply, const QString &what);
     // Paths and words are plain literals: no temporaries with destructors live across the co_await.
-    QCoro::Task<ordered_json> listing(const char *path, QString businessKey, const char *what);
-    QCoro::Task<> storeReferences(QString path, ordered_json fields, QString fallback);
+    Task<ordered_json> listing(const char *path, QString businessKey, const char *what);
+    Task<> storeReferences(QString path, ordered_json fields, QString fallback);
 };

@@ -13,7 +13,7 @@ void AutoSyncToTallyController::onInit()
     detach(load(), nullptr);
 }
 
-QCoro::Task<> AutoSyncToTallyController::load()
+Task<> AutoSyncToTallyController::load()
 {
     m_isLoading = true;
     m_loadError.reset();

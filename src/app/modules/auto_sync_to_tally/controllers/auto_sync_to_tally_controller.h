@@ -3,7 +3,7 @@
 #include "app/model/voucher_types.h"
 #include "app/modules/shared/auto_sync_controller.h"
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 // Sends every back-office voucher type chosen in Settings to Tally over a period.
 class AutoSyncToTallyController : public AutoSyncController {
@@ -24,7 +24,7 @@ public:
     QList<VoucherTypes> voucherTypes() const { return m_voucherTypes; }
     int typeCount() const override { return static_cast<int>(m_voucherTypes.size()); }
 
-    QCoro::Task<> load();
+    Task<> load();
     Q_INVOKABLE void retry();
 
 Q_SIGNALS:

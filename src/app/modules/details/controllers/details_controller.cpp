@@ -2,10 +2,6 @@
 
 #include "app/utils/detached.h"
 
-#include "app/services/voucher_references.h"
-
-#include "app/services/presence.h"
-
 #include "app/model/inventory_vouchers.h"
 #include "app/model/voucher.h"
 #include "app/modules/vouchers/controllers/voucher_rows.h"
@@ -14,7 +10,7 @@
 #include "app/services/api/tally_service.h"
 #include "app/services/local_storage_service.h"
 #include "app/services/tally_client.h"
-#include "app/services/writes_in_flight.h"
+#include "app/services/voucher_send.h"
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 #include "app/utils/period.h"
@@ -75,7 +71,7 @@ void DetailsController::onInit()
     detach(load(), &m_feedback);
 }
 
-QCoro::Task<> DetailsController::load()
+Task<> DetailsController::load()
 {
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
@@ -252,7 +248,7 @@ void DetailsController::sendAll()
     detach(sendAllToTally(), &m_feedback);
 }
 
-QCoro::Task<> DetailsController::viewVouchers()
+Task<> DetailsController::viewVouchers()
 {
     const CustomSnackBar snack(m_feedback);
     if (const std::optional<QString> problem = validate()) {
@@ -294,7 +290,7 @@ QCoro::Task<> DetailsController::viewVouchers()
     setFetching(false);
 }
 
-QCoro::Task<> DetailsController::sendAllToTally()
+Task<> DetailsController::sendAllToTally()
 {
     const CustomSnackBar snack(m_feedback);
     if (const std::optional<QString> problem = validate()) {
@@ -302,40 +298,26 @@ QCoro::Task<> DetailsController::sendAllToTally()
         co_return;
     }
     const Selection chosen = selection();
-    setFetching(true);
-    QString xml;
-    Presence presence;
-    qsizetype listed = 0;
-    bool inventory = false;
-    QList<std::shared_ptr<Voucher>> listedVouchers;
     // A client for this send: the port and company last saved in Settings.
     const TallyClient client = m_storage.tallyClient(m_businessKey);
+    // The period's vouchers (of the stock group when one is chosen) less those Tally already holds: a
+    // second press creates nothing twice.
+    SendOrder order{.service = &m_tally,
+                    .businessKey = m_businessKey,
+                    .typeId = chosen.voucherTypeId,
+                    .typeName = chosen.voucherTypeText,
+                    .from = apiDate(chosen.from),
+                    .to = apiDate(chosen.to),
+                    .stockGroupId = chosen.stockGroupId,
+                    .sendAs = {},
+                    .storeReferences = m_storage.getRequireDataFromTally(),
+                    .refusedWords = TallyService::adviseRetry(tr("Failed to fetch vouchers."))};
+    setFetching(true);
+    PreparedSend prepared;
     try {
-        // The period's vouchers (of the stock group when one is chosen) first, then which of them Tally
-        // already holds: only the others are asked for and sent, so a second press creates nothing twice.
-        auto listing =
-            scope()(m_tally.getVoucherListing(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                              m_businessKey, chosen.stockGroupId));
-        VoucherListing reply = co_await listing;
-        if (const std::optional<QString> failure = listingFailure(reply.head))
-            throw ApiException(*failure);
-        inventory = reply.inventory;
-        auto reading = scope()(Worker::run(
-            [reply = std::move(reply)]() mutable { return PeriodListing::from(std::move(reply)); }));
-        PeriodListing period = co_await reading;
-        listed = period.ids.size();
-        listedVouchers = period.vouchers;
-        if (listed > 0) {
-            auto checking = scope()(checkPresence(client, chosen.voucherTypeText, std::move(period)));
-            Presence found = co_await checking;
-            presence = std::move(found);
-        }
-        if (!presence.missingIds.isEmpty()) {
-            auto fetching =
-                scope()(m_tally.getVoucherXml(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                              m_businessKey, presence.missingIds));
-            xml = co_await fetching;
-        }
+        auto preparing = scope()(prepareSend(client, std::move(order), scope().stopToken()));
+        PreparedSend ready = co_await preparing;
+        prepared = std::move(ready);
     } catch (const TallyException &e) {
         snack.error(e.message(), tr("Tally"));
         setFetching(false);
@@ -346,12 +328,34 @@ QCoro::Task<> DetailsController::sendAllToTally()
         co_return;
     }
     setFetching(false);
-    if (listed > 0 && presence.missingIds.isEmpty()) {
-        snack.info(tr("All %1 already in Tally.").arg(listed), tr("Nothing to send"));
+    switch (prepared.state) {
+    case PreparedSend::State::refused:
+        snack.error(prepared.refusal, tr("Could not fetch vouchers"));
         co_return;
-    }
-    if (listed == 0 || xml.trimmed().isEmpty()) {
+    case PreparedSend::State::nothingListed:
+    case PreparedSend::State::nothingReturned:
         snack.info(tr("ZELVO returned no vouchers for this selection."), tr("Nothing to send"));
+        co_return;
+    case PreparedSend::State::allHeld:
+    case PreparedSend::State::ready:
+        break;
+    }
+
+    if (prepared.state == PreparedSend::State::allHeld) {
+        // Nothing to ask: only the references of what Tally held without one are stored.
+        const QString all = tr("All %1 already in Tally").arg(prepared.listed);
+        if (!prepared.healed.isEmpty()) {
+            setSending(true);
+            auto storing = scope()(sendPrepared(client, std::move(prepared)));
+            const SendOutcome outcome = co_await storing;
+            setSending(false);
+            if (outcome.sent.referencesFailure) {
+                snack.error(tr("%1, but references not saved: %2").arg(all, *outcome.sent.referencesFailure),
+                            tr("References not saved"));
+                co_return;
+            }
+        }
+        snack.info(all + QLatin1Char('.'), tr("Nothing to send"));
         co_return;
     }
 
@@ -367,15 +371,14 @@ QCoro::Task<> DetailsController::sendAllToTally()
                                     Fmt::date(chosen.to.startOfDay()));
         }
     }
-    if (presence.held > 0) {
-        question += tr(" %1 of the %2 are already in Tally and are left out.").arg(presence.held).arg(listed);
+    if (prepared.held > 0) {
+        question += tr(" %1 of the %2 are already in Tally and are left out.")
+                        .arg(prepared.held)
+                        .arg(prepared.listed);
     }
     // The last send of this selection reached Tally whole and was never answered: Tally may still be
     // importing it, so what it holds is not yet known.
-    const QString sendKey = QStringList{m_businessKey, chosen.voucherTypeId, apiDate(chosen.from),
-                                        apiDate(chosen.to), chosen.stockGroupId}
-                                .join(QLatin1Char('|'));
-    const bool unanswered = WritesInFlight::instance().unanswered(sendKey);
+    const bool unanswered = prepared.lastUnanswered;
     if (unanswered)
         question += tr(" Tally did not answer when these vouchers were last sent: it may have imported them "
                        "meanwhile, and they would be created again. Check Tally before sending again.");
@@ -392,37 +395,20 @@ QCoro::Task<> DetailsController::sendAllToTally()
     try {
         // The references of what Tally creates, and of what it held without one, are stored with the
         // import (accounting vouchers: stock vouchers keep none); leaving the screen does not cut them off.
-        VoucherImport plan{.xml = std::move(xml),
-                           .typeName = chosen.voucherTypeText,
-                           .sent = inventory ? QList<std::shared_ptr<Voucher>>() : presence.missing,
-                           .storeReferences = !inventory && m_storage.getRequireDataFromTally(),
-                           .healed = {},
-                           .service = &m_tally,
-                           .businessKey = m_businessKey,
-                           .progress = {}};
-        StoredReferences leftOut;
-        if (plan.storeReferences)
-            plan.healed = pickReferences(listedVouchers, presence.answers, leftOut, presence.unreferenced);
-        auto sending = scope()(importAndStore(client, std::move(plan)));
-        SentToTally sent = co_await sending;
-        const TallyImportResult &result = sent.result;
+        auto sending = scope()(sendPrepared(client, std::move(prepared)));
+        const SendOutcome outcome = co_await sending;
+        const TallyImportResult &result = outcome.sent.result;
         setLastResult(result);
-        QString summary = result.summary();
-        if (presence.held > 0)
-            summary += QStringLiteral(" \u00B7 ") + presence.heldText();
-        sent.references.addLeftOut(leftOut);
-        if (const QString notSaved = referencesNotSavedText(sent); !notSaved.isEmpty())
+        QString summary = outcome.summary();
+        if (const QString notSaved = outcome.notSavedText(); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
-        WritesInFlight::instance().setUnanswered(sendKey, false); // Tally answered for these
-        if (result.isClean() && !sent.referencesFailure)
+        if (result.isClean() && !outcome.sent.referencesFailure)
             snack.success(summary, tr("Sent to Tally"));
         else if (result.isClean())
             snack.error(summary, tr("Sent to Tally, references not saved"));
         else
             snack.error(summary, tr("Tally reported problems"));
     } catch (const TallyException &e) {
-        if (e.unanswered())
-            WritesInFlight::instance().setUnanswered(sendKey, true);
         snack.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(false);

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -73,7 +73,7 @@ public:
     Options voucherOptions() const;
     Options stockGroupOptions() const;
 
-    QCoro::Task<> load();
+    Task<> load();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void reset();
     Q_INVOKABLE void setFrom(QDate date);
@@ -84,8 +84,8 @@ public:
     std::optional<QString> validate() const;
     QString voucherTypeText() const;
 
-    QCoro::Task<> viewVouchers();
-    QCoro::Task<> sendAllToTally();
+    Task<> viewVouchers();
+    Task<> sendAllToTally();
     Q_INVOKABLE void view();
     Q_INVOKABLE void sendAll();
 

@@ -46,7 +46,7 @@ void GetFromTallyController::onInit()
     detach(load(), &m_feedback);
 }
 
-QCoro::Task<> GetFromTallyController::load()
+Task<> GetFromTallyController::load()
 {
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
@@ -64,7 +64,7 @@ QCoro::Task<> GetFromTallyController::load()
     Q_EMIT isLoadingChanged();
 }
 
-QCoro::Task<> GetFromTallyController::loadTally(TallyClient client)
+Task<> GetFromTallyController::loadTally(TallyClient client)
 {
     try {
         auto loading = scope()(client.voucherTypeNames());
@@ -87,7 +87,7 @@ QCoro::Task<> GetFromTallyController::loadTally(TallyClient client)
     Q_EMIT listsChanged();
 }
 
-QCoro::Task<> GetFromTallyController::loadZelvo()
+Task<> GetFromTallyController::loadZelvo()
 {
     try {
         auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
@@ -183,7 +183,7 @@ void GetFromTallyController::stop()
     Q_EMIT isBusyChanged();
 }
 
-QCoro::Task<> GetFromTallyController::getFromTally()
+Task<> GetFromTallyController::getFromTally()
 {
     const CustomSnackBar snack(m_feedback);
     if (m_isBusy)

@@ -12,7 +12,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -70,13 +70,13 @@ public:
     Choices tallyOptions() const;
     Choices zelvoOptions() const;
 
-    QCoro::Task<> load();
+    Task<> load();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void chooseTallyType(const QVariant &name);
     Q_INVOKABLE void chooseZelvoType(const QVariant &id);
     Q_INVOKABLE void setFrom(QDate date);
     Q_INVOKABLE void setTo(QDate date);
-    QCoro::Task<> getFromTally();
+    Task<> getFromTally();
     Q_INVOKABLE void start();
     // Ends the reading from Tally; an import into ZELVO already posted runs to its end.
     Q_INVOKABLE void stop();
@@ -90,8 +90,8 @@ Q_SIGNALS:
     void formChanged();
 
 private:
-    QCoro::Task<> loadTally(TallyClient client);
-    QCoro::Task<> loadZelvo();
+    Task<> loadTally(TallyClient client);
+    Task<> loadZelvo();
     QVariantList tallyOptionList() const { return choiceList(tallyOptions()); }
     QVariantList zelvoOptionList() const { return choiceList(zelvoOptions()); }
     QVariant tallyTypeValue() const { return m_tallyType ? QVariant(*m_tallyType) : QVariant(); }

@@ -31,7 +31,7 @@ void HomeController::refresh()
         detach(load(), nullptr);
 }
 
-QCoro::Task<> HomeController::load()
+Task<> HomeController::load()
 {
     m_isLoading = true;
     Q_EMIT isLoadingChanged();

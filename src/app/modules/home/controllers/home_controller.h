@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 class LocalStorageService;
 class Navigator;
@@ -45,7 +45,7 @@ public:
     // The companies whose name contains the search (trimmed, any case), in order.
     QList<Companies> filtered() const;
 
-    QCoro::Task<> load();
+    Task<> load();
     Q_INVOKABLE void refresh();
     // Opens one of a company's screens ("/get-from-tally", "/details", "/settings") for the shown row.
     Q_INVOKABLE void open(const QString &route, int row);

@@ -73,7 +73,7 @@ void LoginController::login()
     detach(signIn(), m_feedback);
 }
 
-QCoro::Task<> LoginController::signIn()
+Task<> LoginController::signIn()
 {
     if (m_isLoading)
         co_return;

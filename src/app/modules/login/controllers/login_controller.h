@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 class AuthService;
 class LocalStorageService;
@@ -47,7 +47,7 @@ public:
     // Starts signing in (the button, or Enter in the password field).
     Q_INVOKABLE void login();
     // The whole sign-in; completes when it has succeeded or failed.
-    QCoro::Task<> signIn();
+    Task<> signIn();
 
 Q_SIGNALS:
     void emailChanged();

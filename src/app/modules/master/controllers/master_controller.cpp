@@ -89,7 +89,7 @@ void MasterController::sendKind(const QString &key)
         detach(send(*kind), &m_feedback);
 }
 
-QCoro::Task<> MasterController::send(MasterKind kind)
+Task<> MasterController::send(MasterKind kind)
 {
     const CustomSnackBar snack(m_feedback);
     if (m_sendingKind)

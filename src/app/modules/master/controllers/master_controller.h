@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -48,7 +48,7 @@ public:
     QString statusText() const { return m_statusText; }
     std::optional<TallyImportResult> lastResult(const QString &key) const;
 
-    QCoro::Task<> send(MasterKind kind);
+    Task<> send(MasterKind kind);
     Q_INVOKABLE void sendKind(const QString &key);
 
 Q_SIGNALS:

@@ -74,7 +74,7 @@ QVariantList MasterSyncController::showOptions() const
                        {QStringLiteral("no"), tr("Up to date")}});
 }
 
-QCoro::Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
+Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
 {
     if (m_kind == TallyMasterKind::ledger) {
         auto fetching = scope()(m_tally.getZelvoLedgers(m_businessKey));
@@ -86,7 +86,7 @@ QCoro::Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
     co_return mastersOf(items);
 }
 
-QCoro::Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
+Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
 {
     if (linked.isEmpty())
         co_return;
@@ -104,7 +104,7 @@ QCoro::Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
     }
 }
 
-QCoro::Task<> MasterSyncController::load()
+Task<> MasterSyncController::load()
 {
     m_isLoading = true;
     m_loadError.reset();
@@ -189,7 +189,7 @@ void MasterSyncController::send()
     detach(sendSelected(), &m_feedback);
 }
 
-QCoro::Task<> MasterSyncController::sendSelected()
+Task<> MasterSyncController::sendSelected()
 {
     const CustomSnackBar snack(m_feedback);
     if (m_isSending)

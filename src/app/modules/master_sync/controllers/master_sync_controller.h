@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -56,14 +56,14 @@ public:
     bool allSelected() const { return m_rows.allSelected(); }
     QString pendingStatus() const { return m_filter.pendingStatus; }
 
-    QCoro::Task<> load();
+    Task<> load();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void setFilter(const QVariant &status);
     Q_INVOKABLE void onSearch(const QString &text);
     Q_INVOKABLE void toggle(const QString &name);
     Q_INVOKABLE void toggleAt(int row);
     Q_INVOKABLE void toggleAll();
-    QCoro::Task<> sendSelected();
+    Task<> sendSelected();
     Q_INVOKABLE void send();
 
 Q_SIGNALS:
@@ -74,8 +74,8 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    QCoro::Task<QList<ZelvoMaster>> fetchZelvo();
-    QCoro::Task<> storeLinks(QList<ZelvoMaster> linked);
+    Task<QList<ZelvoMaster>> fetchZelvo();
+    Task<> storeLinks(QList<ZelvoMaster> linked);
     void applyFilter();
     QVariantList showOptions() const;
 

@@ -85,7 +85,7 @@ void SettingsController::setRequireDataFromTally(bool value)
     Q_EMIT optionChanged();
 }
 
-QCoro::Task<> SettingsController::load()
+Task<> SettingsController::load()
 {
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
@@ -111,7 +111,7 @@ QCoro::Task<> SettingsController::load()
     Q_EMIT isLoadingChanged();
 }
 
-QCoro::Task<> SettingsController::loadTally()
+Task<> SettingsController::loadTally()
 {
     const int port = portOf(m_portField).value_or(m_storage.getTallyPort(m_businessKey));
     const quint64 check = ++m_checks;
@@ -159,7 +159,7 @@ QCoro::Task<> SettingsController::loadTally()
     Q_EMIT connectionChanged();
 }
 
-QCoro::Task<> SettingsController::loadZelvo()
+Task<> SettingsController::loadZelvo()
 {
     try {
         auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
@@ -177,7 +177,7 @@ void SettingsController::portRefused() const
     CustomSnackBar(m_feedback).error(tr("Enter a port between 1 and 65535."), tr("Port"));
 }
 
-QCoro::Task<> SettingsController::savePortAndReconnect()
+Task<> SettingsController::savePortAndReconnect()
 {
     const std::optional<int> port = portOf(m_portField);
     if (!port) {

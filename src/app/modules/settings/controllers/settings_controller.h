@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -74,8 +74,8 @@ public:
     // The port field read as a port: 1 to 65535, digits only (white space around them aside).
     static std::optional<int> portOf(const QString &text);
 
-    QCoro::Task<> load();
-    QCoro::Task<> savePortAndReconnect();
+    Task<> load();
+    Task<> savePortAndReconnect();
     Q_INVOKABLE void reconnect();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE void toggleTally(const QString &name);
@@ -96,8 +96,8 @@ Q_SIGNALS:
     void companyChanged();
 
 private:
-    QCoro::Task<> loadTally();
-    QCoro::Task<> loadZelvo();
+    Task<> loadTally();
+    Task<> loadZelvo();
     QVariantList tallyOptionList() const;
     QVariantList zelvoOptionList() const;
     QVariantList companyOptionList() const;

@@ -34,7 +34,7 @@ void VouchersController::onInit()
     detach(loadUsers(), &m_feedback);
 }
 
-QCoro::Task<> VouchersController::loadUsers()
+Task<> VouchersController::loadUsers()
 {
     try {
         auto loading = scope()(m_tally.getUsers(m_businessKey));
@@ -94,7 +94,7 @@ void VouchersController::chooseInTally(const QVariant &status)
     detach(applyFilters(), &m_feedback);
 }
 
-QCoro::Task<> VouchersController::applyFilters()
+Task<> VouchersController::applyFilters()
 {
     if (!m_inTallyFilter.isEmpty()) {
         auto checking = checkAllInTally();
@@ -125,7 +125,7 @@ void VouchersController::setChecking(bool checking)
     Q_EMIT isCheckingChanged();
 }
 
-QCoro::Task<bool> VouchersController::checkAllInTally()
+Task<bool> VouchersController::checkAllInTally()
 {
     // A send writes the statuses of what it sent: a check then would overwrite them with what Tally held
     // before the import, so the list is filtered by the statuses known, as while a check runs.
@@ -158,7 +158,7 @@ QCoro::Task<bool> VouchersController::checkAllInTally()
     co_return checked;
 }
 
-QCoro::Task<> VouchersController::recheck()
+Task<> VouchersController::recheck()
 {
     if (busy())
         co_return;

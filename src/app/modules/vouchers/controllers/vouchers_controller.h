@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoro/QCoroTask>
+#include "app/utils/task.h"
 
 #include <optional>
 
@@ -51,17 +51,17 @@ public:
     bool requireDataFromTally() const { return m_requireDataFromTally; }
     Choices userOptions() const;
 
-    QCoro::Task<> loadUsers();
+    Task<> loadUsers();
     Q_INVOKABLE void onSearch(const QString &text);
     // The drop-downs: each sets its filter ("" when cleared) and filters again.
     Q_INVOKABLE void chooseStaff(const QVariant &id);
     Q_INVOKABLE void chooseInTally(const QVariant &status);
-    QCoro::Task<> applyFilters();
+    Task<> applyFilters();
     void applyBasicFilters();
     // Whether every voucher could be checked (yes at once when a check is running already).
-    QCoro::Task<bool> checkAllInTally();
+    Task<bool> checkAllInTally();
     // Forgets the statuses and checks every voucher again.
-    QCoro::Task<> recheck();
+    Task<> recheck();
     Q_INVOKABLE void check();
     // Ends a running check after the question in flight; the vouchers not reached keep their status.
     Q_INVOKABLE void stopCheck();
