@@ -3,8 +3,8 @@
 // fetches it through the back-office connector while a 1 ms timer measures how long the event loop is
 // kept from running. Counters: the longest stall (ms), the longest over as long a time with nothing to
 // do (the machine's own), and the peak memory the read added, as a multiple of the body.
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QCoreApplication>

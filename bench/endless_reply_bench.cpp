@@ -2,9 +2,9 @@
 // answers every request with a body that never ends, and this process asks through each connector with a
 // given limit. Counters: the peak memory the refusal added, in MiB and as a multiple of the limit (the
 // goal is at most 1.5 times the limit plus a constant), and how long the refusal took.
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/tally_client.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_client.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 

@@ -4,8 +4,8 @@
 // iteration; in it the first run posts the 10 missing vouchers, the second (warm) run posts nothing.
 // Counters: the command line's CPU over all its threads, from the operating system (goal: at most 1,000 ms
 // for the first run), its wall time, its peak memory, for both runs.
-#include "app/config/app_settings.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/store/app_settings.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/formatters.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"

@@ -5,10 +5,10 @@
 // goes out (counting the vouchers, sizing the form body), the longest GUI-thread stall over the whole
 // send and over as long a time with nothing to do (the machine's own), and the peak memory of the
 // process from the reply's making on, as a multiple of the reply.
-#include "app/services/api/tally_service.h"
-#include "app/services/form_body.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/tally_reply.h"
+#include "app/services/backoffice/form_body.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_reply.h"
 #include "app/utils/worker.h"
 #include "sandbox/backoffice_stand_in.h"
 

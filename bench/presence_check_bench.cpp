@@ -7,7 +7,7 @@
 //
 // BM_OneByOne: the single look-up a voucher, as a batch was checked before, against a small company (so
 // the stand-in's own search is negligible), per voucher; 10,000 of them take that times 10,000.
-#include "app/services/voucher_checker.h"
+#include "app/services/tally/voucher_checker.h"
 #include "sandbox/tally_stand_in.h"
 
 #include <benchmark/benchmark.h>

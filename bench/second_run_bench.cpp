@@ -3,9 +3,9 @@
 // stand-ins run in this process, so the wall time includes their side (an upper bound).
 // Counters: the Tally requests of the second run, the imports it posted (must be 0), the back-office
 // requests, and the line it ended with must be "All 10000 already in Tally".
-#include "app/services/api/tally_service.h"
-#include "app/services/auto_sync.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/sync/auto_sync.h"
 #include "sales_period.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"

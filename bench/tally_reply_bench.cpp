@@ -8,8 +8,8 @@
 // outside the timing, and memory let go stays with the process (no unmapping, no page faults of fresh
 // memory in any timed loop), so the ratios compare the work alone.
 
-#include "app/services/tally_client.h"
-#include "app/services/tally_reply.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/tally_reply.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>

@@ -2,9 +2,9 @@
 // presence check, the import XML and the imports, and the references stored back. The stand-ins run in a
 // process of their own (a fresh pair each iteration), so this process's CPU time is the client's alone.
 // Counters: the client's CPU (goal: at most 500 ms), the wall time, and the peak memory the run added.
-#include "app/services/api/tally_service.h"
-#include "app/services/auto_sync.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/sync/auto_sync.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 

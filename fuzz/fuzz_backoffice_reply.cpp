@@ -5,9 +5,9 @@
 // (a reply over the size limit, a body in an unreadable character set, an error entry of the wrong kind)
 // is a designed refusal; anything else escaping, a crash or a sanitizer report is a finding.
 
-#include "app/services/api/tally_service.h"
-#include "app/services/api_exception.h"
-#include "app/services/api_service.h"
+#include "app/services/backoffice/api_exception.h"
+#include "app/services/backoffice/api_service.h"
+#include "app/services/backoffice/tally_service.h"
 
 #include <zlib.h>
 

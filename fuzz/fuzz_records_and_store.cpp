@@ -4,7 +4,6 @@
 // the store's opening (a bad file is set aside, never trusted) and every reading of a stored value.
 
 #include "app/model/companies.h"
-#include "app/model/error_response.h"
 #include "app/model/inventory_vouchers.h"
 #include "app/model/item.h"
 #include "app/model/ledger.h"
@@ -13,9 +12,10 @@
 #include "app/model/voucher.h"
 #include "app/model/voucher_types.h"
 #include "app/model/zelvo_users.h"
-#include "app/services/api_exception.h"
-#include "app/services/json_store.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/api_exception.h"
+#include "app/services/backoffice/error_response.h"
+#include "app/services/store/json_store.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/json.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // TallyException (unreadable, or one of Tally's error replies); anything else escaping, a crash or a
 // sanitizer report is a finding. The decoded text must be well-formed UTF-8.
 
-#include "app/model/tally_import_result.h"
-#include "app/services/tally_client.h"
-#include "app/services/tally_reply.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/tally_import_result.h"
+#include "app/services/tally/tally_reply.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -4,7 +4,7 @@
 // DIR/backoffice (four header bytes as fuzz_backoffice_reply reads them, then the body) and DIR/records
 // (the back office's JSON bodies and a settings document as the application writes it).
 
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 

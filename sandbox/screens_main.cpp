@@ -3,6 +3,7 @@
 // Usage: corvane-screens OUTDIR [SCENE...] (the scenes are in the table at the end)
 
 #include "app/app_shell.h"
+#include "app/feedback_bridge.h"
 #include "app/modules/auto_sync_from_tally/controllers/auto_sync_from_tally_controller.h"
 #include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
 #include "app/modules/details/controllers/details_controller.h"
@@ -14,9 +15,8 @@
 #include "app/modules/settings/controllers/settings_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/tally_client.h"
-#include "app/utils/feedback_bridge.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_client.h"
 #include "backoffice_stand_in.h"
 #include "tally_stand_in.h"
 

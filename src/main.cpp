@@ -1,5 +1,5 @@
 #include "app/app_shell.h"
-#include "app/services/single_instance.h"
+#include "app/services/store/single_instance.h"
 #include "app/utils/command_line.h"
 #include "app/utils/formatters.h"
 

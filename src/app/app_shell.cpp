@@ -1,18 +1,18 @@
 #include "app_shell.h"
 
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 
+#include "app/app_pages.h"
 #include "app/config/initial_bindings.h"
-#include "app/routes/app_pages.h"
+#include "app/feedback_bridge.h"
+#include "app/page_frame.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/routes/session_screens.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/session.h"
+#include "app/services/backoffice/session.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/detached.h"
-#include "app/utils/feedback_bridge.h"
 #include "app/utils/formatters.h"
-#include "app/widgets/page_frame.h"
 
 #include <QFontDatabase>
 #include <QIcon>

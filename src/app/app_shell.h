@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config/app_settings.h"
 #include "app/config/service_registry.h"
+#include "app/services/store/app_settings.h"
 
 #include <QElapsedTimer>
 #include <QObject>

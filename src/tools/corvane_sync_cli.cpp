@@ -2,15 +2,15 @@
 // uses the application's own settings store, protected token storage, back-office operations and sync
 // runs; only the way it speaks is its own (lines on standard output, an exit status).
 
-#include "app/config/app_settings.h"
 #include "app/model/companies.h"
-#include "app/services/api/auth_service.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/auto_sync.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/sync_lock.h"
-#include "app/services/tally_client.h"
-#include "app/services/writes_in_flight.h"
+#include "app/services/backoffice/auth_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/net/writes_in_flight.h"
+#include "app/services/store/app_settings.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/store/sync_lock.h"
+#include "app/services/sync/auto_sync.h"
+#include "app/services/tally/tally_client.h"
 #include "app/utils/formatters.h"
 
 #include "app/utils/command_line.h"

@@ -1,10 +1,10 @@
 // corvane-tally: a command-line look at Tally for support people, through the application's own
 // connector. With --file, the file's bytes are treated exactly like a reply body from Tally.
 
-#include "app/config/app_settings.h"
-#include "app/model/tally_import_result.h"
-#include "app/services/tally_client.h"
-#include "app/services/tally_reply.h"
+#include "app/services/store/app_settings.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/tally_import_result.h"
+#include "app/services/tally/tally_reply.h"
 #include "app/utils/command_line.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/config/app_settings.h"
+#include "app/services/store/app_settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

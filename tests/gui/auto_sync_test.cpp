@@ -3,9 +3,9 @@
 #include "app/modules/auto_sync_to_tally/controllers/auto_sync_to_tally_controller.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/sync_lock.h"
-#include "app/services/tally_client.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/store/sync_lock.h"
+#include "app/services/tally/tally_client.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 

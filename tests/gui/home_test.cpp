@@ -1,12 +1,12 @@
 #include "app/app_shell.h"
 #include "app/modules/home/controllers/home_controller.h"
+#include "app/page_frame.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/session.h"
-#include "app/services/token_vault.h"
-#include "app/widgets/page_frame.h"
+#include "app/services/backoffice/session.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/store/token_vault.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QAbstractItemModelTester>

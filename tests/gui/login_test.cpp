@@ -1,7 +1,7 @@
 #include "app/app_shell.h"
 #include "app/modules/login/controllers/login_controller.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 
 #include <QQuickItem>

@@ -2,7 +2,7 @@
 #include "app/modules/master_sync/controllers/master_sync_controller.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 

@@ -1,6 +1,6 @@
 #include "app/app_shell.h"
-#include "app/model/tally_import_result.h"
-#include "app/utils/feedback_bridge.h"
+#include "app/feedback_bridge.h"
+#include "app/services/tally/tally_import_result.h"
 #include "app/utils/snack_bar.h"
 #include "app/widgets/table_layout.h"
 

@@ -1,5 +1,5 @@
+#include "app/app_pages.h"
 #include "app/config/binding_utils.h"
-#include "app/routes/app_pages.h"
 #include "app/routes/navigator.h"
 #include "app/routes/route_controller.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/json_store.h"
+#include "app/services/store/json_store.h"
 
 #include <QDir>
 #include <QFile>

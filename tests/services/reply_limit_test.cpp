@@ -2,9 +2,9 @@
 // server in a process of its own that writes an endless chunked reply as fast as the socket takes it,
 // the process's peak memory stays within 1.5 times the limit and 100 MB more, for every kind of request of
 // both connectors.
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/tally_client.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_client.h"
 
 #include <QElapsedTimer>
 #include <QFile>

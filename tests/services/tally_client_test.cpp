@@ -1,5 +1,5 @@
-#include "app/services/tally_client.h"
-#include "app/services/voucher_checker.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/voucher_checker.h"
 #include "sandbox/tally_stand_in.h"
 
 #include <QRandomGenerator>

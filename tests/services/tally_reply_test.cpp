@@ -1,8 +1,8 @@
-#include "app/model/tally_import_result.h"
-#include "app/services/held_vouchers.h"
-#include "app/services/tally_client.h"
-#include "app/services/tally_reply.h"
-#include "app/services/xml_reader.h"
+#include "app/services/sync/held_vouchers.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/tally_import_result.h"
+#include "app/services/tally/tally_reply.h"
+#include "app/services/tally/xml_reader.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

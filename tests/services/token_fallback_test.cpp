@@ -1,4 +1,4 @@
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/token_vault.h"
+#include "app/services/store/token_vault.h"
 
 #include <QTest>
 #include <QUuid>

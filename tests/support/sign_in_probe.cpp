@@ -1,7 +1,7 @@
 // Keeps a sign-in the way the application does (user in the settings store, token in protected
 // storage), or reads it back: `sign_in_probe STORE keep TOKEN` / `sign_in_probe STORE read`.
 // Prints the token read, or "unavailable" when there is no protected storage.
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // it is saved. The store test kills it at random moments: `store_writer PATH ROUND`.
 // `store_writer PATH keys PREFIX COUNT` saves COUNT keys PREFIX-1 … one save each, and fails (exit 1)
 // when any save fails: one of several processes writing at once.
-#include "app/services/json_store.h"
+#include "app/services/store/json_store.h"
 
 #include <QByteArray>
 

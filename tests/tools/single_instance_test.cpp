@@ -1,4 +1,4 @@
-#include "app/services/single_instance.h"
+#include "app/services/store/single_instance.h"
 
 #include <QDir>
 #include <QFileInfo>

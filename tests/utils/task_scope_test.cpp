@@ -1,6 +1,6 @@
 #include "app/routes/route_controller.h"
-#include "app/services/auto_sync.h"
-#include "app/services/tally_client.h"
+#include "app/services/sync/auto_sync.h"
+#include "app/services/tally/tally_client.h"
 #include "app/utils/detached.h"
 #include "app/utils/task_scope.h"
 #include "app/utils/worker.h"

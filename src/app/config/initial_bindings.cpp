@@ -1,9 +1,9 @@
 #include "initial_bindings.h"
 
-#include "app/services/api/auth_service.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/session.h"
+#include "app/services/backoffice/auth_service.h"
+#include "app/services/backoffice/session.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/formatters.h"
 #include "app/utils/user_feedback.h"
 #include "service_registry.h"

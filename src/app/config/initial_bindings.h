@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_settings.h"
+#include "app/services/store/app_settings.h"
 
 class ServiceRegistry;
 class Session;

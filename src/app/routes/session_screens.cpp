@@ -2,7 +2,7 @@
 
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/api_service.h"
+#include "app/services/backoffice/api_service.h"
 #include "app/utils/snack_bar.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/session.h"
+#include "app/services/backoffice/session.h"
 
 #include <QObject>
 

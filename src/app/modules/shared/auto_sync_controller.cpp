@@ -2,8 +2,8 @@
 
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/sync_lock.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/store/sync_lock.h"
 #include "app/utils/detached.h"
 #include "app/utils/period.h"
 #include "app/utils/snack_bar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/routes/route_controller.h"
-#include "app/services/auto_sync.h"
+#include "app/services/sync/auto_sync.h"
 
 #include <QDate>
 #include <QVariantList>

@@ -1,9 +1,9 @@
 #include "voucher_review.h"
 
-#include "app/model/tally_import_result.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/voucher_send.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/sync/voucher_send.h"
+#include "app/services/tally/tally_import_result.h"
 #include "app/utils/detached.h"
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"

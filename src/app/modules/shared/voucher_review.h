@@ -2,7 +2,7 @@
 
 #include "app/model/voucher.h"
 #include "app/routes/route_controller.h"
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 #include "app/utils/choices.h"
 #include "ticked_rows.h"
 

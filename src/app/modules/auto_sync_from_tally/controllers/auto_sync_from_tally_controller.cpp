@@ -1,7 +1,7 @@
 #include "auto_sync_from_tally_controller.h"
 
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 
 void AutoSyncFromTallyController::onInit()
 {

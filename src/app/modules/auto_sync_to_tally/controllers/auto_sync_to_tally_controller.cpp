@@ -2,8 +2,8 @@
 
 #include "app/utils/detached.h"
 
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/snack_bar.h"
 
 void AutoSyncToTallyController::onInit()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/model/stock_group.h"
-#include "app/model/tally_import_result.h"
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
+#include "app/services/tally/tally_import_result.h"
 #include "app/utils/choices.h"
 
 #include <QDate>

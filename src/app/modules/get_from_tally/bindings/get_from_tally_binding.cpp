@@ -3,8 +3,8 @@
 #include "app/config/binding_utils.h"
 #include "app/modules/get_from_tally/controllers/get_from_tally_controller.h"
 #include "app/routes/navigator.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/user_feedback.h"
 
 std::unique_ptr<QObject> GetFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)

@@ -1,13 +1,13 @@
 #include "get_from_tally_controller.h"
 
-#include "app/services/held_vouchers.h"
-#include "app/services/writes_in_flight.h"
+#include "app/services/net/writes_in_flight.h"
+#include "app/services/sync/held_vouchers.h"
 #include "app/utils/worker.h"
 
 #include "app/utils/detached.h"
 
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/formatters.h"
 #include "app/utils/period.h"
 #include "app/utils/snack_bar.h"

@@ -4,7 +4,7 @@
 
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 #include "app/utils/choices.h"
 
 #include <QDate>

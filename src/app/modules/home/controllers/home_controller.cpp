@@ -3,8 +3,8 @@
 #include "app/utils/detached.h"
 
 #include "app/routes/navigator.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/formatters.h"
 
 #include <QDesktopServices>

@@ -2,9 +2,9 @@
 
 #include "app/utils/detached.h"
 
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/writes_in_flight.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/net/writes_in_flight.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/snack_bar.h"
 
 const QList<MasterKind> &MasterKind::all()

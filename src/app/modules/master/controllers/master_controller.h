@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/model/tally_import_result.h"
 #include "app/routes/route_controller.h"
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
+#include "app/services/tally/tally_import_result.h"
 
 #include <QHash>
 #include <QVariant>

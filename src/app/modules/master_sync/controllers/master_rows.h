@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/model/sync_row.h"
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 
 #include "app/modules/shared/narrowed_rows.h"
 

@@ -4,8 +4,8 @@
 
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/api/tally_service.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/local_storage_service.h"
 #include "app/utils/choices.h"
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/routes/route_controller.h"
-#include "app/services/tally_client.h"
+#include "app/services/tally/tally_client.h"
 #include "master_rows.h"
 
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include "app/config/service_registry.h"
 #include "app/modules/splash/controllers/splash_controller.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 
 std::unique_ptr<QObject> SplashBinding::dependencies(Navigator &navigator, const QVariant &)
 {

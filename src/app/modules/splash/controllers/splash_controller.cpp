@@ -2,7 +2,7 @@
 
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
-#include "app/services/local_storage_service.h"
+#include "app/services/store/local_storage_service.h"
 
 SplashController::SplashController(LocalStorageService &storage, Navigator &navigator, QObject *parent)
     : RouteController(parent)

@@ -1,9 +1,9 @@
 #include "vouchers_controller.h"
 
-#include "app/services/api/tally_service.h"
-#include "app/services/api_exception.h"
-#include "app/services/local_storage_service.h"
-#include "app/services/voucher_checker.h"
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/backoffice/api_exception.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/voucher_checker.h"
 #include "app/utils/detached.h"
 #include "app/utils/snack_bar.h"
 

@@ -1,0 +1,454 @@
+#include "app/services/backoffice/tally_service.h"
+
+#include "app/services/store/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "app/utils/worker.h"
+
+namespace {
+
+ordered_json keyOnly(const QString &businessKey)
+{
+    ordered_json fields = ordered_json::object();
+    fields["business_key"] = businessKey.toStdString();
+    return fields;
+}
+
+ordered_json textOrNull(const std::optional<QString> &text)
+{
+    return text ? ordered_json(text->toStdString()) : ordered_json(nullptr);
+}
+
+} // namespace
+
+QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
+{
+    // A refusal of the user's rights, with no words of the back office's own (the full record carries
+    // only the reason phrase): what to do about it.
+    if (reply.statusCode == 403 && !reply.headers.isEmpty())
+        return forbiddenMessage;
+    if (reply.statusText && !reply.statusText->trimmed().isEmpty())
+        return *reply.statusText;
+    return fallback;
+}
+
+QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusCode == 1)
+        return reply.statusText.value_or(noReplyMessage);
+    QString text;
+    if (reply.bodyText)
+        text = *reply.bodyText;
+    else if (const std::optional<QString> body = asString(reply.body))
+        text = *body;
+    const ordered_json parsed = parseJson(text.toStdString());
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        const ordered_json &message = member(parsed, "message");
+        if (!message.is_null())
+            return *asString(message);
+    }
+    return reply.statusCode == 403 ? forbiddenMessage : fallback;
+}
+
+std::optional<QString> TallyService::refused(const ApiResponse &reply, const QString &fallback)
+{
+    if (reply.statusCode != 200)
+        return std::nullopt;
+    const ordered_json *body = &reply.body;
+    ordered_json parsed;
+    if (!body->is_object()) {
+        // Raw replies arrive as text; only one that opens as JSON can say it failed (a voucher XML of
+        // hundreds of MB is never parsed here).
+        const QString text = reply.bodyText.value_or(QString());
+        qsizetype start = 0;
+        while (start < text.size() && text.at(start).isSpace())
+            ++start;
+        if (start == text.size() ||
+            (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
+            return std::nullopt;
+        parsed = parseJson(text.toStdString());
+        // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never
+        // success.
+        if (parsed.is_discarded())
+            return unexpectedReplyMessage;
+        body = &parsed;
+    }
+    if (!body->is_object())
+        return std::nullopt;
+    const ordered_json &status = member(*body, "status");
+    if (!status.is_boolean() || status.get<bool>())
+        return std::nullopt;
+    const std::optional<QString> message = asString(member(*body, "message"));
+    return message && !message->trimmed().isEmpty() ? *message : fallback;
+}
+
+bool TallyService::saysDone(const ApiResponse &reply)
+{
+    ordered_json parsed;
+    const ordered_json *body = &reply.body;
+    if (!body->is_object()) {
+        // A form call's reply arrives as text (a write's answer is a few bytes).
+        parsed = parseJson(reply.bodyText.value_or(QString()).toStdString());
+        body = &parsed;
+    }
+    if (body->is_discarded() || !body->is_object())
+        return false;
+    // The back office answers a write with a "status" saying it succeeded, or, without a status, with its
+    // message; an object saying neither (an empty {}) is no answer to the write.
+    const ordered_json &status = member(*body, "status");
+    if (status.is_boolean())
+        return status.get<bool>();
+    if (status.is_string()) {
+        const QString word = QString::fromStdString(status.get<std::string>()).trimmed();
+        return word.compare(QLatin1String("success"), Qt::CaseInsensitive) == 0 ||
+               word.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0 ||
+               word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    if (!status.is_null())
+        return false;
+    const std::optional<QString> message = asString(member(*body, "message"));
+    return message && !message->trimmed().isEmpty();
+}
+
+QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback, bool json)
+{
+    const QString unexpected = unexpectedReplyMessage + QLatin1Char(' ') + maySavedMessage;
+    if (reply.statusCode == 1 && reply.requestSent) {
+        // The request went out whole and no usable answer came: the back office may have stored it.
+        QString what = reply.statusText.value_or(QString());
+        if (what.startsWith(QLatin1String("The server sent an unexpected reply")))
+            return unexpected;
+        if (what == cutShortMessage)
+            what = tr("The server's reply was cut short.");
+        else if (what == noReplyMessage || what.trimmed().isEmpty())
+            what = tr("The server did not answer.");
+        return what + QLatin1Char(' ') + maySavedMessage;
+    }
+    if (reply.statusCode != 200)
+        return json ? failure(reply, fallback) : rawMessage(reply, fallback);
+    const std::optional<QString> refusal = refused(reply, fallback);
+    if (refusal && *refusal == unexpectedReplyMessage)
+        return unexpected;
+    if (refusal)
+        return *refusal;
+    // Counted as done only when the reply says so in the back office's words: an HTML page (a proxy's,
+    // a captive portal's), an empty body or an empty object may come from anything in between.
+    if (!saysDone(reply))
+        return unexpected;
+    return QString();
+}
+
+QString TallyService::bodyOf(ApiResponse reply)
+{
+    QString text = reply.bodyText.value_or(QString());
+    // The rest of the reply (the body once more, as UTF-8) goes on a worker: freeing it here would hold
+    // the window up.
+    Worker::dispose(std::move(reply));
+    return text;
+}
+
+ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
+{
+    if (reply.statusCode != 200)
+        throw ApiException(failure(reply, adviseRetry(tr("Could not load %1.").arg(what))), reply.statusCode);
+    if (reply.body.is_array())
+        return reply.body;
+    // A listing that says it failed is the back office's refusal, not an empty list.
+    const ordered_json &status = member(reply.body, "status");
+    if (status.is_boolean() && !status.get<bool>()) {
+        const std::optional<QString> message = asString(member(reply.body, "message"));
+        throw ApiException(message && !message->trimmed().isEmpty()
+                               ? *message
+                               : adviseRetry(tr("Could not load %1.").arg(what)),
+                           reply.statusCode);
+    }
+    const ordered_json &data = member(reply.body, "data");
+    return data.is_array() ? data : ordered_json::array();
+}
+
+Task<ordered_json> TallyService::listing(const char *path, QString businessKey, const char *what)
+{
+    QString operation = QString::fromLatin1(path);
+    ordered_json fields = keyOnly(businessKey);
+    auto awaited = postDataXml(std::move(operation), std::move(fields));
+    const ApiResponse reply = co_await awaited;
+    co_return list(reply, QString::fromLatin1(what));
+}
+
+Task<QList<Companies>> TallyService::getCompanies()
+{
+    QString path = QStringLiteral("companies");
+    ordered_json fields = ordered_json::object();
+    auto awaited = postData(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
+    if (reply.statusCode != 200 || !reply.body.is_object())
+        throw ApiException(failure(reply, adviseRetry(tr("Could not load companies."))), reply.statusCode);
+    const ordered_json &status = member(reply.body, "status");
+    if (!status.is_boolean() || !status.get<bool>())
+        throw ApiException(adviseRetry(tr("Could not load companies.")));
+    localStorageService().setLatestVersion(asString(member(reply.body, "version")));
+    co_return Companies::fromListJson(member(reply.body, "data"));
+}
+
+Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
+{
+    auto awaited = listing("getVoucherTypes", std::move(businessKey), "voucher types");
+    const ordered_json items = co_await awaited;
+    co_return VoucherTypes::fromListJson(items);
+}
+
+Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)
+{
+    auto awaited = listing("getStockGroups", std::move(businessKey), "stock groups");
+    const ordered_json items = co_await awaited;
+    co_return StockGroup::fromListJson(items);
+}
+
+Task<QList<ZelvoUser>> TallyService::getUsers(QString businessKey)
+{
+    auto awaited = listing("getUsers", std::move(businessKey), "users");
+    const ordered_json items = co_await awaited;
+    co_return ZelvoUser::fromListJson(items);
+}
+
+Task<QList<Ledger>> TallyService::getZelvoLedgers(QString businessKey)
+{
+    auto awaited = listing("getLedgers", std::move(businessKey), "ledgers");
+    const ordered_json items = co_await awaited;
+    co_return Ledger::fromListJson(items);
+}
+
+Task<QList<Item>> TallyService::getZelvoItems(QString businessKey)
+{
+    auto awaited = listing("getItems", std::move(businessKey), "items");
+    const ordered_json items = co_await awaited;
+    co_return Item::fromListJson(items);
+}
+
+Task<ApiResponse> TallyService::voucherListingReply(QString voucherTypeId, QString startDate, QString endDate,
+                                                    QString businessKey, QString selectedStockGroup)
+{
+    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
+                      {QStringLiteral("start_date"), startDate},
+                      {QStringLiteral("end_date"), endDate},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("stock_group"), selectedStockGroup}};
+    QString path = QStringLiteral("getVouchers");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, adviseRetry(tr("Failed to fetch vouchers."))));
+    co_return reply;
+}
+
+Task<ordered_json> TallyService::getVouchers(QString voucherTypeId, QString startDate, QString endDate,
+                                             QString businessKey, QString selectedStockGroup)
+{
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), std::move(selectedStockGroup));
+    ApiResponse reply = co_await awaited;
+    // A period of a large company runs to tens of MB of JSON: parsed (and the reply let go) on a worker.
+    auto parsing = Worker::run([reply = std::move(reply)]() mutable {
+        ordered_json parsed = reply.body.is_string()
+                                  ? parseJson(reply.body.get_ref<const std::string &>())
+                                  : parseJson(reply.bodyText.value_or(QString()).toStdString());
+        reply = ApiResponse();
+        if (parsed.is_discarded() || !parsed.is_object())
+            throw ApiException(tr("The server sent an unexpected reply."));
+        return parsed;
+    });
+    co_return co_await parsing;
+}
+
+Task<VoucherListing> TallyService::getVoucherListing(QString voucherTypeId, QString startDate,
+                                                     QString endDate, QString businessKey,
+                                                     QString selectedStockGroup)
+{
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), std::move(selectedStockGroup));
+    ApiResponse reply = co_await awaited;
+    auto reading = readListing(std::move(reply), VoucherListing::Part::whole);
+    co_return co_await reading;
+}
+
+Task<VoucherListing> TallyService::getVoucherReferences(QString voucherTypeId, QString startDate,
+                                                        QString endDate, QString businessKey)
+{
+    auto awaited = voucherListingReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                       std::move(businessKey), QString());
+    ApiResponse reply = co_await awaited;
+    auto reading = readListing(std::move(reply), VoucherListing::Part::references);
+    co_return co_await reading;
+}
+
+Task<VoucherListing> TallyService::readListing(ApiResponse reply, VoucherListing::Part part)
+{
+    // Read into records on a worker as it is parsed, the reply let go there too.
+    auto reading = Worker::run([reply = std::move(reply), part]() mutable {
+        const std::string utf8 = reply.body.is_string() ? std::move(reply.body.get_ref<std::string &>())
+                                                        : reply.bodyText.value_or(QString()).toStdString();
+        reply = ApiResponse();
+        std::optional<VoucherListing> listing = VoucherListing::read(utf8, part);
+        if (!listing)
+            throw ApiException(tr("The server sent an unexpected reply."));
+        return std::move(*listing);
+    });
+    co_return co_await reading;
+}
+
+Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
+                                          QString businessKey, QList<qint64> voucherIds,
+                                          QString selectedVoucherType)
+{
+    QStringList ids;
+    for (const qint64 id : voucherIds)
+        ids.append(QString::number(id));
+    FormFields fields{{QStringLiteral("voucher_type_id"), voucherTypeId},
+                      {QStringLiteral("start_date"), startDate},
+                      {QStringLiteral("end_date"), endDate},
+                      {QStringLiteral("business_key"), businessKey},
+                      {QStringLiteral("voucher_ids"), ids.join(QLatin1Char(','))},
+                      {QStringLiteral("selectedVoucherType"), selectedVoucherType}};
+    QString path = QStringLiteral("getVouchersXml");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
+    const QString fallback = adviseRetry(tr("Failed to fetch the voucher XML."));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
+    co_return bodyOf(std::move(reply));
+}
+
+Task<QString> TallyService::getMasterXml(QString businessKey, QString type)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("type"), type}};
+    QString path = QStringLiteral("getMastersXml");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields));
+    ApiResponse reply = co_await awaited;
+    const QString fallback = adviseRetry(tr("Could not fetch the master data."));
+    if (reply.statusCode != 200)
+        throw ApiException(rawMessage(reply, fallback));
+    if (const std::optional<QString> refusal = refused(reply, fallback))
+        throw ApiException(*refusal, reply.statusCode);
+    co_return bodyOf(std::move(reply));
+}
+
+Task<> TallyService::importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml)
+{
+    FormBody::Fields fields{{QByteArrayLiteral("xml"), std::move(xml)},
+                            {QByteArrayLiteral("business_key"), businessKey.toUtf8()},
+                            {QByteArrayLiteral("selectedVoucherType"), voucherTypeText.toUtf8()}};
+    QString path = QStringLiteral("importVouchers");
+    auto awaited = postFormStreamed(std::move(path), std::move(fields));
+    const ApiResponse reply = co_await awaited;
+    const QString fallback = adviseRetry(tr("Import into ZELVO failed."));
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
+}
+
+Task<> TallyService::storeReferences(QString path, ordered_json fields, QString fallback)
+{
+    auto awaited = postDataXml(std::move(path), std::move(fields), Effect::writes);
+    const ApiResponse reply = co_await awaited;
+    if (const QString failed = writeFailure(reply, fallback, true); !failed.isEmpty())
+        throw reply.statusCode == 200 ? ApiException(failed, reply.statusCode) : ApiException(failed);
+}
+
+Task<> TallyService::sendGuidToZelvo(QString businessKey, QList<std::shared_ptr<Voucher>> vouchers)
+{
+    if (vouchers.isEmpty())
+        co_return;
+    ordered_json ids = ordered_json::array(), guids = ordered_json::array(), alterIds = ordered_json::array();
+    for (const std::shared_ptr<Voucher> &voucher : vouchers) {
+        ids.push_back(voucher->id ? ordered_json(*voucher->id) : ordered_json(nullptr));
+        guids.push_back(textOrNull(voucher->tallyGuid));
+        alterIds.push_back(textOrNull(voucher->tallyAlterId));
+    }
+    ordered_json fields = keyOnly(businessKey);
+    fields["voucher_id"] = std::move(ids);
+    fields["guid"] = std::move(guids);
+    fields["alter_id"] = std::move(alterIds);
+    QString path = QStringLiteral("storeGuid");
+    QString fallback = adviseRetry(tr("Could not save Tally references in ZELVO."));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
+}
+
+namespace {
+
+template <typename Master>
+ordered_json masterReferences(const QString &businessKey, const char *nameField, const QList<Master> &masters)
+{
+    ordered_json names = ordered_json::array(), guids = ordered_json::array(),
+                 alterIds = ordered_json::array();
+    for (const Master &master : masters) {
+        names.push_back(textOrNull(master.name));
+        guids.push_back(textOrNull(master.tallyGuid));
+        alterIds.push_back(textOrNull(master.tallyAlterId));
+    }
+    ordered_json fields = keyOnly(businessKey);
+    fields[nameField] = std::move(names);
+    fields["guid"] = std::move(guids);
+    fields["alter_id"] = std::move(alterIds);
+    return fields;
+}
+
+} // namespace
+
+Task<> TallyService::updateZelvoLedgerGuid(QString businessKey, QList<Ledger> ledgers)
+{
+    if (ledgers.isEmpty())
+        co_return;
+    ordered_json fields = masterReferences(businessKey, "ledger_name", ledgers);
+    QString path = QStringLiteral("updateLedgerGuid");
+    QString fallback = adviseRetry(tr("Could not update ledger references."));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
+}
+
+Task<> TallyService::updateZelvoItemGuid(QString businessKey, QList<Item> items)
+{
+    if (items.isEmpty())
+        co_return;
+    ordered_json fields = masterReferences(businessKey, "item_name", items);
+    QString path = QStringLiteral("updateItemGuid");
+    QString fallback = adviseRetry(tr("Could not update item references."));
+    auto awaited = storeReferences(std::move(path), std::move(fields), std::move(fallback));
+    co_await awaited;
+}
+
+Task<std::optional<QString>> TallyService::sendLedger(QString businessKey, QString xml)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
+    QString path = QStringLiteral("storeLedgers");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields), Effect::writes);
+    const ApiResponse reply = co_await awaited;
+    const QString fallback = adviseRetry(tr("Could not send ledger."));
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        co_return failed;
+    co_return std::nullopt;
+}
+
+Task<std::optional<QString>> TallyService::sendItem(QString businessKey, QString xml)
+{
+    FormFields fields{{QStringLiteral("business_key"), businessKey}, {QStringLiteral("xml"), xml}};
+    QString path = QStringLiteral("storeItems");
+    auto awaited = postDataXmlNew(std::move(path), std::move(fields), Effect::writes);
+    const ApiResponse reply = co_await awaited;
+    const QString fallback = adviseRetry(tr("Could not send item."));
+    if (const QString failed = writeFailure(reply, fallback); !failed.isEmpty())
+        co_return failed;
+    co_return std::nullopt;
+}
+
+std::optional<QString> TallyService::listingRefused(const ordered_json &reply, const QString &fallback)
+{
+    // A listing is read whenever its data is a list; only one that says it failed, or holds no list and
+    // does not say it succeeded, is a refusal.
+    const ordered_json &status = member(reply, "status");
+    const bool saysFailed = status.is_boolean() && !status.get<bool>();
+    const bool saysDone = status.is_boolean() && status.get<bool>();
+    if (!saysFailed && (saysDone || member(reply, "data").is_array()))
+        return std::nullopt;
+    return asString(member(reply, "message")).value_or(fallback);
+}
