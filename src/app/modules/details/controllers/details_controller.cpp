@@ -4,13 +4,12 @@
 
 #include "app/model/inventory_vouchers.h"
 #include "app/model/voucher.h"
-#include "app/modules/vouchers/controllers/voucher_rows.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/backoffice/tally_service.h"
 #include "app/services/store/local_storage_service.h"
-#include "app/services/tally/tally_client.h"
 #include "app/services/sync/voucher_send.h"
+#include "app/services/tally/tally_client.h"
 #include "app/utils/formatters.h"
 #include "app/utils/json.h"
 #include "app/utils/period.h"
@@ -270,17 +269,14 @@ Task<> DetailsController::viewVouchers()
                                   {QStringLiteral("endDate"), apiDate(chosen.to)},
                                   {QStringLiteral("voucherType"), chosen.voucherTypeId},
                                   {QStringLiteral("selectedVoucherTypeText"), chosen.voucherTypeText}};
-            // Tens of thousands of records are made on a worker and handed on without a copy.
+            // Tens of thousands of records, made on a worker, are handed on without a copy.
             if (listing.inventory) {
                 arguments.insert(QStringLiteral("vouchers"),
                                  QVariant::fromValue(std::move(listing.stockVouchers)));
                 m_navigator.push(Routes::inventoryVouchers, arguments);
             } else {
-                auto preparing = scope()(Worker::run([vouchers = std::move(listing.vouchers)]() mutable {
-                    return VoucherRows::prepare(std::move(vouchers));
-                }));
-                VoucherRows::Listing vouchers = co_await preparing;
-                arguments.insert(QStringLiteral("vouchers"), QVariant::fromValue(std::move(vouchers)));
+                arguments.insert(QStringLiteral("vouchers"),
+                                 QVariant::fromValue(std::move(listing.vouchers)));
                 m_navigator.push(Routes::vouchers, arguments);
             }
         }

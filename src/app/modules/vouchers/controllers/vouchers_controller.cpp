@@ -1,7 +1,9 @@
 #include "vouchers_controller.h"
 
-#include "app/services/backoffice/tally_service.h"
+#include "app/utils/worker.h"
+
 #include "app/services/backoffice/api_exception.h"
+#include "app/services/backoffice/tally_service.h"
 #include "app/services/store/local_storage_service.h"
 #include "app/services/tally/voucher_checker.h"
 #include "app/utils/detached.h"
@@ -23,15 +25,23 @@ void VouchersController::onInit()
 {
     VoucherReview::onInit();
     m_requireDataFromTally = m_storage.getRequireDataFromTally();
-    // The records are shared, not copied; a listing made on a worker comes with its search texts.
+    // The records are shared, not copied.
     const QVariant vouchers = arguments().take(QStringLiteral("vouchers"));
-    if (vouchers.canConvert<VoucherRows::Listing>())
-        m_rows.setVouchers(vouchers.value<VoucherRows::Listing>());
-    else if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
-        m_rows.setVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>());
     arguments().clear();
     applyBasicFilters();
+    if (vouchers.canConvert<QList<std::shared_ptr<Voucher>>>())
+        detach(takeVouchers(vouchers.value<QList<std::shared_ptr<Voucher>>>()), &m_feedback);
     detach(loadUsers(), &m_feedback);
+}
+
+Task<> VouchersController::takeVouchers(QList<std::shared_ptr<Voucher>> vouchers)
+{
+    // What the search looks in is made on a worker: a period runs to tens of thousands of vouchers.
+    auto preparing = scope()(Worker::run(
+        [vouchers = std::move(vouchers)]() mutable { return VoucherRows::prepare(std::move(vouchers)); }));
+    VoucherRows::Listing listing = co_await preparing;
+    m_rows.setVouchers(std::move(listing));
+    applyBasicFilters();
 }
 
 Task<> VouchersController::loadUsers()

@@ -51,6 +51,7 @@ public:
     bool requireDataFromTally() const { return m_requireDataFromTally; }
     Choices userOptions() const;
 
+    Task<> takeVouchers(QList<std::shared_ptr<Voucher>> vouchers);
     Task<> loadUsers();
     Q_INVOKABLE void onSearch(const QString &text);
     // The drop-downs: each sets its filter ("" when cleared) and filters again.
