@@ -28,7 +28,7 @@ const QString businessKey = QStringLiteral("BK-DEMO-1");
 Task<QString> runOnce(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
-    const QList<VoucherTypes> listed = co_await listing;
+    const QList<VoucherType> listed = co_await listing;
     auto run =
         std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, TallyClient(port),
                                          SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),

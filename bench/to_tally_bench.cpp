@@ -34,7 +34,7 @@ const QString businessKey = QStringLiteral("BK-DEMO-1");
 Task<QString> run(TallyService &service, int port)
 {
     auto listing = service.getVoucherTypes(businessKey);
-    const QList<VoucherTypes> listed = co_await listing;
+    const QList<VoucherType> listed = co_await listing;
     auto sync =
         std::make_shared<SyncToTallyRun>(QPointer<TallyService>(&service), businessKey, TallyClient(port),
                                          SyncToTallyRun::chosenTypes(listed, {QStringLiteral("1")}),

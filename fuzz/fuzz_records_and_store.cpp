@@ -43,10 +43,10 @@ template <typename Record> void readBack(const ordered_json &value)
 
 void readRecords(const ordered_json &value)
 {
-    readBack<Companies>(value);
+    readBack<Company>(value);
     readBack<Voucher>(value);
     readBack<InventoryVoucher>(value);
-    readBack<VoucherTypes>(value);
+    readBack<VoucherType>(value);
     readBack<StockGroup>(value);
     readBack<ZelvoUser>(value);
     readBack<Ledger>(value);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "user_feedback.h"
+#include "app/utils/user_feedback.h"
 
 #include <QObject>
 #include <QPointer>

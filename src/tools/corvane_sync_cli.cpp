@@ -335,8 +335,8 @@ public:
             co_return *status;
         try {
             auto listing = m_tally.getCompanies();
-            const QList<Companies> list = co_await listing;
-            for (const Companies &company : list) {
+            const QList<Company> list = co_await listing;
+            for (const Company &company : list) {
                 const QString key = company.businessKey.value_or(QString());
                 const QString name = company.companyName.value_or(QString());
                 m_out.record(ordered_json{{"business_key", key.toStdString()}, {"name", name.toStdString()}},
@@ -367,7 +367,7 @@ public:
         const TallyClient tally = m_storage.tallyClient(businessKey);
         std::shared_ptr<SyncRun> run;
         if (toTally) {
-            QList<VoucherTypes> listed;
+            QList<VoucherType> listed;
             try {
                 auto loading = m_tally.getVoucherTypes(businessKey);
                 listed = co_await loading;
@@ -376,7 +376,7 @@ public:
                     QCoreApplication::translate("corvane-sync-cli", "Could not load the voucher types: %1")
                         .arg(QString::fromUtf8(e.what())));
             }
-            const QList<VoucherTypes> types =
+            const QList<VoucherType> types =
                 SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
             if (types.isEmpty())
                 co_return nothingChosen(businessKey);

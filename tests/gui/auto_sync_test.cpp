@@ -139,14 +139,14 @@ private Q_SLOTS:
     void chosenTypes()
     {
         const auto type = [](qint64 id, const QString &name) {
-            VoucherTypes t;
+            VoucherType t;
             t.id = id;
             t.name = name;
             return t;
         };
-        const QList<VoucherTypes> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs),
-                                         type(1, u"Sales again"_qs)};
-        const QList<VoucherTypes> chosen =
+        const QList<VoucherType> listed{type(1, u"Sales"_qs), type(2, u"Receipt"_qs),
+                                        type(1, u"Sales again"_qs)};
+        const QList<VoucherType> chosen =
             SyncToTallyRun::chosenTypes(listed, {u"2"_qs, u"9"_qs, u"1"_qs, u"2"_qs});
         QCOMPARE(chosen.size(), 2);
         QCOMPARE(chosen.at(0).name, std::optional<QString>(u"Receipt"_qs));

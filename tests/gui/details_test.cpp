@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "support/window_against_stand_ins.h"
+#include "support/signed_in_window_test.h"
 
 using sandbox::BackOfficeStandIn;
 using sandbox::TallyStandIn;
@@ -25,13 +25,10 @@ const QString demoKey = u"BK-DEMO-1"_qs;
 } // namespace
 
 // The Send-to-Tally form through the real window, against both stand-ins.
-class DetailsTest : public QObject {
+class DetailsTest : public SignedInWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowAgainstStandIns> m_app;
-    TallyStandIn *m_tally = nullptr; // the window's
-
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     DetailsController *form() const
     {
@@ -75,19 +72,6 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_tally = &m_app->startTally();
-        QVERIFY(m_tally->port() > 0);
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-    }
-    void cleanup()
-    {
-        m_app.reset();
-        m_tally = nullptr;
-    }
-
     void opensOnThisMonthAndKeepsTheDatesInOrder()
     {
         m_app->navigator().push(Routes::details, demoKey);

@@ -8,8 +8,8 @@
 #include "sandbox/tally_stand_in.h"
 
 #include "support/form_field.h"
+#include "support/signed_in_window_test.h"
 #include "support/tally_edits.h"
-#include "support/window_against_stand_ins.h"
 #include <QQuickItem>
 #include <QTest>
 
@@ -23,13 +23,10 @@ const QString demoKey = u"BK-DEMO-1"_qs;
 } // namespace
 
 // Get from Tally and Masters to Tally through the real window, against both stand-ins.
-class GetFromTallyTest : public QObject {
+class GetFromTallyTest : public SignedInWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowAgainstStandIns> m_app;
-    TallyStandIn *m_tally = nullptr; // the window's
-
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     GetFromTallyController *getter() const { return m_app->screen<GetFromTallyController>(); }
     MasterController *masters() const { return m_app->screen<MasterController>(); }
@@ -63,19 +60,6 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_tally = &m_app->startTally();
-        QVERIFY(m_tally->port() > 0);
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-    }
-    void cleanup()
-    {
-        m_app.reset();
-        m_tally = nullptr;
-    }
-
     void theFormOpensOnThisMonthAndKeepsThePeriodInOrder()
     {
         m_app->navigator().push(Routes::getFromTally, demoKey);

@@ -9,7 +9,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "support/window_against_stand_ins.h"
+#include "support/signed_in_window_test.h"
 
 using sandbox::TallyStandIn;
 
@@ -31,13 +31,10 @@ sandbox::ordered_json officeLedger(const sandbox::BackOffice &office, const std:
 // Masters from Tally through the real window, against both stand-ins: the demo back office holds Cash
 // (linked), and Sales & Services, Sharma Traders, HDFC Bank and Purchase Account without a GUID; the Tally
 // stand-in holds those and a ledger with a Hindi name.
-class MasterSyncTest : public QObject {
+class MasterSyncTest : public SignedInWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowAgainstStandIns> m_app;
-    TallyStandIn *m_tally = nullptr; // the window's
-
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     MasterSyncController *comparison() const
     {
@@ -65,19 +62,6 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_tally = &m_app->startTally();
-        QVERIFY(m_tally->port() > 0);
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-    }
-    void cleanup()
-    {
-        m_app.reset();
-        m_tally = nullptr;
-    }
-
     // The chooser leads to both comparisons; ledgers open on "New or changed", items on "Everything".
     void theChooserAndTheOpeningFilters()
     {

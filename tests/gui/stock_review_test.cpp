@@ -10,7 +10,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "support/window_against_stand_ins.h"
+#include "support/signed_in_window_test.h"
 
 using sandbox::TallyStandIn;
 
@@ -37,13 +37,10 @@ InventoryVoucher stockVoucher(std::optional<qint64> id, const QString &number, c
 } // namespace
 
 // The stock voucher review through the real window, against both stand-ins.
-class StockReviewTest : public QObject {
+class StockReviewTest : public SignedInWindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WindowAgainstStandIns> m_app;
-    TallyStandIn *m_tally = nullptr; // the window's
-
     QQuickItem *item(const QString &name) const { return m_app->item(name); }
     InventoryVouchersController *review() const
     {
@@ -66,19 +63,6 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_app = std::make_unique<WindowAgainstStandIns>(true);
-        m_tally = &m_app->startTally();
-        QVERIFY(m_tally->port() > 0);
-        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
-    }
-    void cleanup()
-    {
-        m_app.reset();
-        m_tally = nullptr;
-    }
-
     void searchFindsLocationsAndDropsHiddenTicks()
     {
         openReview({stockVoucher(201, u"ST-1"_qs, u"Main Location"_qs, u"Warehouse"_qs),

@@ -65,7 +65,7 @@ class RecordsTest : public QObject {
 private Q_SLOTS:
     void membersAreConvertedNotRejected()
     {
-        const Companies company = Companies::fromJson(
+        const Company company = Company::fromJson(
             parse(R"({"id":"17","sync_user_id":3.9,"company_name":42,"business_key":"BK-1","extra":1})"));
         QCOMPARE(company.id, std::optional<qint64>(17));
         QCOMPARE(company.syncUserId, std::optional<qint64>(3));
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(company.businessKey, std::optional<QString>(u"BK-1"_qs));
         QVERIFY(!company.createdAt);
 
-        QVERIFY(!VoucherTypes::fromJson(parse(R"({"id":"letters"})")).id);
+        QVERIFY(!VoucherType::fromJson(parse(R"({"id":"letters"})")).id);
         QCOMPARE(StockGroup::fromJson(parse(R"({"id":17.9})")).id, std::optional<qint64>(17));
         const Voucher amountAsNumber = Voucher::fromJson(parse(R"({"amount":1500.0})"));
         QCOMPARE(amountAsNumber.amount, std::optional<QString>(u"1500.0"_qs));
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void listsKeepOnlyObjectsInOrder()
     {
-        QCOMPARE(Companies::fromListJson(parse(R"([{"id":1}, 5, "x", {"id":2}, null, [3]])")).size(), 2);
+        QCOMPARE(Company::fromListJson(parse(R"([{"id":1}, 5, "x", {"id":2}, null, [3]])")).size(), 2);
         const QList<ZelvoUser> users = ZelvoUser::fromListJson(parse(R"([{"name":"b"}, {"name":"a"}])"));
         QCOMPARE(users.size(), 2);
         QCOMPARE(users[0].name, std::optional<QString>(u"b"_qs));
@@ -194,7 +194,7 @@ private Q_SLOTS:
             InventoryVoucher::fromJson(parse(R"({"id":1,"source_total_amt":"5"})"));
         QCOMPARE(stock.toJson().dump(), std::string(R"({"id":1,"voucher_number":null,"voucher_date":null})"));
 
-        QCOMPARE(VoucherTypes::fromJson(parse(R"({"id":"3","name":"Sales"})")).toJson().dump(),
+        QCOMPARE(VoucherType::fromJson(parse(R"({"id":"3","name":"Sales"})")).toJson().dump(),
                  std::string(R"({"name":"Sales","id":3})"));
         QCOMPARE(Item::fromJson(parse(R"({"name":"Bolt"})")).toJson().dump(),
                  std::string(R"({"name":"Bolt","id":null,"tally_guid":null,"tally_alter_id":null})"));

@@ -832,12 +832,12 @@ private Q_SLOTS:
         m_storage->setUser(User::fromJson(login.body["data"]));
 
         m_office->setVersion("1.0.10");
-        const QList<Companies> companies = QCoro::waitFor(m_service->getCompanies());
+        const QList<Company> companies = QCoro::waitFor(m_service->getCompanies());
         QCOMPARE(companies.size(), 3);
         QCOMPARE(m_storage->latestVersion(), std::optional<QString>(u"1.0.10"_qs));
         const QString key = *companies.first().businessKey;
 
-        const QList<VoucherTypes> types = QCoro::waitFor(m_service->getVoucherTypes(key));
+        const QList<VoucherType> types = QCoro::waitFor(m_service->getVoucherTypes(key));
         QCOMPARE(*types.first().name, u"Sales"_qs);
         const ordered_json reply = QCoro::waitFor(m_service->getVouchers(
             QString::number(*types.first().id), u"2024-06-01"_qs, u"2024-06-30"_qs, key));

@@ -4,19 +4,18 @@
 
 using namespace recordjson;
 
-Companies Companies::fromJson(const ordered_json &object)
+Company Company::fromJson(const ordered_json &object)
 {
-    return Companies{whole(object, "id"),          whole(object, "sync_user_id"),
-                     text(object, "company_name"), text(object, "business_key"),
-                     text(object, "created_at"),   text(object, "updated_at")};
+    return Company{whole(object, "id"),          whole(object, "sync_user_id"), text(object, "company_name"),
+                   text(object, "business_key"), text(object, "created_at"),    text(object, "updated_at")};
 }
 
-QList<Companies> Companies::fromListJson(const ordered_json &array)
+QList<Company> Company::fromListJson(const ordered_json &array)
 {
-    return list<Companies>(array);
+    return list<Company>(array);
 }
 
-ordered_json Companies::toJson() const
+ordered_json Company::toJson() const
 {
     ordered_json object = ordered_json::object();
     object["id"] = value(id);

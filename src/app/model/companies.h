@@ -8,7 +8,8 @@
 #include <optional>
 
 // A company the signed-in user may sync.
-struct Companies {
+// (Formerly `Companies`: it is one.)
+struct Company {
     std::optional<qint64> id;
     std::optional<qint64> syncUserId;
     std::optional<QString> companyName;
@@ -16,7 +17,7 @@ struct Companies {
     std::optional<QString> createdAt;
     std::optional<QString> updatedAt;
 
-    static Companies fromJson(const ordered_json &object);
-    static QList<Companies> fromListJson(const ordered_json &array);
+    static Company fromJson(const ordered_json &object);
+    static QList<Company> fromListJson(const ordered_json &array);
     ordered_json toJson() const;
 };

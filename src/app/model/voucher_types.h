@@ -6,13 +6,14 @@
 #include <QHash>
 
 // A back-office voucher type.
-struct VoucherTypes : NamedRecord<VoucherTypes, MemberOrder::nameFirst> {
+// (Formerly `VoucherTypes`: it is one.)
+struct VoucherType : NamedRecord<VoucherType, MemberOrder::nameFirst> {
     // As a list to choose from: key the id's text, label the name. A type without an id is left out; a
     // later type with an id already listed names it, in the first one's place.
-    static Choices choices(const QList<VoucherTypes> &types, Choices options = {})
+    static Choices choices(const QList<VoucherType> &types, Choices options = {})
     {
         QHash<QString, qsizetype> at;
-        for (const VoucherTypes &type : types) {
+        for (const VoucherType &type : types) {
             if (!type.id)
                 continue;
             const QString key = QString::number(*type.id);

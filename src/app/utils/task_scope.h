@@ -26,7 +26,7 @@ struct ScopeEnded {};
 // awaited as one step: leaving the screen skips only what follows it.
 //
 //     auto loading = scope()(m_service.getCompanies());   // named first (g++ 12, see below)
-//     QList<Companies> companies = co_await loading;      // into a local, never into a member
+//     QList<Company> companies = co_await loading;      // into a local, never into a member
 //
 // g++ 12 reads the owner while resuming `m_member = co_await step;`, before the step's ScopeEnded is
 // thrown (a use after free under ASan once the owner is gone): always await into a local.

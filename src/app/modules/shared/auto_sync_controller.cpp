@@ -8,11 +8,12 @@
 #include "app/utils/period.h"
 #include "app/utils/snack_bar.h"
 
-AutoSyncController::AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
-                                       UserFeedback &feedback, Navigator &navigator, QObject *parent)
+AutoSyncController::AutoSyncController(QString businessKey, TallyService &backOffice,
+                                       LocalStorageService &storage, UserFeedback &feedback,
+                                       Navigator &navigator, QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
     , m_navigator(navigator)

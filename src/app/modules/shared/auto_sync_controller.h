@@ -38,7 +38,7 @@ class AutoSyncController : public RouteController {
     Q_PROPERTY(QString tallyDestination READ tallyDestination NOTIFY destinationChanged)
 
 public:
-    AutoSyncController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    AutoSyncController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                        UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
     ~AutoSyncController() override;
 
@@ -83,7 +83,7 @@ protected:
     virtual std::shared_ptr<SyncRun> makeRun(TallyClient tally, QDate from, QDate to) = 0;
 
     QString m_businessKey;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
     Navigator &m_navigator;

@@ -8,10 +8,10 @@
 #include "app/utils/formatters.h"
 #include "app/utils/snack_bar.h"
 
-VoucherReview::VoucherReview(QVariant argument, QString untitled, TallyService &tally,
+VoucherReview::VoucherReview(QVariant argument, QString untitled, TallyService &backOffice,
                              LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
     : RouteController(parent)
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
     , m_arguments(argument.toMap())
@@ -126,7 +126,7 @@ Task<> VoucherReview::sendToTally()
         co_return;
     }
     const QList<qint64> ids = tickedRows().selectedIds();
-    SendOrder order{.service = &m_tally,
+    SendOrder order{.service = &m_backOffice,
                     .businessKey = m_businessKey,
                     .typeId = m_voucherType,
                     .typeName = m_voucherTypeText,

@@ -74,7 +74,7 @@ Q_SIGNALS:
 
 protected:
     // untitled: the title when the type has no name.
-    VoucherReview(QVariant argument, QString untitled, TallyService &tally, LocalStorageService &storage,
+    VoucherReview(QVariant argument, QString untitled, TallyService &backOffice, LocalStorageService &storage,
                   UserFeedback &feedback, QObject *parent);
 
     // Takes the period, the type and the business from the screen's argument (its "vouchers" stays in
@@ -100,7 +100,7 @@ protected:
     // Tally on the port saved last.
     TallyClient tallyClient() const;
 
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
     QString m_businessKey;

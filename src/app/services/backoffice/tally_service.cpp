@@ -174,7 +174,7 @@ Task<ordered_json> TallyService::listing(const char *path, QString businessKey, 
     co_return list(reply, QString::fromLatin1(what));
 }
 
-Task<QList<Companies>> TallyService::getCompanies()
+Task<QList<Company>> TallyService::getCompanies()
 {
     QString path = QStringLiteral("companies");
     ordered_json fields = ordered_json::object();
@@ -186,14 +186,14 @@ Task<QList<Companies>> TallyService::getCompanies()
     if (!status.is_boolean() || !status.get<bool>())
         throw ApiException(adviseRetry(tr("Could not load companies.")));
     localStorageService().setLatestVersion(asString(member(reply.body, "version")));
-    co_return Companies::fromListJson(member(reply.body, "data"));
+    co_return Company::fromListJson(member(reply.body, "data"));
 }
 
-Task<QList<VoucherTypes>> TallyService::getVoucherTypes(QString businessKey)
+Task<QList<VoucherType>> TallyService::getVoucherTypes(QString businessKey)
 {
     auto awaited = listing("getVoucherTypes", std::move(businessKey), "voucher types");
     const ordered_json items = co_await awaited;
-    co_return VoucherTypes::fromListJson(items);
+    co_return VoucherType::fromListJson(items);
 }
 
 Task<QList<StockGroup>> TallyService::getStockGroups(QString businessKey)

@@ -21,8 +21,8 @@ class TallyService : public ApiService {
 public:
     using ApiService::ApiService;
 
-    Task<QList<Companies>> getCompanies();
-    Task<QList<VoucherTypes>> getVoucherTypes(QString businessKey);
+    Task<QList<Company>> getCompanies();
+    Task<QList<VoucherType>> getVoucherTypes(QString businessKey);
     Task<QList<StockGroup>> getStockGroups(QString businessKey);
     Task<QList<ZelvoUser>> getUsers(QString businessKey);
     Task<QList<Ledger>> getZelvoLedgers(QString businessKey);

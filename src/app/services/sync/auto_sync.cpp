@@ -186,7 +186,7 @@ Task<> SyncRun::execute()
 // --- To Tally ---
 
 SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
-                               QList<VoucherTypes> types, QDate from, QDate to, bool saveReferences,
+                               QList<VoucherType> types, QDate from, QDate to, bool saveReferences,
                                QObject *parent)
     : SyncRun(std::move(service), std::move(businessKey), std::move(tally), from, to, parent)
     , m_types(std::move(types))
@@ -194,8 +194,7 @@ SyncToTallyRun::SyncToTallyRun(QPointer<TallyService> service, QString businessK
 {
 }
 
-QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &listed,
-                                                const QStringList &chosenIds)
+QList<VoucherType> SyncToTallyRun::chosenTypes(const QList<VoucherType> &listed, const QStringList &chosenIds)
 {
     QHash<QString, qsizetype> firstWithId;
     for (qsizetype i = 0; i < listed.size(); ++i) {
@@ -205,7 +204,7 @@ QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &liste
         if (!firstWithId.contains(id))
             firstWithId.insert(id, i);
     }
-    QList<VoucherTypes> chosen;
+    QList<VoucherType> chosen;
     QSet<QString> taken;
     for (const QString &id : chosenIds) {
         const auto found = firstWithId.constFind(id);
@@ -220,7 +219,7 @@ QList<VoucherTypes> SyncToTallyRun::chosenTypes(const QList<VoucherTypes> &liste
 QStringList SyncToTallyRun::labels() const
 {
     QStringList labels;
-    for (const VoucherTypes &type : m_types)
+    for (const VoucherType &type : m_types)
         labels.append(type.name.value_or(QString()));
     return labels;
 }
@@ -233,7 +232,7 @@ Task<> SyncToTallyRun::beforeLines()
 
 Task<> SyncToTallyRun::syncType(int index)
 {
-    const VoucherTypes type = m_types.at(index);
+    const VoucherType type = m_types.at(index);
     SendOrder order{.service = m_service,
                     .businessKey = m_businessKey,
                     .typeId = type.id ? QString::number(*type.id) : QString(),

@@ -104,12 +104,12 @@ class SyncToTallyRun : public SyncRun {
 
 public:
     SyncToTallyRun(QPointer<TallyService> service, QString businessKey, TallyClient tally,
-                   QList<VoucherTypes> types, QDate from, QDate to, bool saveReferences,
+                   QList<VoucherType> types, QDate from, QDate to, bool saveReferences,
                    QObject *parent = nullptr);
 
     // The chosen ids' types in the chosen order, the first listed type for each id (the back office may
     // list one twice); ids it no longer lists, and ids chosen twice, drop out.
-    static QList<VoucherTypes> chosenTypes(const QList<VoucherTypes> &listed, const QStringList &chosenIds);
+    static QList<VoucherType> chosenTypes(const QList<VoucherType> &listed, const QStringList &chosenIds);
 
 protected:
     QStringList labels() const override;
@@ -120,7 +120,7 @@ protected:
 private:
     static QString stepText(SendProgress::Step step, qsizetype count);
 
-    QList<VoucherTypes> m_types;
+    QList<VoucherType> m_types;
     bool m_saveReferences;
 };
 

@@ -77,9 +77,9 @@ Task<HeldVouchers> HeldVouchers::read(QPointer<TallyService> service, QString bu
     if (!service)
         throw closing();
     auto listingTypes = service->getVoucherTypes(businessKey);
-    const QList<VoucherTypes> types = co_await listingTypes;
+    const QList<VoucherType> types = co_await listingTypes;
     HeldVouchers held;
-    for (const VoucherTypes &type : types) {
+    for (const VoucherType &type : types) {
         if (!type.id)
             continue;
         if (stop.stop_requested())

@@ -13,6 +13,6 @@ void AutoSyncFromTallyController::onInit()
 
 std::shared_ptr<SyncRun> AutoSyncFromTallyController::makeRun(TallyClient tally, QDate from, QDate to)
 {
-    return std::make_shared<SyncFromTallyRun>(&m_tally, m_businessKey, std::move(tally), m_voucherTypes, from,
-                                              to);
+    return std::make_shared<SyncFromTallyRun>(&m_backOffice, m_businessKey, std::move(tally), m_voucherTypes,
+                                              from, to);
 }

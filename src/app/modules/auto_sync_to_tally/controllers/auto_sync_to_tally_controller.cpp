@@ -19,8 +19,8 @@ Task<> AutoSyncToTallyController::load()
     m_loadError.reset();
     Q_EMIT loadingChanged();
     try {
-        auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
-        const QList<VoucherTypes> listed = co_await loading;
+        auto loading = scope()(m_backOffice.getVoucherTypes(m_businessKey));
+        const QList<VoucherType> listed = co_await loading;
         m_voucherTypes = SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(m_businessKey));
         Q_EMIT typesChanged();
     } catch (const std::exception &e) {
@@ -38,6 +38,6 @@ void AutoSyncToTallyController::retry()
 
 std::shared_ptr<SyncRun> AutoSyncToTallyController::makeRun(TallyClient tally, QDate from, QDate to)
 {
-    return std::make_shared<SyncToTallyRun>(&m_tally, m_businessKey, std::move(tally), m_voucherTypes, from,
-                                            to, m_requireDataFromTally);
+    return std::make_shared<SyncToTallyRun>(&m_backOffice, m_businessKey, std::move(tally), m_voucherTypes,
+                                            from, to, m_requireDataFromTally);
 }

@@ -21,7 +21,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString loadError() const { return m_loadError.value_or(QString()); }
     bool requireDataFromTally() const { return m_requireDataFromTally; }
-    QList<VoucherTypes> voucherTypes() const { return m_voucherTypes; }
+    QList<VoucherType> voucherTypes() const { return m_voucherTypes; }
     int typeCount() const override { return static_cast<int>(m_voucherTypes.size()); }
 
     Task<> load();
@@ -39,5 +39,5 @@ private:
     bool m_requireDataFromTally = true;
     bool m_isLoading = true;
     std::optional<QString> m_loadError;
-    QList<VoucherTypes> m_voucherTypes;
+    QList<VoucherType> m_voucherTypes;
 };

@@ -51,11 +51,12 @@ std::optional<QString> listingFailure(const ordered_json &reply)
 
 } // namespace
 
-DetailsController::DetailsController(QString businessKey, TallyService &tally, LocalStorageService &storage,
-                                     UserFeedback &feedback, Navigator &navigator, QObject *parent)
+DetailsController::DetailsController(QString businessKey, TallyService &backOffice,
+                                     LocalStorageService &storage, UserFeedback &feedback,
+                                     Navigator &navigator, QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
     , m_navigator(navigator)
@@ -79,10 +80,10 @@ Task<> DetailsController::load()
 
     // Both lists are asked for at once; each is awaited whatever the other did, so neither request is
     // left running without its caller.
-    auto types = scope()(m_tally.getVoucherTypes(m_businessKey));
-    auto groups = scope()(m_tally.getStockGroups(m_businessKey));
+    auto types = scope()(m_backOffice.getVoucherTypes(m_businessKey));
+    auto groups = scope()(m_backOffice.getStockGroups(m_businessKey));
     QString failure;
-    QList<VoucherTypes> voucherTypes;
+    QList<VoucherType> voucherTypes;
     QList<StockGroup> stockGroups;
     try {
         voucherTypes = co_await types;
@@ -258,8 +259,8 @@ Task<> DetailsController::viewVouchers()
     setFetching(true);
     try {
         auto fetching =
-            scope()(m_tally.getVoucherListing(chosen.voucherTypeId, apiDate(chosen.from), apiDate(chosen.to),
-                                              m_businessKey, chosen.stockGroupId));
+            scope()(m_backOffice.getVoucherListing(chosen.voucherTypeId, apiDate(chosen.from),
+                                                   apiDate(chosen.to), m_businessKey, chosen.stockGroupId));
         VoucherListing listing = co_await fetching;
         if (const std::optional<QString> failure = listingFailure(listing.head)) {
             snack.error(*failure, tr("No vouchers"));
@@ -298,7 +299,7 @@ Task<> DetailsController::sendAllToTally()
     const TallyClient client = m_storage.tallyClient(m_businessKey);
     // The period's vouchers (of the stock group when one is chosen) less those Tally already holds: a
     // second press creates nothing twice.
-    SendOrder order{.service = &m_tally,
+    SendOrder order{.service = &m_backOffice,
                     .businessKey = m_businessKey,
                     .typeId = chosen.voucherTypeId,
                     .typeName = chosen.voucherTypeText,

@@ -53,7 +53,7 @@ public:
         QDate to;
     };
 
-    DetailsController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    DetailsController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                       UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
 
     void onInit() override;
@@ -62,7 +62,7 @@ public:
     QString loadError() const { return m_loadError; }
     bool isFetching() const { return m_isFetching; }
     bool isSending() const { return m_isSending; }
-    const QList<VoucherTypes> &voucherTypes() const { return m_voucherTypes; }
+    const QList<VoucherType> &voucherTypes() const { return m_voucherTypes; }
     const QList<StockGroup> &stockGroups() const { return m_stockGroups; }
     std::optional<QString> voucherTypeId() const { return m_voucherTypeId; }
     QString stockGroupId() const { return m_stockGroupId; }
@@ -116,7 +116,7 @@ private:
     void setLastResult(std::optional<TallyImportResult> result);
 
     QString m_businessKey;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
     Navigator &m_navigator;
@@ -125,7 +125,7 @@ private:
     QString m_loadError;
     bool m_isFetching = false;
     bool m_isSending = false;
-    QList<VoucherTypes> m_voucherTypes;
+    QList<VoucherType> m_voucherTypes;
     QList<StockGroup> m_stockGroups;
     std::optional<QString> m_voucherTypeId;
     QString m_stockGroupId;

@@ -26,12 +26,12 @@ QString choiceText(const QVariant &value)
 
 } // namespace
 
-GetFromTallyController::GetFromTallyController(QString businessKey, TallyService &tally,
+GetFromTallyController::GetFromTallyController(QString businessKey, TallyService &backOffice,
                                                LocalStorageService &storage, UserFeedback &feedback,
                                                QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
 {
@@ -90,8 +90,8 @@ Task<> GetFromTallyController::loadTally(TallyClient client)
 Task<> GetFromTallyController::loadZelvo()
 {
     try {
-        auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
-        QList<VoucherTypes> types = co_await loading;
+        auto loading = scope()(m_backOffice.getVoucherTypes(m_businessKey));
+        QList<VoucherType> types = co_await loading;
         m_zelvoTypes = std::move(types);
         Q_EMIT listsChanged();
     } catch (const std::exception &e) {
@@ -113,7 +113,7 @@ Choices GetFromTallyController::tallyOptions() const
 
 Choices GetFromTallyController::zelvoOptions() const
 {
-    return VoucherTypes::choices(m_zelvoTypes, {{QString(), tr("Same voucher type")}});
+    return VoucherType::choices(m_zelvoTypes, {{QString(), tr("Same voucher type")}});
 }
 
 void GetFromTallyController::chooseTallyType(const QVariant &name)
@@ -242,7 +242,8 @@ Task<> GetFromTallyController::getFromTally()
     setBusy(true, tr("Checking what ZELVO holds\u2026"));
     ExportSelection selection;
     try {
-        auto reading = scope()(HeldVouchers::read(&m_tally, m_businessKey, from, to, m_stopRead.get_token()));
+        auto reading =
+            scope()(HeldVouchers::read(&m_backOffice, m_businessKey, from, to, m_stopRead.get_token()));
         HeldVouchers held = co_await reading;
         if (m_stopRead.stop_requested())
             throw ReadAbandoned{};
@@ -300,7 +301,7 @@ Task<> GetFromTallyController::getFromTally()
     setBusy(true, tr("Importing into ZELVO\u2026"));
     try {
         // Once posted, the import completes even if the screen is left meanwhile.
-        auto importing = scope()(m_tally.importVouchers(m_businessKey, zelvoTypeId, std::move(text)));
+        auto importing = scope()(m_backOffice.importVouchers(m_businessKey, zelvoTypeId, std::move(text)));
         co_await importing;
         setOutcome(u"success"_qs, tr("Imported"), said);
     } catch (const std::exception &e) {

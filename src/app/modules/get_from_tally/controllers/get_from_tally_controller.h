@@ -48,7 +48,7 @@ class GetFromTallyController : public RouteController {
     Q_PROPERTY(bool hasToDate READ hasToDate NOTIFY formChanged)
 
 public:
-    GetFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    GetFromTallyController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                            UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;
@@ -106,7 +106,7 @@ private:
     void stoppedReading();
 
     QString m_businessKey;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
 
@@ -120,7 +120,7 @@ private:
     bool m_reading = false;
     std::stop_source m_stopRead;
     QStringList m_tallyTypes;
-    QList<VoucherTypes> m_zelvoTypes;
+    QList<VoucherType> m_zelvoTypes;
     std::optional<QString> m_tallyType;
     QString m_zelvoTypeId;
     std::optional<QDate> m_fromDate;

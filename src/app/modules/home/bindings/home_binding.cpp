@@ -9,7 +9,7 @@
 std::unique_ptr<QObject> HomeBinding::dependencies(Navigator &navigator, const QVariant &)
 {
     ServiceRegistry &registry = navigator.registry();
-    TallyService &tally = *registry.find<TallyService>();
-    return std::make_unique<HomeController>(*registry.find<LocalStorageService>(), tally, navigator,
-                                            tally.settings().websiteUrl);
+    TallyService &backOffice = *registry.find<TallyService>();
+    return std::make_unique<HomeController>(*registry.find<LocalStorageService>(), backOffice, navigator,
+                                            backOffice.settings().websiteUrl);
 }

@@ -1,6 +1,6 @@
 #include "companies_model.h"
 
-void CompaniesModel::setCompanies(QList<Companies> companies)
+void CompaniesModel::setCompanies(QList<Company> companies)
 {
     beginResetModel();
     m_companies = std::move(companies);
@@ -16,7 +16,7 @@ QVariant CompaniesModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Companies &company = m_companies.at(index.row());
+    const Company &company = m_companies.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:

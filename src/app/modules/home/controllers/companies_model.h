@@ -16,13 +16,13 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setCompanies(QList<Companies> companies);
-    const Companies &at(int row) const { return m_companies.at(row); }
+    void setCompanies(QList<Company> companies);
+    const Company &at(int row) const { return m_companies.at(row); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<Companies> m_companies;
+    QList<Company> m_companies;
 };

@@ -9,11 +9,11 @@
 
 #include <QDesktopServices>
 
-HomeController::HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator,
+HomeController::HomeController(LocalStorageService &storage, TallyService &backOffice, Navigator &navigator,
                                QUrl website, QObject *parent)
     : RouteController(parent)
     , m_storage(storage)
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_navigator(navigator)
     , m_website(std::move(website))
 {
@@ -39,8 +39,8 @@ Task<> HomeController::load()
     Q_EMIT errorChanged();
     QString failure;
     try {
-        auto loading = scope()(m_tally.getCompanies());
-        QList<Companies> companies = co_await loading;
+        auto loading = scope()(m_backOffice.getCompanies());
+        QList<Company> companies = co_await loading;
         m_companies = std::move(companies);
         refilter();
         Q_EMIT companiesChanged();
@@ -66,13 +66,13 @@ void HomeController::setSearch(const QString &search)
     refilter();
 }
 
-QList<Companies> HomeController::filtered() const
+QList<Company> HomeController::filtered() const
 {
     const QString query = m_search.trimmed().toLower();
     if (query.isEmpty())
         return m_companies;
-    QList<Companies> matches;
-    for (const Companies &company : m_companies) {
+    QList<Company> matches;
+    for (const Company &company : m_companies) {
         if (company.companyName.value_or(QString()).toLower().contains(query))
             matches.append(company);
     }
@@ -88,7 +88,7 @@ void HomeController::open(const QString &route, int row)
 {
     if (row < 0 || row >= m_shown.rowCount())
         return;
-    const Companies &company = m_shown.at(row);
+    const Company &company = m_shown.at(row);
     if (company.businessKey.value_or(QString()).isEmpty())
         return;
     m_storage.setCurrentCompanyName(company.companyName);

@@ -28,7 +28,7 @@ class HomeController : public RouteController {
     Q_PROPERTY(QString updateText READ updateText NOTIFY updateOfferedChanged)
 
 public:
-    HomeController(LocalStorageService &storage, TallyService &tally, Navigator &navigator, QUrl website,
+    HomeController(LocalStorageService &storage, TallyService &backOffice, Navigator &navigator, QUrl website,
                    QObject *parent = nullptr);
 
     void onInit() override;
@@ -43,7 +43,7 @@ public:
     QString updateText() const;
 
     // The companies whose name contains the search (trimmed, any case), in order.
-    QList<Companies> filtered() const;
+    QList<Company> filtered() const;
 
     Task<> load();
     Q_INVOKABLE void refresh();
@@ -64,13 +64,13 @@ private:
     void refilter();
 
     LocalStorageService &m_storage;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     Navigator &m_navigator;
     QUrl m_website;
     bool m_isLoading = true;
     QString m_error;
     QString m_search;
-    QList<Companies> m_companies;
+    QList<Company> m_companies;
     CompaniesModel m_shown;
     bool m_updatePrompted = false;
     bool m_updateOffered = false;

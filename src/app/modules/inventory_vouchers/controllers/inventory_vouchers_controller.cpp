@@ -84,10 +84,10 @@ QHash<int, QByteArray> StockVoucherRows::roleNames() const
             {SelectedRole, "ticked"}};
 }
 
-InventoryVouchersController::InventoryVouchersController(QVariant argument, TallyService &tally,
+InventoryVouchersController::InventoryVouchersController(QVariant argument, TallyService &backOffice,
                                                          LocalStorageService &storage, UserFeedback &feedback,
                                                          QObject *parent)
-    : VoucherReview(std::move(argument), tr("Stock vouchers"), tally, storage, feedback, parent)
+    : VoucherReview(std::move(argument), tr("Stock vouchers"), backOffice, storage, feedback, parent)
 {
 }
 

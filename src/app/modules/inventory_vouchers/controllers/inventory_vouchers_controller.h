@@ -58,7 +58,7 @@ class InventoryVouchersController : public VoucherReview {
     Q_PROPERTY(StockVoucherRows *rows READ rows CONSTANT)
 
 public:
-    InventoryVouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
+    InventoryVouchersController(QVariant argument, TallyService &backOffice, LocalStorageService &storage,
                                 UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;

@@ -35,11 +35,11 @@ std::optional<MasterKind> MasterKind::byKey(const QString &key)
     return std::nullopt;
 }
 
-MasterController::MasterController(QString businessKey, TallyService &tally, LocalStorageService &storage,
-                                   UserFeedback &feedback, QObject *parent)
+MasterController::MasterController(QString businessKey, TallyService &backOffice,
+                                   LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
 {
@@ -98,7 +98,7 @@ Task<> MasterController::send(MasterKind kind)
     setSending(kind.key, tr("Fetching %1 from ZELVO\u2026").arg(words));
     QString xml;
     try {
-        auto fetching = scope()(m_tally.getMasterXml(m_businessKey, kind.key));
+        auto fetching = scope()(m_backOffice.getMasterXml(m_businessKey, kind.key));
         QString text = co_await fetching;
         xml = std::move(text);
     } catch (const std::exception &e) {

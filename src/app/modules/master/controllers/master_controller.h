@@ -40,7 +40,7 @@ class MasterController : public RouteController {
     Q_PROPERTY(QVariantMap lastResults READ lastResultMap NOTIFY lastResultsChanged)
 
 public:
-    MasterController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    MasterController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                      UserFeedback &feedback, QObject *parent = nullptr);
 
     // The key of the kind being fetched or sent; empty when idle.
@@ -62,7 +62,7 @@ private:
     void setSending(std::optional<QString> key, const QString &status = {});
 
     QString m_businessKey;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
 

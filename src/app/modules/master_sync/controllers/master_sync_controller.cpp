@@ -43,13 +43,13 @@ struct Comparison {
 
 } // namespace
 
-MasterSyncController::MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally,
-                                           LocalStorageService &storage, UserFeedback &feedback,
-                                           QObject *parent)
+MasterSyncController::MasterSyncController(TallyMasterKind kind, QString businessKey,
+                                           TallyService &backOffice, LocalStorageService &storage,
+                                           UserFeedback &feedback, QObject *parent)
     : RouteController(parent)
     , m_kind(kind)
     , m_businessKey(std::move(businessKey))
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
 {
@@ -77,11 +77,11 @@ QVariantList MasterSyncController::showOptions() const
 Task<QList<ZelvoMaster>> MasterSyncController::fetchZelvo()
 {
     if (m_kind == TallyMasterKind::ledger) {
-        auto fetching = scope()(m_tally.getZelvoLedgers(m_businessKey));
+        auto fetching = scope()(m_backOffice.getZelvoLedgers(m_businessKey));
         const QList<Ledger> ledgers = co_await fetching;
         co_return mastersOf(ledgers);
     }
-    auto fetching = scope()(m_tally.getZelvoItems(m_businessKey));
+    auto fetching = scope()(m_backOffice.getZelvoItems(m_businessKey));
     const QList<Item> items = co_await fetching;
     co_return mastersOf(items);
 }
@@ -92,10 +92,12 @@ Task<> MasterSyncController::storeLinks(QList<ZelvoMaster> linked)
         co_return;
     try {
         if (m_kind == TallyMasterKind::ledger) {
-            auto storing = scope()(m_tally.updateZelvoLedgerGuid(m_businessKey, linkRecords<Ledger>(linked)));
+            auto storing =
+                scope()(m_backOffice.updateZelvoLedgerGuid(m_businessKey, linkRecords<Ledger>(linked)));
             co_await storing;
         } else {
-            auto storing = scope()(m_tally.updateZelvoItemGuid(m_businessKey, linkRecords<Item>(linked)));
+            auto storing =
+                scope()(m_backOffice.updateZelvoItemGuid(m_businessKey, linkRecords<Item>(linked)));
             co_await storing;
         }
     } catch (const std::exception &e) {
@@ -226,8 +228,8 @@ Task<> MasterSyncController::sendSelected()
         try {
             const QString text = QString::fromUtf8(xml->xml());
             auto uploading =
-                scope()(m_kind == TallyMasterKind::ledger ? m_tally.sendLedger(m_businessKey, text)
-                                                          : m_tally.sendItem(m_businessKey, text));
+                scope()(m_kind == TallyMasterKind::ledger ? m_backOffice.sendLedger(m_businessKey, text)
+                                                          : m_backOffice.sendItem(m_businessKey, text));
             std::optional<QString> refused = co_await uploading;
             failure = std::move(refused);
         } catch (const std::exception &e) {

@@ -37,7 +37,7 @@ class MasterSyncController : public RouteController {
     Q_PROPERTY(QVariantList showOptions READ showOptions CONSTANT)
 
 public:
-    MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &tally,
+    MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &backOffice,
                          LocalStorageService &storage, UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;
@@ -81,7 +81,7 @@ private:
 
     TallyMasterKind m_kind;
     QString m_businessKey;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
 
@@ -100,10 +100,10 @@ class ItemFromTallyController : public MasterSyncController {
     QML_UNCREATABLE("Created by its binding")
 
 public:
-    ItemFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    ItemFromTallyController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                             UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::stockItem, std::move(businessKey), tally, storage, feedback,
-                               parent)
+        : MasterSyncController(TallyMasterKind::stockItem, std::move(businessKey), backOffice, storage,
+                               feedback, parent)
     {
     }
 };
@@ -115,9 +115,9 @@ class LedgerFromTallyController : public MasterSyncController {
     QML_UNCREATABLE("Created by its binding")
 
 public:
-    LedgerFromTallyController(QString businessKey, TallyService &tally, LocalStorageService &storage,
+    LedgerFromTallyController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                               UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::ledger, std::move(businessKey), tally, storage, feedback,
+        : MasterSyncController(TallyMasterKind::ledger, std::move(businessKey), backOffice, storage, feedback,
                                parent)
     {
     }

@@ -29,12 +29,13 @@ void toggle(QStringList &chosen, const QString &value)
 
 } // namespace
 
-SettingsController::SettingsController(QString businessKey, LocalStorageService &storage, TallyService &tally,
-                                       UserFeedback &feedback, Navigator &navigator, QObject *parent)
+SettingsController::SettingsController(QString businessKey, LocalStorageService &storage,
+                                       TallyService &backOffice, UserFeedback &feedback, Navigator &navigator,
+                                       QObject *parent)
     : RouteController(parent)
     , m_businessKey(std::move(businessKey))
     , m_storage(storage)
-    , m_tally(tally)
+    , m_backOffice(backOffice)
     , m_feedback(feedback)
     , m_navigator(navigator)
 {
@@ -98,7 +99,7 @@ Task<> SettingsController::load()
     // when it did list its types: a refusal answered as an empty listing must not wipe the choice.
     if (!m_zelvoError && !m_zelvoTypes.isEmpty()) {
         QSet<QString> listed;
-        for (const VoucherTypes &type : std::as_const(m_zelvoTypes)) {
+        for (const VoucherType &type : std::as_const(m_zelvoTypes)) {
             if (type.id)
                 listed.insert(QString::number(*type.id));
         }
@@ -162,8 +163,8 @@ Task<> SettingsController::loadTally()
 Task<> SettingsController::loadZelvo()
 {
     try {
-        auto loading = scope()(m_tally.getVoucherTypes(m_businessKey));
-        QList<VoucherTypes> types = co_await loading;
+        auto loading = scope()(m_backOffice.getVoucherTypes(m_businessKey));
+        QList<VoucherType> types = co_await loading;
         m_zelvoTypes = std::move(types);
         m_zelvoError.reset();
     } catch (const std::exception &e) {
@@ -321,7 +322,7 @@ Choices SettingsController::tallyOptions() const
 
 Choices SettingsController::zelvoOptions() const
 {
-    return VoucherTypes::choices(m_zelvoTypes);
+    return VoucherType::choices(m_zelvoTypes);
 }
 
 QVariantList SettingsController::tallyOptionList() const

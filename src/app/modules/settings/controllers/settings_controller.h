@@ -42,7 +42,7 @@ class SettingsController : public RouteController {
                    optionChanged)
 
 public:
-    SettingsController(QString businessKey, LocalStorageService &storage, TallyService &tally,
+    SettingsController(QString businessKey, LocalStorageService &storage, TallyService &backOffice,
                        UserFeedback &feedback, Navigator &navigator, QObject *parent = nullptr);
 
     void onInit() override;
@@ -55,7 +55,7 @@ public:
     QString tallyError() const { return m_tallyError.value_or(QString()); }
     QString zelvoError() const { return m_zelvoError.value_or(QString()); }
     QStringList tallyTypes() const { return m_tallyTypes; }
-    QList<VoucherTypes> zelvoTypes() const { return m_zelvoTypes; }
+    QList<VoucherType> zelvoTypes() const { return m_zelvoTypes; }
     QStringList selectedTallyTypes() const { return m_selectedTallyTypes; }
     QStringList selectedZelvoTypes() const { return m_selectedZelvoTypes; }
     bool requireDataFromTally() const { return m_requireDataFromTally; }
@@ -105,7 +105,7 @@ private:
 
     QString m_businessKey;
     LocalStorageService &m_storage;
-    TallyService &m_tally;
+    TallyService &m_backOffice; // the back office (formerly m_tally)
     UserFeedback &m_feedback;
     Navigator &m_navigator;
 
@@ -118,7 +118,7 @@ private:
     std::optional<QString> m_tallyError;
     std::optional<QString> m_zelvoError;
     QStringList m_tallyTypes;
-    QList<VoucherTypes> m_zelvoTypes;
+    QList<VoucherType> m_zelvoTypes;
     QStringList m_selectedTallyTypes;
     QStringList m_selectedZelvoTypes;
     bool m_requireDataFromTally = true;

@@ -11,9 +11,9 @@
 
 #include <QSet>
 
-VouchersController::VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
-                                       UserFeedback &feedback, QObject *parent)
-    : VoucherReview(std::move(argument), tr("Vouchers"), tally, storage, feedback, parent)
+VouchersController::VouchersController(QVariant argument, TallyService &backOffice,
+                                       LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
+    : VoucherReview(std::move(argument), tr("Vouchers"), backOffice, storage, feedback, parent)
 {
     connect(&m_progress, &TaskProgress::progressed, this, [this](int done, int total) {
         m_checkProgress = tr("Checking in Tally\u2026 %1 / %2").arg(done).arg(total);
@@ -47,7 +47,7 @@ Task<> VouchersController::takeVouchers(QList<std::shared_ptr<Voucher>> vouchers
 Task<> VouchersController::loadUsers()
 {
     try {
-        auto loading = scope()(m_tally.getUsers(m_businessKey));
+        auto loading = scope()(m_backOffice.getUsers(m_businessKey));
         QList<ZelvoUser> users = co_await loading;
         m_users = std::move(users);
         Q_EMIT usersChanged();

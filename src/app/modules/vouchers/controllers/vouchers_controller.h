@@ -35,7 +35,7 @@ class VouchersController : public VoucherReview {
     Q_PROPERTY(bool isStoppingCheck READ isStoppingCheck NOTIFY isCheckingChanged)
 
 public:
-    VouchersController(QVariant argument, TallyService &tally, LocalStorageService &storage,
+    VouchersController(QVariant argument, TallyService &backOffice, LocalStorageService &storage,
                        UserFeedback &feedback, QObject *parent = nullptr);
 
     void onInit() override;
