@@ -31,8 +31,8 @@ AutoSyncController::~AutoSyncController()
 void AutoSyncController::onInit()
 {
     const QDate today = QDate::currentDate();
-    m_fromDate = today;
-    m_toDate = today;
+    m_period.from = today;
+    m_period.to = today;
     Q_EMIT datesChanged();
     refreshDestination();
 }
@@ -52,13 +52,13 @@ void AutoSyncController::onClose()
 
 void AutoSyncController::setFrom(QDate date)
 {
-    period::setStart(m_fromDate, m_toDate, date);
+    m_period.setFrom(date);
     Q_EMIT datesChanged();
 }
 
 void AutoSyncController::setTo(QDate date)
 {
-    period::setEnd(m_fromDate, m_toDate, date);
+    m_period.setTo(date);
     Q_EMIT datesChanged();
 }
 
@@ -71,7 +71,7 @@ void AutoSyncController::processSync()
         snack.error(tr("Choose voucher types in Settings first."), tr("Nothing selected"));
         return;
     }
-    if (!m_fromDate || !m_toDate) {
+    if (!m_period.isWhole()) {
         snack.error(tr("Please select both dates."), tr("Dates"));
         return;
     }
@@ -82,7 +82,7 @@ void AutoSyncController::processSync()
     }
     if (m_run)
         m_run->disconnect(this);
-    m_run = makeRun(m_storage.tallyClient(m_businessKey), *m_fromDate, *m_toDate);
+    m_run = makeRun(m_storage.tallyClient(m_businessKey), *m_period.from, *m_period.to);
     m_run->holdLock(std::move(lock));
     connect(m_run.get(), &SyncRun::rowsReset, this, &AutoSyncController::rowsChanged);
     connect(m_run.get(), &SyncRun::rowChanged, this, &AutoSyncController::rowsChanged);

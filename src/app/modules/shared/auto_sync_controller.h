@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils/period.h"
+
 #include "app/routes/route_controller.h"
 #include "app/services/sync/auto_sync.h"
 
@@ -45,8 +47,8 @@ public:
     void onInit() override;
     void onClose() override;
 
-    std::optional<QDate> fromDate() const { return m_fromDate; }
-    std::optional<QDate> toDate() const { return m_toDate; }
+    std::optional<QDate> fromDate() const { return m_period.from; }
+    std::optional<QDate> toDate() const { return m_period.to; }
     bool isSyncing() const { return m_run && m_run->isRunning(); }
     bool hasRun() const { return m_run != nullptr; }
     QList<SyncRow> rows() const { return m_run ? m_run->rows() : QList<SyncRow>(); }
@@ -89,15 +91,14 @@ protected:
     Navigator &m_navigator;
 
 private:
-    QDate fromDateValue() const { return m_fromDate.value_or(QDate()); }
-    QDate toDateValue() const { return m_toDate.value_or(QDate()); }
-    bool hasFromDate() const { return m_fromDate.has_value(); }
-    bool hasToDate() const { return m_toDate.has_value(); }
+    QDate fromDateValue() const { return m_period.fromValue(); }
+    QDate toDateValue() const { return m_period.toValue(); }
+    bool hasFromDate() const { return m_period.from.has_value(); }
+    bool hasToDate() const { return m_period.to.has_value(); }
     QVariantList rowList() const;
     QString periodSubtitle() const;
     QString m_destination;
 
-    std::optional<QDate> m_fromDate;
-    std::optional<QDate> m_toDate;
+    Period m_period;
     std::shared_ptr<SyncRun> m_run;
 };

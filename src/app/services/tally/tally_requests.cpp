@@ -1,5 +1,6 @@
 // The request bodies posted to Tally, exactly as sent.
 #include "app/services/tally/tally_client.h"
+#include "app/services/tally/xml_reader.h"
 
 #include "app/utils/formatters.h"
 
@@ -241,39 +242,12 @@ bool putCompany(QString &xml, const QString &company)
 }
 
 // The text of an element's content as XML reads it: the predefined entities and character references
-// resolved (anything else is left as it stands).
+// resolved (anything else is left as it stands), as every reply is read.
 QString contentText(const QString &content)
 {
-    static const QRegularExpression reference(
-        QStringLiteral("&(amp|lt|gt|apos|quot|#[0-9]{1,7}|#x[0-9a-fA-F]{1,6});"));
-    QString text;
-    qsizetype from = 0;
-    for (QRegularExpressionMatchIterator it = reference.globalMatch(content); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        text += QStringView(content).sliced(from, m.capturedStart() - from);
-        from = m.capturedEnd();
-        const QString name = m.captured(1);
-        if (name == QLatin1String("amp"))
-            text += QLatin1Char('&');
-        else if (name == QLatin1String("lt"))
-            text += QLatin1Char('<');
-        else if (name == QLatin1String("gt"))
-            text += QLatin1Char('>');
-        else if (name == QLatin1String("apos"))
-            text += QLatin1Char('\'');
-        else if (name == QLatin1String("quot"))
-            text += QLatin1Char('"');
-        else {
-            const bool hex = name.startsWith(QLatin1String("#x"));
-            const char32_t code = name.mid(hex ? 2 : 1).toUInt(nullptr, hex ? 16 : 10);
-            if (code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-                text += QString::fromUcs4(&code, 1);
-            else
-                text += m.captured(0);
-        }
-    }
-    text += QStringView(content).sliced(from);
-    return text;
+    std::string text;
+    tallyreply::appendResolved(content.toUtf8(), false, text);
+    return QString::fromStdString(text);
 }
 
 } // namespace

@@ -65,8 +65,8 @@ DetailsController::DetailsController(QString businessKey, TallyService &backOffi
 
 void DetailsController::onInit()
 {
-    m_fromDate = firstOfThisMonth();
-    m_toDate = QDate::currentDate();
+    m_period.from = firstOfThisMonth();
+    m_period.to = QDate::currentDate();
     Q_EMIT formChanged();
     detach(load(), &m_feedback);
 }
@@ -118,28 +118,27 @@ void DetailsController::reset()
 {
     m_voucherTypeId.reset();
     m_stockGroupId.clear();
-    m_fromDate = firstOfThisMonth();
-    m_toDate = QDate::currentDate();
+    m_period.from = firstOfThisMonth();
+    m_period.to = QDate::currentDate();
     Q_EMIT formChanged();
     setLastResult(std::nullopt);
 }
 
 void DetailsController::setFrom(QDate date)
 {
-    period::setStart(m_fromDate, m_toDate, date);
+    m_period.setFrom(date);
     Q_EMIT formChanged();
 }
 
 void DetailsController::setTo(QDate date)
 {
-    period::setEnd(m_fromDate, m_toDate, date);
+    m_period.setTo(date);
     Q_EMIT formChanged();
 }
 
 void DetailsController::clearDates()
 {
-    m_fromDate.reset();
-    m_toDate.reset();
+    m_period.clear();
     Q_EMIT formChanged();
 }
 
@@ -171,7 +170,7 @@ std::optional<QString> DetailsController::validate() const
 {
     if (!m_voucherTypeId)
         return tr("Please select a voucher type.");
-    if (!m_fromDate || !m_toDate)
+    if (!m_period.isWhole())
         return tr("Please select both dates.");
     return std::nullopt;
 }
@@ -217,7 +216,7 @@ QVariant DetailsController::lastResultValue() const
 DetailsController::Selection DetailsController::selection() const
 {
     return Selection{m_voucherTypeId.value_or(QString()), voucherTypeText(), m_stockGroupId,
-                     m_fromDate.value_or(QDate()), m_toDate.value_or(QDate())};
+                     m_period.fromValue(), m_period.toValue()};
 }
 
 void DetailsController::setFetching(bool fetching)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils/period.h"
+
 #include "app/model/stock_group.h"
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
@@ -66,8 +68,8 @@ public:
     const QList<StockGroup> &stockGroups() const { return m_stockGroups; }
     std::optional<QString> voucherTypeId() const { return m_voucherTypeId; }
     QString stockGroupId() const { return m_stockGroupId; }
-    std::optional<QDate> fromDate() const { return m_fromDate; }
-    std::optional<QDate> toDate() const { return m_toDate; }
+    std::optional<QDate> fromDate() const { return m_period.from; }
+    std::optional<QDate> toDate() const { return m_period.to; }
     const std::optional<TallyImportResult> &lastResult() const { return m_lastResult; }
 
     Options voucherOptions() const;
@@ -104,10 +106,10 @@ private:
     QVariant voucherTypeIdValue() const;
     void chooseVoucherType(const QVariant &id);
     void chooseStockGroup(const QString &id);
-    QDate fromDateValue() const { return m_fromDate.value_or(QDate()); }
-    QDate toDateValue() const { return m_toDate.value_or(QDate()); }
-    bool hasFromDate() const { return m_fromDate.has_value(); }
-    bool hasToDate() const { return m_toDate.has_value(); }
+    QDate fromDateValue() const { return m_period.fromValue(); }
+    QDate toDateValue() const { return m_period.toValue(); }
+    bool hasFromDate() const { return m_period.from.has_value(); }
+    bool hasToDate() const { return m_period.to.has_value(); }
     QVariant lastResultValue() const;
 
     Selection selection() const;
@@ -129,7 +131,6 @@ private:
     QList<StockGroup> m_stockGroups;
     std::optional<QString> m_voucherTypeId;
     QString m_stockGroupId;
-    std::optional<QDate> m_fromDate;
-    std::optional<QDate> m_toDate;
+    Period m_period;
     std::optional<TallyImportResult> m_lastResult;
 };

@@ -40,8 +40,8 @@ GetFromTallyController::GetFromTallyController(QString businessKey, TallyService
 void GetFromTallyController::onInit()
 {
     const QDate today = QDate::currentDate();
-    m_fromDate = QDate(today.year(), today.month(), 1);
-    m_toDate = today;
+    m_period.from = QDate(today.year(), today.month(), 1);
+    m_period.to = today;
     Q_EMIT formChanged();
     detach(load(), &m_feedback);
 }
@@ -131,13 +131,13 @@ void GetFromTallyController::chooseZelvoType(const QVariant &id)
 
 void GetFromTallyController::setFrom(QDate date)
 {
-    period::setStart(m_fromDate, m_toDate, date);
+    m_period.setFrom(date);
     Q_EMIT formChanged();
 }
 
 void GetFromTallyController::setTo(QDate date)
 {
-    period::setEnd(m_fromDate, m_toDate, date);
+    m_period.setTo(date);
     Q_EMIT formChanged();
 }
 
@@ -192,15 +192,15 @@ Task<> GetFromTallyController::getFromTally()
         snack.error(tr("Please select a Tally voucher type."), tr("Voucher type"));
         co_return;
     }
-    if (!m_fromDate || !m_toDate) {
+    if (!m_period.isWhole()) {
         snack.error(tr("Please select both dates."), tr("Dates"));
         co_return;
     }
     // The choices as they are now: changing the form meanwhile changes nothing of this import.
     const QString type = *m_tallyType;
     const QString zelvoTypeId = m_zelvoTypeId;
-    const QDate from = *m_fromDate;
-    const QDate to = *m_toDate;
+    const QDate from = *m_period.from;
+    const QDate to = *m_period.to;
     const TallyClient client = m_storage.tallyClient(m_businessKey); // as saved last, read at each import
 
     if (!m_outcome.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils/period.h"
+
 #include <stop_token>
 
 #include "app/model/voucher_types.h"
@@ -65,8 +67,8 @@ public:
     QStringList tallyTypes() const { return m_tallyTypes; }
     std::optional<QString> tallyType() const { return m_tallyType; }
     QString zelvoTypeId() const { return m_zelvoTypeId; }
-    std::optional<QDate> fromDate() const { return m_fromDate; }
-    std::optional<QDate> toDate() const { return m_toDate; }
+    std::optional<QDate> fromDate() const { return m_period.from; }
+    std::optional<QDate> toDate() const { return m_period.to; }
     Choices tallyOptions() const;
     Choices zelvoOptions() const;
 
@@ -95,10 +97,10 @@ private:
     QVariantList tallyOptionList() const { return choiceList(tallyOptions()); }
     QVariantList zelvoOptionList() const { return choiceList(zelvoOptions()); }
     QVariant tallyTypeValue() const { return m_tallyType ? QVariant(*m_tallyType) : QVariant(); }
-    QDate fromDateValue() const { return m_fromDate.value_or(QDate()); }
-    QDate toDateValue() const { return m_toDate.value_or(QDate()); }
-    bool hasFromDate() const { return m_fromDate.has_value(); }
-    bool hasToDate() const { return m_toDate.has_value(); }
+    QDate fromDateValue() const { return m_period.fromValue(); }
+    QDate toDateValue() const { return m_period.toValue(); }
+    bool hasFromDate() const { return m_period.from.has_value(); }
+    bool hasToDate() const { return m_period.to.has_value(); }
     // Says how an import ended: in a notification, and on the page until the next one.
     void setOutcome(const QString &kind, const QString &title, const QString &message);
     void setBusy(bool busy, const QString &status = {});
@@ -123,6 +125,5 @@ private:
     QList<VoucherType> m_zelvoTypes;
     std::optional<QString> m_tallyType;
     QString m_zelvoTypeId;
-    std::optional<QDate> m_fromDate;
-    std::optional<QDate> m_toDate;
+    Period m_period;
 };

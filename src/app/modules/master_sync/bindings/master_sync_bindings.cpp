@@ -9,13 +9,12 @@
 
 namespace {
 
-template <typename Controller>
-std::unique_ptr<QObject> comparison(Navigator &navigator, const QVariant &argument)
+std::unique_ptr<QObject> comparison(TallyMasterKind kind, Navigator &navigator, const QVariant &argument)
 {
     ServiceRegistry &registry = navigator.registry();
-    return std::make_unique<Controller>(argument.toString(), *registry.find<TallyService>(),
-                                        *registry.find<LocalStorageService>(),
-                                        *registry.find<UserFeedbackRef>()->feedback);
+    return std::make_unique<MasterSyncController>(kind, argument.toString(), *registry.find<TallyService>(),
+                                                  *registry.find<LocalStorageService>(),
+                                                  *registry.find<UserFeedbackRef>()->feedback);
 }
 
 } // namespace
@@ -27,10 +26,10 @@ std::unique_ptr<QObject> MasterFromTallyBinding::dependencies(Navigator &navigat
 
 std::unique_ptr<QObject> ItemFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
-    return comparison<ItemFromTallyController>(navigator, argument);
+    return comparison(TallyMasterKind::stockItem, navigator, argument);
 }
 
 std::unique_ptr<QObject> LedgerFromTallyBinding::dependencies(Navigator &navigator, const QVariant &argument)
 {
-    return comparison<LedgerFromTallyController>(navigator, argument);
+    return comparison(TallyMasterKind::ledger, navigator, argument);
 }

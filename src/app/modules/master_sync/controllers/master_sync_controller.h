@@ -93,36 +93,6 @@ private:
     MasterRows::Filter m_filter;
 };
 
-// The comparison of stock items.
-class ItemFromTallyController : public MasterSyncController {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by its binding")
-
-public:
-    ItemFromTallyController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
-                            UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::stockItem, std::move(businessKey), backOffice, storage,
-                               feedback, parent)
-    {
-    }
-};
-
-// The comparison of ledgers.
-class LedgerFromTallyController : public MasterSyncController {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by its binding")
-
-public:
-    LedgerFromTallyController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
-                              UserFeedback &feedback, QObject *parent = nullptr)
-        : MasterSyncController(TallyMasterKind::ledger, std::move(businessKey), backOffice, storage, feedback,
-                               parent)
-    {
-    }
-};
-
 // The chooser between the two comparisons.
 class MasterFromTallyController : public RouteController {
     Q_OBJECT
