@@ -29,8 +29,7 @@ void TickedRows::showAllUnticked()
     for (qsizetype i = 0; i < count; ++i)
         m_shown.push_back(i);
     indexShown();
-    m_selected.clear();
-    m_order.clear();
+    m_ticks.clear();
 }
 
 bool TickedRows::show(std::vector<qsizetype> shown)
@@ -47,17 +46,7 @@ bool TickedRows::show(std::vector<qsizetype> shown)
             indexShown();
         });
 
-    QList<qint64> kept;
-    kept.reserve(m_order.size());
-    for (const qint64 id : std::as_const(m_order)) {
-        if (m_rowOfId.contains(id))
-            kept.append(id);
-    }
-    if (kept.size() == m_order.size())
-        return false;
-    m_order = std::move(kept);
-    m_selected = QSet<qint64>(m_order.cbegin(), m_order.cend());
-    return true;
+    return m_ticks.keepOnly([this](qint64 id) { return m_rowOfId.contains(id); });
 }
 
 std::optional<qint64> TickedRows::idAtRow(int row) const
@@ -73,7 +62,7 @@ bool TickedRows::allSelected() const
         return false;
     for (const qsizetype i : m_shown) {
         const std::optional<qint64> id = idOf(i);
-        if (!id || !m_selected.contains(*id))
+        if (!id || !m_ticks.contains(*id))
             return false;
     }
     return true;
@@ -81,12 +70,7 @@ bool TickedRows::allSelected() const
 
 void TickedRows::toggle(qint64 id)
 {
-    if (m_selected.remove(id)) {
-        m_order.removeOne(id);
-    } else {
-        m_selected.insert(id);
-        m_order.append(id);
-    }
+    m_ticks.toggle(id);
     const auto row = m_rowOfId.constFind(id);
     if (row != m_rowOfId.cend())
         Q_EMIT dataChanged(index(static_cast<int>(*row)), index(static_cast<int>(*row)), {m_tickRole});
@@ -95,15 +79,11 @@ void TickedRows::toggle(qint64 id)
 void TickedRows::toggleAll()
 {
     if (allSelected()) {
-        m_selected.clear();
-        m_order.clear();
+        m_ticks.clear();
     } else {
         for (const qsizetype i : m_shown) {
-            const std::optional<qint64> id = idOf(i);
-            if (id && !m_selected.contains(*id)) {
-                m_selected.insert(*id);
-                m_order.append(*id);
-            }
+            if (const std::optional<qint64> id = idOf(i))
+                m_ticks.tick(*id);
         }
     }
     rowsChanged({m_tickRole});
@@ -112,13 +92,7 @@ void TickedRows::toggleAll()
 void TickedRows::unselect(const QList<qint64> &ids)
 {
     const QSet<qint64> going(ids.cbegin(), ids.cend());
-    QList<qint64> kept;
-    for (const qint64 id : std::as_const(m_order)) {
-        if (!going.contains(id))
-            kept.append(id);
-    }
-    m_order = std::move(kept);
-    m_selected = QSet<qint64>(m_order.cbegin(), m_order.cend());
+    m_ticks.keepOnly([&going](qint64 id) { return !going.contains(id); });
     rowsChanged({m_tickRole});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "narrowed_rows.h"
+#include "ticks.h"
 
 #include <QHash>
 #include <QList>
@@ -28,9 +29,9 @@ public:
     qsizetype shownCount() const { return static_cast<qsizetype>(m_shown.size()); }
 
     // Ticks in the order they were made.
-    QList<qint64> selectedIds() const { return m_order; }
-    qsizetype selectedCount() const { return m_order.size(); }
-    bool isSelected(qint64 id) const { return m_selected.contains(id); }
+    QList<qint64> selectedIds() const { return m_ticks.inOrder(); }
+    qsizetype selectedCount() const { return m_ticks.count(); }
+    bool isSelected(qint64 id) const { return m_ticks.contains(id); }
     // Every shown row ticked (and at least one shown); a record without an id is never ticked.
     bool allSelected() const;
     void toggle(qint64 id);
@@ -66,6 +67,5 @@ private:
     const int m_tickRole;
     std::vector<qsizetype> m_shown;     // indexes into the records, in their order
     QHash<qint64, qsizetype> m_rowOfId; // of the shown records
-    QSet<qint64> m_selected;
-    QList<qint64> m_order;
+    Ticks<qint64> m_ticks;              // by id
 };

@@ -222,15 +222,7 @@ void MasterRows::applyFilter(const Filter &filter)
                 m_rowOfRecord[static_cast<std::size_t>(m_shown[row])] = static_cast<int>(row);
         });
 
-    QList<QString> kept;
-    for (const QString &name : std::as_const(m_order)) {
-        if (nameShown(name))
-            kept.append(name);
-    }
-    if (kept.size() != m_order.size()) {
-        m_order = std::move(kept);
-        m_selected = QSet<QString>(m_order.cbegin(), m_order.cend());
-    }
+    m_ticks.keepOnly([this](const QString &name) { return nameShown(name); });
 }
 
 bool MasterRows::allSelected() const
@@ -238,7 +230,7 @@ bool MasterRows::allSelected() const
     if (m_shown.empty())
         return false;
     for (const qsizetype i : m_shown) {
-        if (!m_selected.contains(mastercompare::lookUp(m_table.rows.at(i).entry.name())))
+        if (!m_ticks.contains(mastercompare::lookUp(m_table.rows.at(i).entry.name())))
             return false;
     }
     return true;
@@ -246,28 +238,19 @@ bool MasterRows::allSelected() const
 
 void MasterRows::toggle(const QString &name)
 {
-    if (m_selected.remove(name)) {
-        m_order.removeOne(name);
-    } else {
-        m_selected.insert(name);
-        m_order.append(name);
-    }
+    m_ticks.toggle(name);
     nameChanged(name, {SelectedRole});
 }
 
 void MasterRows::toggleAll()
 {
     if (allSelected()) {
-        m_selected.clear();
-        m_order.clear();
+        m_ticks.clear();
     } else {
         for (const qsizetype i : m_shown) {
             const QStringView name = m_table.rows.at(i).entry.name();
-            if (!m_selected.contains(mastercompare::lookUp(name))) {
-                const QString owned = name.toString();
-                m_selected.insert(owned);
-                m_order.append(owned);
-            }
+            if (!m_ticks.contains(mastercompare::lookUp(name)))
+                m_ticks.tick(name.toString());
         }
     }
     allChanged({SelectedRole});
@@ -275,8 +258,7 @@ void MasterRows::toggleAll()
 
 void MasterRows::clearSelection()
 {
-    m_selected.clear();
-    m_order.clear();
+    m_ticks.clear();
     allChanged({SelectedRole});
 }
 
@@ -363,7 +345,7 @@ QVariant MasterRows::data(const QModelIndex &index, int role) const
     case ErrorRole:
         return m_errors.value(name);
     case SelectedRole:
-        return m_selected.contains(name);
+        return m_ticks.contains(name);
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 #include "app/services/tally/tally_client.h"
 
 #include "app/modules/shared/narrowed_rows.h"
+#include "app/modules/shared/ticks.h"
 
 #include <QHash>
 #include <QList>
@@ -142,8 +143,8 @@ public:
     // Narrows the list; ticks of names it hides go.
     void applyFilter(const Filter &filter);
 
-    QList<QString> selectedNames() const { return m_order; }
-    qsizetype selectedCount() const { return m_order.size(); }
+    QList<QString> selectedNames() const { return m_ticks.inOrder(); }
+    qsizetype selectedCount() const { return m_ticks.count(); }
     bool allSelected() const;
     void toggle(const QString &name);
     void toggleAll();
@@ -171,8 +172,7 @@ private:
     Table m_table;
     std::vector<qsizetype> m_shown; // indexes into the table's rows, in their order
     std::vector<int> m_rowOfRecord; // per index into the table's rows: its row in the list, or -1
-    QSet<QString> m_selected;
-    QList<QString> m_order;
+    Ticks<QString> m_ticks;         // by name
     QHash<QString, SyncState> m_states;
     QHash<QString, QString> m_errors;
 };
