@@ -1,7 +1,5 @@
 #include "app/services/tally/presence.h"
 
-#include <QCoreApplication>
-
 #include "app/model/inventory_vouchers.h"
 #include "app/services/tally/voucher_checker.h"
 
@@ -29,11 +27,6 @@ PeriodListing PeriodListing::from(VoucherListing records)
         listing.vouchers.append(std::move(voucher));
     }
     return listing;
-}
-
-QString Presence::heldText() const
-{
-    return held > 0 ? QCoreApplication::translate("Presence", "%1 already in Tally").arg(held) : QString();
 }
 
 Task<Presence> checkPresence(TallyClient client, QString voucherTypeText, PeriodListing listing,

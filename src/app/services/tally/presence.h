@@ -33,9 +33,6 @@ struct Presence {
     QList<std::shared_ptr<Voucher>> missing; // their records
     int held = 0;                            // vouchers Tally already holds: left out of the send
     QList<bool> unreferenced; // held in Tally, without a reference in the back office yet (accounting only)
-
-    // "7 already in Tally"; empty when none is.
-    QString heldText() const;
 };
 
 // Asks Tally which of the vouchers it holds (their narration key on their date). Fails with the look-up's
