@@ -3,6 +3,7 @@
 // TallyException (unreadable, or one of Tally's error replies); anything else escaping, a crash or a
 // sanitizer report is a finding. The decoded text must be well-formed UTF-8.
 
+#include "app/services/sync/reconcile.h"
 #include "app/services/tally/tally_client.h"
 #include "app/services/tally/tally_import_result.h"
 #include "app/services/tally/tally_reply.h"
@@ -84,6 +85,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tolerate([&] {
         const NarrationIndex index = NarrationIndex::read(text);
         index.find(QDate(2024, 4, 1), QStringLiteral("sales-1"), true);
+    });
+    tolerate([&] {
+        // The reconciliation's reader, and the comparison of what it read with itself: always in step.
+        const QList<BookVoucher> vouchers = readBookVouchers(text, true);
+        PeriodListing listing;
+        for (const BookVoucher &voucher : vouchers) {
+            auto listed = std::make_shared<Voucher>();
+            listed->id = listing.ids.size() + 1;
+            listed->voucherNumber = voucher.number;
+            listed->voucherDate = voucher.date.toString(Qt::ISODate);
+            listed->tallyGuid = voucher.guid;
+            listing.ids.append(*listed->id);
+            listing.vouchers.append(std::move(listed));
+        }
+        const TypeReconciliation result =
+            reconcileType(QStringLiteral("Sales"), listing, vouchers, vouchers, {});
+        if (result.total() < vouchers.size())
+            std::abort(); // a voucher lost
+        reconciliationCsv({result});
     });
     tallyreply::endsWhole(text);
     TallyClient::refusalIn(text);

@@ -614,7 +614,26 @@ BackOfficeStandIn::Answer BackOfficeStandIn::erpApi(const std::string &operation
             addText(v, "VOUCHERTYPENAME", asType);
             addText(v, "VOUCHERNUMBER", voucher.value("voucher_number", ""));
             addText(v, "NARRATION", typeName + "-" + voucher.value("voucher_number", ""));
-            if (!inventory) {
+            if (inventory) {
+                // A transfer: each item goes out of the source location and into the destination.
+                const ordered_json items = voucher.value("items", ordered_json::array());
+                for (const bool inward : {false, true}) {
+                    const ordered_json location = voucher.value(
+                        inward ? "destination_location" : "source_location", ordered_json::object());
+                    for (const ordered_json &item : items) {
+                        pugi::xml_node line =
+                            v.append_child(inward ? "INVENTORYENTRIESIN.LIST" : "INVENTORYENTRIESOUT.LIST");
+                        const std::string unit = item.value("unit", "Nos");
+                        addText(line, "STOCKITEMNAME", item.value("name", ""));
+                        addText(line, "ISDEEMEDPOSITIVE", inward ? "Yes" : "No");
+                        addText(line, "RATE", item.value("rate", "0") + "/" + unit);
+                        addText(line, "AMOUNT", item.value("amount", "0"));
+                        addText(line, "ACTUALQTY", item.value("quantity", "0") + " " + unit);
+                        addText(line.append_child("BATCHALLOCATIONS.LIST"), "GODOWNNAME",
+                                location.is_object() ? location.value("name", "") : std::string());
+                    }
+                }
+            } else {
                 const std::string amount = voucher.value("amount", "0");
                 pugi::xml_node debit = v.append_child("ALLLEDGERENTRIES.LIST");
                 addText(debit, "LEDGERNAME", voucher["debit_ledger"].value("name", ""));

@@ -5,6 +5,7 @@
 // Usage: corvane-sandbox [--app-config DIR] [--app-data DIR] [--tally-port N] [--office-port N]
 
 #include "backoffice_stand_in.h"
+#include "drift_demo.h"
 #include "tally_stand_in.h"
 
 #include <csignal>
@@ -66,6 +67,11 @@ int main(int argc, char **argv)
     // The demo back office's stock transfers go to Tally as a voucher type of the same name.
     sandbox::TallyCompany company = sandbox::TallyCompany::demo();
     company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+    // As a real back office does: vouchers imported from Tally are kept with their Tally references.
+    sandbox::BackOffice books = sandbox::BackOffice::demo();
+    books.keepsImports = true;
+    // June 2024 has drifted apart, one voucher of each kind the reconciliation tells.
+    sandbox::addDrift(company, books);
     sandbox::TallyStandIn tally(company);
     // A second company loaded beside it (Demo Traders stays the active one), as accountants keep their
     // clients' books open together.
@@ -76,9 +82,6 @@ int main(int argc, char **argv)
     int tallyPort = tally.start(std::atoi(option(argc, argv, "--tally-port", "9000").c_str()));
     if (tallyPort < 0)
         tallyPort = tally.start(0); // 9000 is taken (a real Tally?): any free port will do
-    // As a real back office does: vouchers imported from Tally are kept with their Tally references.
-    sandbox::BackOffice books = sandbox::BackOffice::demo();
-    books.keepsImports = true;
     sandbox::BackOfficeStandIn office(std::move(books));
     if (office.start(std::atoi(option(argc, argv, "--office-port", "0").c_str())) < 0) {
         std::fprintf(stderr, "corvane-sandbox: cannot listen for the back office\n");

@@ -12,12 +12,14 @@
 #include "app/modules/inventory_vouchers/controllers/inventory_vouchers_controller.h"
 #include "app/modules/master/controllers/master_controller.h"
 #include "app/modules/master_sync/controllers/master_sync_controller.h"
+#include "app/modules/reconcile/controllers/reconcile_controller.h"
 #include "app/modules/settings/controllers/settings_controller.h"
 #include "app/modules/vouchers/controllers/vouchers_controller.h"
 #include "app/routes/navigator.h"
 #include "app/services/store/local_storage_service.h"
 #include "app/services/tally/tally_client.h"
 #include "backoffice_stand_in.h"
+#include "drift_demo.h"
 #include "tally_stand_in.h"
 
 #include <QDir>
@@ -652,6 +654,41 @@ void settingsAndAutomaticSyncs(Studio &studio)
     studio.shoot(*shell, QStringLiteral("auto-sync-from-tally-720.png"));
 }
 
+// The reconciliation of June 2024's drifted books: the summary, the table of vouchers not in step (reached
+// with the Tab key), one state filtered, each wide and narrow.
+void reconcile(Studio &studio)
+{
+    sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+    company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+    sandbox::BackOffice books = business();
+    sandbox::addDrift(company, books);
+    Studio drifted(studio.out, std::move(books));
+    sandbox::TallyStandIn tally(company);
+    auto shell = drifted.companyShell(tally);
+    const QString key = QStringLiteral("BK-DEMO-1");
+    shell->navigator().registry().find<LocalStorageService>()->setZelvoVoucherTypes(
+        key, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")});
+    shell->navigator().push(QStringLiteral("/reconcile"), key);
+    auto *screen = qobject_cast<ReconcileController *>(shell->navigator().currentController());
+    until([&] { return screen && !screen->isLoading(); });
+    screen->setFrom(QDate(2024, 6, 1));
+    screen->setTo(QDate(2024, 6, 30));
+    studio.shoot(*shell, QStringLiteral("reconcile-form.png"));
+    screen->processSync();
+    until([&] { return screen->hasResults(); }, 20000);
+    studio.shoot(*shell, QStringLiteral("reconcile.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("reconcileRow_")))
+        studio.shoot(*shell, QStringLiteral("reconcile-table.png"));
+    shell->window()->resize(720, 900);
+    studio.shoot(*shell, QStringLiteral("reconcile-table-720.png"));
+    if (Studio::tabTo(*shell, QStringLiteral("fromDate"), true))
+        studio.shoot(*shell, QStringLiteral("reconcile-720.png"));
+    screen->setStateFilter(QStringLiteral("not-in-tally"));
+    if (Studio::tabTo(*shell, QStringLiteral("reconcileRow_")))
+        studio.shoot(*shell, QStringLiteral("reconcile-filtered-720.png"));
+    shell->window()->resize(1280, 800);
+}
+
 // The companies when the back office fails.
 void companiesFailed(Studio &studio)
 {
@@ -724,6 +761,7 @@ const Scene scenes[] = {
     {"sendToTally", &sendToTally},
     {"fromTallyAndMasters", &fromTallyAndMasters},
     {"settingsAndAutomaticSyncs", &settingsAndAutomaticSyncs},
+    {"reconcile", &reconcile},
     {"companiesFailed", &companiesFailed},
     {"keyboardFocus", &keyboardFocus},
 };

@@ -11,6 +11,16 @@ struct TallyEntry {
     std::string amount; // signed, debits negative, as Tally writes them
 };
 
+// One inventory line of a voucher. Quantities and rates as Tally writes them (" 10.00 Nos", "450.00/Nos").
+struct TallyStockLine {
+    std::string item;
+    std::string godown; // empty: Tally's own main location
+    std::string quantity;
+    std::string rate;
+    std::string amount;
+    bool inward = true;
+};
+
 struct TallyVoucher {
     std::string guid;
     long alterId = 0;
@@ -19,7 +29,7 @@ struct TallyVoucher {
     std::string number;
     std::string narration;
     std::vector<TallyEntry> entries;
-    std::vector<std::string> stockItems;
+    std::vector<TallyStockLine> stock;
 };
 
 // A master of any kind: LEDGER, STOCKITEM, GROUP, UNIT, GODOWN, STOCKGROUP, VOUCHERTYPE, COSTCENTRE.

@@ -185,10 +185,24 @@ void writeVoucher(pugi::xml_node parent, const TallyVoucher &voucher)
         addText(line, "ISDEEMEDPOSITIVE", entry.amount.rfind('-', 0) == 0 ? "Yes" : "No");
         addText(line, "AMOUNT", entry.amount);
     }
-    for (const std::string &item : voucher.stockItems) {
-        pugi::xml_node line = v.append_child("INVENTORYENTRIESIN.LIST");
-        addText(line, "STOCKITEMNAME", item);
-        addText(line.append_child("BATCHALLOCATIONS.LIST"), "GODOWNNAME", "\x04 Main Location");
+    for (const TallyStockLine &stock : voucher.stock) {
+        pugi::xml_node line =
+            v.append_child(stock.inward ? "INVENTORYENTRIESIN.LIST" : "INVENTORYENTRIESOUT.LIST");
+        addText(line, "STOCKITEMNAME", stock.item);
+        addText(line, "ISDEEMEDPOSITIVE", stock.inward ? "Yes" : "No");
+        if (!stock.rate.empty())
+            addText(line, "RATE", stock.rate);
+        if (!stock.amount.empty())
+            addText(line, "AMOUNT", stock.amount);
+        if (!stock.quantity.empty()) {
+            addText(line, "ACTUALQTY", " " + stock.quantity);
+            addText(line, "BILLEDQTY", " " + stock.quantity);
+        }
+        pugi::xml_node batch = line.append_child("BATCHALLOCATIONS.LIST");
+        addText(batch, "GODOWNNAME", stock.godown.empty() ? "\x04 Main Location" : stock.godown);
+        addText(batch, "BATCHNAME", "\x04 Any");
+        if (!stock.quantity.empty())
+            addText(batch, "ACTUALQTY", " " + stock.quantity);
     }
     // A user-defined field with an undeclared prefix, as Tally writes them.
     pugi::xml_node udf = v.append_child("UDF:VCHTAXTYPE.LIST");
@@ -397,14 +411,20 @@ std::string TallyStandIn::importData(const void *parsed, TallyCompany &company)
                         entries.push_back(TallyEntry{ledger, trim(line.child_value("AMOUNT"))});
                     }
                 }
-                std::vector<std::string> items;
+                std::vector<TallyStockLine> items;
                 for (const char *list : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST",
                                          "INVENTORYENTRIESIN.LIST", "INVENTORYENTRIESOUT.LIST"}) {
                     for (const pugi::xml_node &line : all(object, list)) {
-                        const std::string item = trim(line.child_value("STOCKITEMNAME"));
-                        if (!company.findMaster("STOCKITEM", item) && missing.empty())
-                            missing = "Stock Item '" + item + "' does not exist!";
-                        items.push_back(item);
+                        TallyStockLine stock;
+                        stock.item = trim(line.child_value("STOCKITEMNAME"));
+                        if (!company.findMaster("STOCKITEM", stock.item) && missing.empty())
+                            missing = "Stock Item '" + stock.item + "' does not exist!";
+                        stock.quantity = trim(line.child_value("ACTUALQTY"));
+                        stock.rate = trim(line.child_value("RATE"));
+                        stock.amount = trim(line.child_value("AMOUNT"));
+                        stock.godown = trim(line.child("BATCHALLOCATIONS.LIST").child_value("GODOWNNAME"));
+                        stock.inward = std::strcmp(list, "INVENTORYENTRIESOUT.LIST") != 0;
+                        items.push_back(std::move(stock));
                     }
                 }
                 if (!missing.empty()) {
@@ -430,7 +450,7 @@ std::string TallyStandIn::importData(const void *parsed, TallyCompany &company)
                 voucher->number = trim(object.child_value("VOUCHERNUMBER"));
                 voucher->narration = object.child_value("NARRATION");
                 voucher->entries = std::move(entries);
-                voucher->stockItems = std::move(items);
+                voucher->stock = std::move(items);
                 lastVoucherId = voucher->alterId;
             } else if (isMasterKind(kind)) {
                 std::string name = object.attribute("NAME").value();
@@ -698,6 +718,42 @@ std::optional<TallyCompany> TallyStandIn::company(const std::string &name) const
     return std::nullopt;
 }
 
+int TallyStandIn::importCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_imports;
+}
+
+bool TallyStandIn::alterVoucher(const std::string &guid, const std::function<void(TallyVoucher &)> &edit)
+{
+    std::lock_guard lock(m_mutex);
+    for (TallyCompany &company : m_companies) {
+        for (TallyVoucher &voucher : company.vouchers) {
+            if (voucher.guid != guid)
+                continue;
+            edit(voucher);
+            voucher.guid = guid;
+            voucher.alterId = company.nextAlterId();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TallyStandIn::deleteVoucher(const std::string &guid)
+{
+    std::lock_guard lock(m_mutex);
+    for (TallyCompany &company : m_companies) {
+        const auto found = std::find_if(company.vouchers.begin(), company.vouchers.end(),
+                                        [&guid](const TallyVoucher &v) { return v.guid == guid; });
+        if (found != company.vouchers.end()) {
+            company.vouchers.erase(found);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TallyStandIn::load(TallyCompany company)
 {
     std::lock_guard lock(m_mutex);
@@ -812,6 +868,24 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         }
         return print(reply);
     }
+    if (tallyRequest == "Export" && id == "Voucher Reference Check") {
+        // Every voucher, of any date, whose GUID one of the filter's terms names.
+        const std::string formula = find(request, "SYSTEM").child_value();
+        std::vector<std::string> guids;
+        for (std::size_t at = formula.find('"'); at != std::string::npos;) {
+            const std::size_t end = formula.find('"', at + 1);
+            if (end == std::string::npos)
+                break;
+            guids.push_back(formula.substr(at + 1, end - at - 1));
+            at = formula.find('"', end + 1);
+        }
+        pugi::xml_node collection = collectionEnvelope(reply);
+        for (const TallyVoucher &voucher : company.vouchers) {
+            if (std::find(guids.begin(), guids.end(), voucher.guid) != guids.end())
+                writeVoucher(collection, voucher);
+        }
+        return print(reply);
+    }
     if (tallyRequest == "Export" && id == "Voucher Period Check") {
         // Every voucher of those days with the fetched fields only (and the object's own attributes).
         const std::string from = trim(textOf(request, "SVFromDate"));
@@ -847,8 +921,10 @@ std::string TallyStandIn::answer(const std::string &requestBody, bool *wide)
         }
         return print(reply);
     }
-    if (find(request, "IMPORTDATA"))
+    if (find(request, "IMPORTDATA")) {
+        ++m_imports;
         return importData(&request, company);
+    }
     return unknownRequestReply();
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,12 @@ public:
     std::string lastContentType() const;
     std::string lastPath() const;
     int requestCount() const;
+    // Requests that carried import data (whatever became of them): a run that only reads leaves it as it was.
+    int importCount() const;
+    // As a person editing the books in Tally does: the voucher with that GUID changed in place, keeping its
+    // GUID and getting the company's next alter ID; or deleted. False when no loaded company holds it.
+    bool alterVoucher(const std::string &guid, const std::function<void(TallyVoucher &)> &edit);
+    bool deleteVoucher(const std::string &guid);
     // The active company; one loaded by that name (letter case aside).
     TallyCompany company() const;
     std::optional<TallyCompany> company(const std::string &name) const;
@@ -93,6 +100,7 @@ private:
     std::string m_lastContentType;
     std::string m_lastPath;
     int m_requests = 0;
+    int m_imports = 0;
 };
 
 // UTF-8 to UTF-16LE with its byte order mark, line ends as CRLF.

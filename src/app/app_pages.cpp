@@ -10,6 +10,7 @@
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/master/bindings/master_binding.h"
 #include "app/modules/master_sync/bindings/master_sync_bindings.h"
+#include "app/modules/reconcile/bindings/reconcile_binding.h"
 #include "app/modules/settings/bindings/settings_binding.h"
 #include "app/modules/splash/bindings/splash_binding.h"
 #include "app/modules/vouchers/bindings/vouchers_binding.h"
@@ -57,5 +58,7 @@ QList<RouteDefinition> AppPages::routes()
         RouteDefinition{Routes::inventoryVouchers,
                         view("modules/inventory_vouchers/views/InventoryVouchersView.qml"),
                         &InventoryVouchersBinding::dependencies},
+        RouteDefinition{Routes::reconcile, view("modules/reconcile/views/ReconcileView.qml"),
+                        &ReconcileBinding::dependencies},
     };
 }

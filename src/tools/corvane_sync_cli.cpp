@@ -10,6 +10,7 @@
 #include "app/services/store/local_storage_service.h"
 #include "app/services/store/sync_lock.h"
 #include "app/services/sync/auto_sync.h"
+#include "app/services/sync/reconcile.h"
 #include "app/services/tally/tally_client.h"
 #include "app/utils/formatters.h"
 
@@ -99,6 +100,7 @@ const char *const helpText =
     "  corvane-sync-cli companies\n"
     "  corvane-sync-cli to-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
     "  corvane-sync-cli from-tally --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd]\n"
+    "  corvane-sync-cli reconcile --company KEY [--days N | --from yyyy-MM-dd --to yyyy-MM-dd] [--csv]\n"
     "\n"
     "to-tally sends the company's back-office voucher types chosen in Settings to Tally, leaving out what\n"
     "Tally already holds; from-tally imports its chosen Tally voucher types into the back office, leaving\n"
@@ -109,15 +111,22 @@ const char *const helpText =
     "(nothing in the period), attention (the back office refused to list it: nothing was synced) or failed.\n"
     "With --json, a from-tally line that imported also carries \"imported\" and \"already_in_zelvo\".\n"
     "\n"
+    "reconcile only reads: it compares the period's vouchers of the types chosen for to-tally in the back\n"
+    "office with Tally's (date, type, number, each ledger's amount, each inventory line) and prints a line\n"
+    "per voucher that is not in step: time, TAB, state, TAB, voucher type, TAB, number, TAB, date, TAB,\n"
+    "what differs; then a summary line. The state is differs, changed-in-tally, gone-from-tally,\n"
+    "not-in-tally or only-in-tally. With --csv, standard output is a CSV table instead (UTF-8 with a\n"
+    "byte-order mark, one line per differing field) and the summary goes to standard error.\n"
+    "\n"
     "Options:\n"
     "  --json          one JSON object per line instead\n"
+    "  --csv           (reconcile) a CSV table on standard output\n"
     "  -h, --help      this text\n"
     "  -v, --version   the version\n"
     "\n"
-    "Exit status: 0 every voucher type done or with nothing to sync; 1 something failed (or the run was\n"
-    "stopped); 2 a usage error, nobody signed in, or signed out by the back office; 3 a sync for the "
-    "company\n"
-    "is already running.\n";
+    "Exit status: 0 every voucher type done or with nothing to sync (reconcile: every voucher in step); 1\n"
+    "something failed, the run was stopped, or (reconcile) a voucher is not in step; 2 a usage error,\n"
+    "nobody signed in, or signed out by the back office; 3 a sync for the company is already running.\n";
 
 // On a desktop without a D-Bus session (a cron job, a shell over SSH) no keyring can be reached, whatever
 // is installed: said in the user's words, not the libraries'.
@@ -408,26 +417,156 @@ public:
             }
             m_out.record(line, {stateName(row.state), row.label, row.detail});
         });
+        auto driving = drive(run, toTally ? Writes::toTally : Writes::toZelvo);
+        const std::optional<bool> stopped = co_await driving;
+        m_run = nullptr;
+        if (!stopped)
+            co_return failed;
+
+        if (m_expired)
+            co_return failure(QString());
+        co_return *stopped || run->failedCount() > 0 || run->refusedCount() > 0 ? failed : ok;
+    }
+
+    Task<int> reconcile(QString businessKey, QDate from, QDate to, bool csv)
+    {
+        m_out.setRun(businessKey, from, to);
+        if (const std::optional<int> status = notSignedIn())
+            co_return *status;
+        // A sync running for the company would move the books under the comparison.
+        std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), businessKey);
+        if (!lock) {
+            m_out.error(synclock::busyMessage(businessKey));
+            co_return busy;
+        }
+        QList<VoucherType> listed;
+        try {
+            auto loading = m_tally.getVoucherTypes(businessKey);
+            listed = co_await loading;
+        } catch (const std::exception &e) {
+            co_return failure(
+                QCoreApplication::translate("corvane-sync-cli", "Could not load the voucher types: %1")
+                    .arg(QString::fromUtf8(e.what())));
+        }
+        const QList<VoucherType> types =
+            SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
+        if (types.isEmpty())
+            co_return nothingChosen(businessKey);
+        auto run = std::make_shared<ReconcileRun>(&m_tally, businessKey, m_storage.tallyClient(businessKey),
+                                                  types, from, to);
+        run->holdLock(std::move(lock));
+        m_run = run.get();
+        if (csv)
+            writeOut(reconciliationCsvHeader());
+
+        // Each type's vouchers as its line ends; a line that could not reconcile says why.
+        QObject::connect(run.get(), &SyncRun::rowChanged, run.get(), [this, csv, &run](int index) {
+            const SyncRow &row = run->rows().at(index);
+            if (!isFinal(row.state))
+                return;
+            const std::optional<TypeReconciliation> &result = run->results().value(index);
+            if (!result) {
+                if (row.state == SyncState::failed || row.state == SyncState::attention)
+                    m_out.error(QStringLiteral("%1: %2").arg(row.label, row.detail));
+                return;
+            }
+            for (const ReconciledVoucher &voucher : result->notInStep) {
+                if (csv) {
+                    writeOut(reconciliationCsvLines(voucher));
+                    continue;
+                }
+                ordered_json differences = ordered_json::array();
+                for (const FieldDifference &d : voucher.differences)
+                    differences.push_back({{"field", d.field.toStdString()},
+                                           {"zelvo", d.zelvo.toStdString()},
+                                           {"tally", d.tally.toStdString()}});
+                ordered_json line{
+                    {"state", bookStateKey(voucher.state).toStdString()},
+                    {"voucher_type", voucher.type.toStdString()},
+                    {"number", voucher.number.toStdString()},
+                    {"date", voucher.date.toString(Qt::ISODate).toStdString()},
+                    {"zelvo_id", voucher.zelvoId ? ordered_json(*voucher.zelvoId) : ordered_json()},
+                    {"tally_guid", voucher.tallyGuid.toStdString()},
+                    {"differences", differences},
+                    {"detail", voucher.detail().toStdString()}};
+                m_out.record(line, {bookStateKey(voucher.state), voucher.type, voucher.number,
+                                    voucher.date.toString(Qt::ISODate), voucher.detail()});
+            }
+        });
+        auto driving = drive(run, Writes::none);
+        const std::optional<bool> stopped = co_await driving;
+        m_run = nullptr;
+        if (!stopped)
+            co_return failed;
+        if (m_expired)
+            co_return failure(QString());
+
+        std::array<int, bookStateCount> counts{};
+        for (const std::optional<TypeReconciliation> &result : run->results()) {
+            for (int s = 0; result && s < bookStateCount; ++s)
+                counts[s] += result->counts[s];
+        }
+        ordered_json summary = ordered_json::object();
+        QStringList words;
+        int total = 0;
+        for (int s = 0; s < bookStateCount; ++s) {
+            summary[bookStateKey(BookState(s)).toStdString()] = counts[s];
+            total += counts[s];
+            if (counts[s] > 0)
+                words.append(QStringLiteral("%1 %2").arg(counts[s]).arg(bookStateWords(BookState(s))));
+        }
+        const bool incomplete = *stopped || run->failedCount() > 0 || run->refusedCount() > 0;
+        const QString said =
+            (total == 1
+                 ? QCoreApplication::translate("corvane-sync-cli", "1 voucher reconciled")
+                 : QCoreApplication::translate("corvane-sync-cli", "%1 vouchers reconciled").arg(total)) +
+            (words.isEmpty() ? QString() : QStringLiteral(": ") + words.join(QStringLiteral(", "))) +
+            (incomplete
+                 ? QCoreApplication::translate("corvane-sync-cli", " (not every type could be reconciled)")
+                 : QString());
+        if (csv)
+            m_out.note(said);
+        else
+            m_out.record(ordered_json{{"summary", summary}, {"complete", !incomplete}},
+                         {QStringLiteral("summary"), said});
+        co_return incomplete || counts[static_cast<int>(BookState::inStep)] != total ? failed : ok;
+    }
+
+private:
+    enum class Writes { none, toTally, toZelvo };
+
+    static void writeOut(const QByteArray &bytes)
+    {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+
+    // Runs the run to its end, stopping it when the process is asked to (a second ask ends the process at
+    // once). Whether it was stopped; nothing when it was stopped before it began.
+    Task<std::optional<bool>> drive(std::shared_ptr<SyncRun> run, Writes writes)
+    {
         if (stopSignal != 0) {
             // Stopped before anything was sent: nothing is.
-            m_out.note(QCoreApplication::translate("corvane-sync-cli",
-                                                   "Stopped before the sync began: nothing was sent."));
-            co_return failed;
+            m_out.note(writes == Writes::none
+                           ? QCoreApplication::translate("corvane-sync-cli", "Stopped before it began.")
+                           : QCoreApplication::translate("corvane-sync-cli",
+                                                         "Stopped before the sync began: nothing was sent."));
+            co_return std::nullopt;
         }
         QTimer watch;
         bool stopped = false;
         QObject::connect(&watch, &QTimer::timeout, run.get(), [&] {
             if (stopSignals >= 2) {
                 // Asked twice: the user will not wait for the write in flight. What it did is unknown.
-                const bool writing = WritesInFlight::instance().count() > 0;
-                m_out.error(
-                    !writing  ? QCoreApplication::translate("corvane-sync-cli", "Stopped.")
-                    : toTally ? QCoreApplication::translate("corvane-sync-cli",
-                                                            "Stopped while Tally was still importing: check "
-                                                            "Tally before sending again.")
-                              : QCoreApplication::translate("corvane-sync-cli",
-                                                            "Stopped while ZELVO was still importing: check "
-                                                            "ZELVO before sending again."));
+                const bool writing = writes != Writes::none && WritesInFlight::instance().count() > 0;
+                m_out.error(!writing ? QCoreApplication::translate("corvane-sync-cli", "Stopped.")
+                            : writes == Writes::toTally
+                                ? QCoreApplication::translate(
+                                      "corvane-sync-cli", "Stopped while Tally was still importing: check "
+                                                          "Tally before sending again.")
+                                : QCoreApplication::translate(
+                                      "corvane-sync-cli", "Stopped while ZELVO was still importing: check "
+                                                          "ZELVO before sending again."));
                 // At once: lock files left behind name a process that is gone, and are taken over; the
                 // settings store survives a stop at any moment.
                 std::_Exit(failed);
@@ -447,14 +586,9 @@ public:
         auto running = SyncRun::start(run);
         co_await running;
         watch.stop();
-        m_run = nullptr;
-
-        if (m_expired)
-            co_return failure(QString());
-        co_return stopped || run->failedCount() > 0 || run->refusedCount() > 0 ? failed : ok;
+        co_return stopped;
     }
 
-private:
     // Nothing when someone is signed in; else the exit status, said.
     std::optional<int> notSignedIn()
     {
@@ -507,7 +641,8 @@ Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
     if (positional.size() != 1 ||
-        !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs}.contains(command)) {
+        !QStringList{u"sign-in"_qs, u"companies"_qs, u"to-tally"_qs, u"from-tally"_qs, u"reconcile"_qs}
+             .contains(command)) {
         out.error(positional.isEmpty()
                       ? QCoreApplication::translate("corvane-sync-cli", "Name a command. See --help.")
                       : QCoreApplication::translate("corvane-sync-cli", "Unknown command: %1. See --help.")
@@ -516,7 +651,13 @@ Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     }
     std::optional<QDate> from = QDate::currentDate();
     std::optional<QDate> to = QDate::currentDate();
-    if (command == u"to-tally"_qs || command == u"from-tally"_qs) {
+    if (parser.isSet(QStringLiteral("csv")) &&
+        (command != u"reconcile"_qs || parser.isSet(QStringLiteral("json")))) {
+        out.error(QCoreApplication::translate("corvane-sync-cli",
+                                              "--csv is for reconcile, and not together with --json."));
+        co_return usage;
+    }
+    if (command == u"to-tally"_qs || command == u"from-tally"_qs || command == u"reconcile"_qs) {
         if (parser.value(QStringLiteral("company")).trimmed().isEmpty()) {
             out.error(QCoreApplication::translate(
                 "corvane-sync-cli", "Name the company: --company KEY (see the companies command)."));
@@ -568,6 +709,10 @@ Task<int> runCommand(const QCommandLineParser &parser, Output &out)
     } else if (command == u"companies"_qs) {
         auto listing = cli.companies();
         status = co_await listing;
+    } else if (command == u"reconcile"_qs) {
+        auto reconciling = cli.reconcile(parser.value(QStringLiteral("company")).trimmed(), *from, *to,
+                                         parser.isSet(QStringLiteral("csv")));
+        status = co_await reconciling;
     } else {
         auto syncing = cli.sync(command == u"to-tally"_qs, parser.value(QStringLiteral("company")).trimmed(),
                                 *from, *to);
@@ -623,6 +768,8 @@ int main(int argc, char *argv[])
          QStringLiteral("N")});
     commandLine.addOption({QStringLiteral("json"),
                            QCoreApplication::translate("corvane-sync-cli", "One JSON object per line.")});
+    commandLine.addOption(
+        {QStringLiteral("csv"), QCoreApplication::translate("corvane-sync-cli", "reconcile: a CSV table.")});
     Output out(app.arguments().contains(QStringLiteral("--json")));
     commandLine.setSay([&out](const QString &text) { out.error(text); });
     if (const std::optional<int> done = commandLine.parse(app.arguments()))

@@ -51,7 +51,7 @@ private Q_SLOTS:
                                      u"/get-from-tally"_qs, u"/vouchers"_qs, u"/settings"_qs,
                                      u"/auto-sync-from-tally"_qs, u"/auto-sync-to-tally"_qs,
                                      u"/master-from-tally"_qs, u"/item-from-tally"_qs,
-                                     u"/ledger-from-tally"_qs, u"/inventory-vouchers"_qs}));
+                                     u"/ledger-from-tally"_qs, u"/inventory-vouchers"_qs, u"/reconcile"_qs}));
     }
 
     void aControllerClosesWhenItsRouteLeavesTheStack()

@@ -4,11 +4,13 @@
 #include "app/services/tally/tally_reply.h"
 #include "app/utils/formatters.h"
 #include "sandbox/backoffice_stand_in.h"
+#include "sandbox/drift_demo.h"
 #include "sandbox/tally_stand_in.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -286,6 +288,76 @@ private Q_SLOTS:
         QCOMPARE(line.value(u"label"_qs).toString(), u"Sales"_qs);
         QCOMPARE(line.value(u"detail"_qs).toString(), u"Imported 2"_qs);
         QCOMPARE(m_office->count("importVouchers"), 1);
+    }
+
+    // reconcile reads both sides and says which vouchers are not in step: exit 0 when all are, 1 otherwise,
+    // in text, JSON and CSV alike, and writes nowhere.
+    void reconcileTellsWhatDrifted()
+    {
+        signIn();
+        choose({u"2"_qs}, {});
+        QCOMPARE(cli(juneToTally()).exitCode, 0);
+        const QStringList june{u"reconcile"_qs,  u"--company"_qs, demoKey,         u"--from"_qs,
+                               u"2024-06-01"_qs, u"--to"_qs,      u"2024-06-30"_qs};
+        const Run agreed = cli(june);
+        QCOMPARE(agreed.exitCode, 0);
+        QCOMPARE(agreed.lines(), QStringList{u"summary\t1 voucher reconciled: 1 in step"_qs});
+
+        TallyCompany company = TallyCompany::demo();
+        company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+        sandbox::BackOffice books = sandbox::BackOffice::demo();
+        sandbox::addDrift(company, books);
+        m_tally = std::make_unique<TallyStandIn>(company);
+        QVERIFY(m_tally->start() > 0);
+        restartOffice(books);
+        signIn();
+        choose({u"1"_qs, u"2"_qs, u"4"_qs}, {});
+        const Run text = cli(june);
+        QCOMPARE(text.exitCode, 1);
+        const QStringList lines = text.lines();
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.at(0),
+                 u"differs\tSales\t18\t2024-06-11\tAmount of Cash: -250.50 in ZELVO, -205.50 in Tally; "
+                 u"Amount of Sales & Services: 250.50 in ZELVO, 205.50 in Tally"_qs);
+        QVERIFY(lines.at(1).startsWith(
+            u"changed-in-tally\tSales\t20\t2024-06-20\tAmount of Sales & Services: 2,360.00 "
+            u"in ZELVO, 2,630.00 in Tally"_qs));
+        QVERIFY(lines.at(2).startsWith(u"gone-from-tally\tSales\t21\t2024-06-22\t"_qs));
+        QVERIFY(lines.at(3).startsWith(u"only-in-tally\tSales\t22\t2024-06-25\t"_qs));
+        QVERIFY(lines.at(4).startsWith(u"not-in-tally\tReceipt\t5\t2024-06-12\t"_qs));
+        QVERIFY(lines.at(5).startsWith(u"not-in-tally\tStock Transfer\tST-1\t2024-06-15\t"_qs));
+        QCOMPARE(lines.at(6),
+                 u"summary\t7 vouchers reconciled: 1 in step, 1 differs, 1 changed in Tally, 1 gone "
+                 u"from Tally, 2 not in Tally, 1 only in Tally"_qs);
+
+        const Run json = cli(june + QStringList{u"--json"_qs});
+        QCOMPARE(json.exitCode, 1);
+        const QJsonObject first = QJsonDocument::fromJson(json.lines().first().toUtf8()).object();
+        QCOMPARE(first.value(u"state"_qs).toString(), u"differs"_qs);
+        QCOMPARE(first.value(u"zelvo_id"_qs).toInt(), 102);
+        const QJsonObject difference = first.value(u"differences"_qs).toArray().first().toObject();
+        QCOMPARE(difference.value(u"field"_qs).toString(), u"Amount of Cash"_qs);
+        QCOMPARE(difference.value(u"zelvo"_qs).toString(), u"-250.50"_qs);
+        QCOMPARE(difference.value(u"tally"_qs).toString(), u"-205.50"_qs);
+        const QJsonObject summary = QJsonDocument::fromJson(json.lines().last().toUtf8()).object();
+        QCOMPARE(summary.value(u"summary"_qs).toObject().value(u"not-in-tally"_qs).toInt(), 2);
+
+        QProcess process;
+        start(process, june + QStringList{u"--csv"_qs});
+        process.closeWriteChannel();
+        process.waitForFinished(30000);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray csv = process.readAllStandardOutput();
+        QVERIFY(csv.startsWith(
+            "\xEF\xBB\xBFState,Voucher type,Number,Date,Field,ZELVO,Tally,ZELVO id,Tally GUID\r\n"
+            "Differs,Sales,18,2024-06-11,Amount of Cash,-250.50,-205.50,102,"));
+        QCOMPARE(csv.count("\r\n"), 9); // the header, a line per differing field, one per voucher without any
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"7 vouchers reconciled"_qs));
+
+        QCOMPARE(m_tally->importCount(), 0);
+        for (const char *write : {"importVouchers", "storeGuid", "storeLedgers", "storeItems"})
+            QCOMPARE(m_office->count(write), 0);
+        QCOMPARE(cli(june + QStringList{u"--csv"_qs, u"--json"_qs}).exitCode, 2);
     }
 
     void aFailedTypeExitsWithOne()

@@ -18,4 +18,5 @@ inline const QString masterFromTally = QStringLiteral("/master-from-tally");
 inline const QString itemFromTally = QStringLiteral("/item-from-tally");
 inline const QString ledgerFromTally = QStringLiteral("/ledger-from-tally");
 inline const QString inventoryVouchers = QStringLiteral("/inventory-vouchers");
+inline const QString reconcile = QStringLiteral("/reconcile");
 } // namespace Routes

@@ -24,6 +24,7 @@ class RouteNames : public QObject {
     Q_PROPERTY(QString itemFromTally MEMBER m_itemFromTally CONSTANT)
     Q_PROPERTY(QString ledgerFromTally MEMBER m_ledgerFromTally CONSTANT)
     Q_PROPERTY(QString inventoryVouchers MEMBER m_inventoryVouchers CONSTANT)
+    Q_PROPERTY(QString reconcile MEMBER m_reconcile CONSTANT)
 
 public:
     using QObject::QObject;
@@ -43,4 +44,5 @@ private:
     const QString m_itemFromTally = Routes::itemFromTally;
     const QString m_ledgerFromTally = Routes::ledgerFromTally;
     const QString m_inventoryVouchers = Routes::inventoryVouchers;
+    const QString m_reconcile = Routes::reconcile;
 };

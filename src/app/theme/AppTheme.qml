@@ -25,6 +25,8 @@ QtObject {
     readonly property color warningSoft: "#FEF3C7"
     readonly property color neutral: "#6B7280"
     readonly property color neutralSoft: "#F3F4F6"
+    readonly property color violet: "#6D28D9"                // a sixth state among five others (reconciling)
+    readonly property color violetSoft: "#EDE9FE"
     readonly property color selection: Qt.rgba(0x2B / 255, 0x59 / 255, 0xC3 / 255, 0x33 / 255)
     readonly property color textOnAccent: "#FFFFFF"          // text and icons on a filled colour
     readonly property color brandDeep: "#0B1B3F"         // the brand gradient, navy to blue

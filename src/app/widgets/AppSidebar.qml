@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane
 
-// The dark navigation column: Companies, the chosen company's seven screens, and the user with
+// The dark navigation column: Companies, the chosen company's eight screens, and the user with
 // sign-out. Compact (icons only, labels as tooltips) in narrow windows.
 Rectangle {
     id: sidebar
@@ -16,6 +16,7 @@ Rectangle {
         { label: qsTr("Masters to Tally"), icon: "publish", route: RouteNames.master },
         { label: qsTr("Auto sync from Tally"), icon: "bolt", route: RouteNames.autoSyncFromTally },
         { label: qsTr("Auto sync to Tally"), icon: "flash_on", route: RouteNames.autoSyncToTally },
+        { label: qsTr("Reconcile with Tally"), icon: "fact_check", route: RouteNames.reconcile },
         { label: qsTr("Settings"), icon: "settings", route: RouteNames.settings }
     ]
 

@@ -337,6 +337,33 @@ Task<TallyClient::VoucherExport> TallyClient::exportVoucherRegister(QDate from, 
     co_return co_await reading;
 }
 
+Task<QList<BookVoucher>> TallyClient::voucherBook(QDate from, QDate to, QString voucherType,
+                                                  std::stop_token stop) const
+{
+    QByteArray request = named(voucherRegisterRequest(from, to, voucherType));
+    auto awaited = post(std::move(request), exportTimeout, Effect::readOnly, std::move(stop));
+    RawReply raw = co_await awaited;
+    auto reading = offThread([raw = std::move(raw)]() mutable {
+        const QByteArray text = wholeText(std::move(raw));
+        return readBookVouchers(text);
+    });
+    co_return co_await reading;
+}
+
+Task<QList<BookVoucher>> TallyClient::vouchersByGuid(QStringList guids) const
+{
+    QByteArray request = vouchersByGuidRequest(guids);
+    if (request.isEmpty())
+        co_return QList<BookVoucher>();
+    auto awaited = post(named(std::move(request)), exportTimeout);
+    RawReply raw = co_await awaited;
+    auto reading = offThread([raw = std::move(raw)]() mutable {
+        const QByteArray text = wholeText(std::move(raw));
+        return readBookVouchers(text);
+    });
+    co_return co_await reading;
+}
+
 Task<VoucherLookup> TallyClient::lookupVoucher(bool readReferences, QDate date, QString narrationKey) const
 {
     QByteArray request = named(narrationCheckRequest(date, narrationKey));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/tally/book_vouchers.h"
 #include "app/services/tally/tally_exception.h"
 #include "app/services/tally/tally_import_result.h"
 
@@ -147,6 +148,13 @@ public:
     // stop ends the reading when asked (ReadAbandoned is thrown): nothing was changed anywhere.
     Task<VoucherExport> exportVoucherRegister(QDate from, QDate to, QString voucherType,
                                               std::stop_token stop = {}) const;
+    // The same export read into vouchers with their ledger and inventory lines, GUIDs and alter IDs (on a
+    // worker); an empty list when Tally holds none of the type in the period.
+    Task<QList<BookVoucher>> voucherBook(QDate from, QDate to, QString voucherType,
+                                         std::stop_token stop = {}) const;
+    // The vouchers of any date and type that carry one of these GUIDs, read the same way. A GUID that is
+    // not made only of letters, digits and dashes (Tally's are) is not asked about.
+    Task<QList<BookVoucher>> vouchersByGuid(QStringList guids) const;
     Task<VoucherLookup> lookupVoucher(bool readReferences, QDate date, QString narrationKey) const;
     // Every voucher from one day to another, for many narration checks at once (the export's time-out).
     Task<NarrationIndex> narrationsOfPeriod(QDate from, QDate to) const;
@@ -173,6 +181,9 @@ public:
     static QByteArray voucherRegisterRequest(QDate from, QDate to, const QString &voucherType);
     static QByteArray narrationCheckRequest(QDate date, const QString &narrationKey);
     static QByteArray periodVouchersRequest(QDate from, QDate to);
+    // Empty when none of the GUIDs can be asked about.
+    static QByteArray vouchersByGuidRequest(const QStringList &guids);
+    static bool isAskableGuid(const QString &guid);
     static QByteArray voucherTypesRequest();
     static QByteArray listOfAccountsRequest(TallyMasterKind kind);
     static QByteArray loadedCompaniesRequest();

@@ -118,6 +118,61 @@ QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
                 {{"{from}", Fmt::tallyDate(from.startOfDay())}, {"{to}", Fmt::tallyDate(to.startOfDay())}});
 }
 
+bool TallyClient::isAskableGuid(const QString &guid)
+{
+    if (guid.isEmpty() || guid.size() > 100)
+        return false;
+    for (const QChar c : guid) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-'))
+            return false;
+    }
+    return true;
+}
+
+QByteArray TallyClient::vouchersByGuidRequest(const QStringList &guids)
+{
+    // Only GUIDs of letters, digits and dashes go into the formula: nothing in one can end its quotes.
+    QStringList terms;
+    for (const QString &guid : guids) {
+        if (isAskableGuid(guid))
+            terms.append(QStringLiteral("$GUID = \"%1\"").arg(guid));
+    }
+    if (terms.isEmpty())
+        return {};
+    // Every date Tally can hold: a voucher moved out of the period is still found.
+    return fill(QStringLiteral(
+                    "<ENVELOPE>\n"
+                    "  <HEADER>\n"
+                    "    <VERSION>1</VERSION>\n"
+                    "    <TALLYREQUEST>Export</TALLYREQUEST>\n"
+                    "    <TYPE>Collection</TYPE>\n"
+                    "    <ID>Voucher Reference Check</ID>\n"
+                    "  </HEADER>\n"
+                    "  <BODY>\n"
+                    "    <DESC>\n"
+                    "      <STATICVARIABLES>\n"
+                    "        <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+                    "        <SVFromDate TYPE=\"Date\">19000101</SVFromDate>\n"
+                    "        <SVToDate TYPE=\"Date\">20991231</SVToDate>\n"
+                    "      </STATICVARIABLES>\n"
+                    "      <TDL>\n"
+                    "        <TDLMESSAGE>\n"
+                    "          <COLLECTION NAME=\"Voucher Reference Check\">\n"
+                    "            <TYPE>Voucher</TYPE>\n"
+                    "            <FETCH>DATE,VOUCHERTYPENAME,VOUCHERNUMBER,NARRATION,GUID,ALTERID</FETCH>\n"
+                    "            <FETCH>ALLLEDGERENTRIES.LIST,ALLINVENTORYENTRIES.LIST</FETCH>\n"
+                    "            <FILTERS>VoucherGuidFilter</FILTERS>\n"
+                    "          </COLLECTION>\n"
+                    "        <SYSTEM TYPE=\"Formulae\" NAME=\"VoucherGuidFilter\">{terms}</SYSTEM>\n"
+                    "        </TDLMESSAGE>\n"
+                    "      </TDL>\n"
+                    "    </DESC>\n"
+                    "  </BODY>\n"
+                    "</ENVELOPE>\n"),
+                {{"{terms}", terms.join(QStringLiteral(" OR "))}});
+}
+
 QByteArray TallyClient::voucherTypesRequest()
 {
     return QByteArrayLiteral("<ENVELOPE>\n"

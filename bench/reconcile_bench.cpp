@@ -1,0 +1,266 @@
+// A quarter's reconciliation as a user meets it: the real command line, `corvane-sync-cli reconcile`, as a
+// process of its own, for 50,000 Sales vouchers that the back office holds with their Tally references and
+// Tally holds too, a few hundred of them drifted (amounts changed on one side or the other, vouchers only on
+// one side). The stand-ins serve from another process. Interleaved with it, the same command over an
+// empty period: what the program costs before it reads any voucher.
+// Counters: the command line's CPU over all its threads, from the operating system (goal: at most 3,000 ms),
+// its wall time, its peak memory and what the period's two replies (Tally's exports, the back office's XML)
+// weigh; goal: the memory the reconciliation adds at most three times the replies.
+#include "app/services/backoffice/tally_service.h"
+#include "app/services/store/app_settings.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_client.h"
+#include "app/utils/formatters.h"
+#include "sandbox/backoffice_stand_in.h"
+#include "sandbox/tally_stand_in.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "app/utils/task.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int vouchers = 50000;
+const QString businessKey = QStringLiteral("BK-DEMO-1");
+const QDate first(2024, 4, 1);
+const QDate last(2024, 6, 30);
+
+int serve()
+{
+    sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+    sandbox::BackOffice business = sandbox::BackOffice::demo();
+    sandbox::ordered_json held = sandbox::ordered_json::array();
+    const int days = static_cast<int>(first.daysTo(last)) + 1;
+    for (int i = 1; i <= vouchers; ++i) {
+        const QDate day = first.addDays(i % days);
+        const std::string number = "R" + std::to_string(i);
+        const std::string amount = std::to_string(100 + i % 900) + ".50";
+        sandbox::ordered_json record{
+            {"id", 100000 + i},         {"voucher_type_id", 1},
+            {"voucher_number", number}, {"voucher_date", day.toString(Qt::ISODate).toStdString()},
+            {"debit_ledger_id", 3},     {"credit_ledger_id", 2},
+            {"amount", amount},         {"user_id", 1},
+            {"tally_guid", nullptr},    {"tally_alter_id", nullptr}};
+        if (i % 500 != 7) { // the rest never reached Tally
+            sandbox::TallyVoucher &voucher = company.addVoucher(
+                day.toString(QStringLiteral("yyyyMMdd")).toStdString(), "Sales", number, "Sales-" + number,
+                {{"Sales & Services", amount}, {"Sharma Traders", "-" + amount}});
+            if (i % 3 != 0) { // referenced; the others are matched by their narration
+                record["tally_guid"] = voucher.guid;
+                record["tally_alter_id"] = std::to_string(voucher.alterId);
+            }
+            if (i % 250 == 3) { // changed in Tally since
+                voucher.entries = {{"Sales & Services", "1.00"}, {"Sharma Traders", "-1.00"}};
+                voucher.alterId = company.nextAlterId();
+            }
+        }
+        if (i % 400 == 11)
+            record["amount"] = "2.00"; // changed in the back office since
+        held.push_back(std::move(record));
+    }
+    for (int i = 1; i <= 100; ++i) // entered in Tally by hand
+        company.addVoucher(first.addDays(i).toString(QStringLiteral("yyyyMMdd")).toStdString(), "Sales",
+                           "H" + std::to_string(i), "Sales-H" + std::to_string(i),
+                           {{"Cash", "-5.00"}, {"Sales & Services", "5.00"}});
+    business.companies.front().vouchers = std::move(held);
+    sandbox::BackOfficeStandIn office(std::move(business));
+    sandbox::TallyStandIn tally(std::move(company));
+    office.start(0);
+    const int tallyPort = tally.start(0);
+    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
+              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
+    std::string line;
+    std::getline(std::cin, line); // until the benchmark closes our input
+    return 0;
+}
+
+struct Measured {
+    int exitCode = -1;
+    double cpuMs = 0;
+    double wallMs = 0;
+    double peakMB = 0;
+    QString out;
+};
+
+// Runs the command line as a child of its own and takes its resource use from the operating system when it
+// ends (every thread's CPU time, its peak resident memory).
+Measured measure(const QStringList &arguments, const QString &home, const QByteArray &input = {})
+{
+    QTemporaryDir io;
+    const QString outPath = io.filePath(QStringLiteral("out"));
+    const QString inPath = io.filePath(QStringLiteral("in"));
+    QFile in(inPath);
+    in.open(QIODevice::WriteOnly);
+    in.write(input);
+    in.close();
+    std::vector<std::string> args{CORVANE_SYNC_CLI_PATH};
+    for (const QString &argument : arguments)
+        args.push_back(argument.toStdString());
+    std::vector<char *> argv;
+    for (std::string &argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    std::vector<std::string> vars;
+    for (const QString &entry : env.toStringList())
+        vars.push_back(entry.toStdString());
+    std::vector<char *> envp;
+    for (std::string &entry : vars)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string outFile = outPath.toStdString();
+    const std::string inFile = inPath.toStdString();
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    Measured measured;
+    if (posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return measured;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measured.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    measured.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    measured.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    measured.peakMB = usage.ru_maxrss / 1024.0;
+    QFile out(outPath);
+    out.open(QIODevice::ReadOnly);
+    measured.out = QString::fromUtf8(out.readAll());
+    return measured;
+}
+
+// What the period's two replies weigh (the back office's XML, Tally's exports), read here, not in the
+// measured process, as the command line reads them.
+double repliesMB(const QList<QByteArray> &parts)
+{
+    AppSettings settings = AppSettings::defaults();
+    settings.syncBaseUrl = QUrl(QString::fromLatin1(parts.value(0)));
+    settings.erpBaseUrl = QUrl(QString::fromLatin1(parts.value(1)));
+    QTemporaryDir dir;
+    LocalStorageService storage(Fmt::currentVersion, dir.filePath(QStringLiteral("s.json")),
+                                QStringLiteral("Corvane bench ") + QUuid::createUuid().toString());
+    storage.setUser(User{QStringLiteral("Asha Verma"), QString::fromLatin1(parts.value(3))});
+    TallyService service(settings, storage);
+    const QString from = first.toString(Qt::ISODate);
+    const QString to = last.toString(Qt::ISODate);
+    double bytes = 0;
+    bytes += static_cast<double>(
+        QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), from, to, businessKey)).toUtf8().size());
+    const TallyClient tally(parts.value(2).toInt());
+    for (QDate start = first; start <= last; start = start.addMonths(1)) {
+        const QDate end(start.year(), start.month(), start.daysInMonth());
+        bytes += static_cast<double>(
+            QCoro::waitFor(tally.exportVoucherRegister(start, end, QStringLiteral("Sales"))).text.size());
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
+void BM_ReconcileQuarterOf50000(benchmark::State &state)
+{
+    Measured run, empty;
+    double replies = 0;
+    QString failure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess server;
+        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        server.waitForReadyRead(300000);
+        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        QTemporaryDir home;
+        QSettings ini(home.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), QString::fromLatin1(parts.value(0)));
+        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), QString::fromLatin1(parts.value(1)));
+        ini.sync();
+        {
+            AppSettings settings = AppSettings::defaults();
+            LocalStorageService storage(
+                Fmt::currentVersion, home.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
+                settings.tokenEntryName());
+            QCoro::waitFor(storage.init());
+            storage.setTallyPort(businessKey, parts.value(2).toInt());
+            storage.setZelvoVoucherTypes(businessKey, {QStringLiteral("1")});
+        }
+        const Measured signIn =
+            measure({QStringLiteral("sign-in"), QStringLiteral("--email"),
+                     QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                    home.path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
+        if (signIn.exitCode != 0)
+            failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
+        replies = repliesMB(parts);
+        const QStringList quarter{
+            QStringLiteral("reconcile"), QStringLiteral("--company"), businessKey,
+            QStringLiteral("--from"),    first.toString(Qt::ISODate), QStringLiteral("--to"),
+            last.toString(Qt::ISODate)};
+        const QStringList none{
+            QStringLiteral("reconcile"), QStringLiteral("--company"),  businessKey,
+            QStringLiteral("--from"),    QStringLiteral("2023-01-01"), QStringLiteral("--to"),
+            QStringLiteral("2023-01-01")};
+        state.ResumeTiming();
+
+        run = measure(quarter, home.path());
+        empty = measure(none, home.path());
+
+        state.PauseTiming();
+        if (run.exitCode != 1 || !run.out.contains(QStringLiteral("vouchers reconciled")))
+            failure = QStringLiteral("the run said: ") + run.out.right(400);
+        server.closeWriteChannel();
+        server.waitForFinished(30000);
+        state.ResumeTiming();
+    }
+    if (!failure.isEmpty())
+        state.SkipWithError(qPrintable(failure));
+    state.counters["cli_cpu_ms"] = run.cpuMs;
+    state.counters["wall_ms"] = run.wallMs;
+    state.counters["peak_MB"] = run.peakMB;
+    state.counters["empty_period_cpu_ms"] = empty.cpuMs;
+    state.counters["empty_period_peak_MB"] = empty.peakMB;
+    state.counters["replies_MB"] = replies;
+    state.counters["added_per_reply_MB"] = replies > 0 ? (run.peakMB - empty.peakMB) / replies : 0;
+}
+BENCHMARK(BM_ReconcileQuarterOf50000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
+        return serve();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "app/routes/app_routes.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/services/store/sync_lock.h"
+#include "reconcile_controller.h"
+#include "sandbox/drift_demo.h"
+#include "support/window_against_stand_ins.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString key = u"BK-DEMO-1"_qs;
+
+// The window against books that drifted apart in June 2024, one voucher of each state (see addDrift).
+std::unique_ptr<WindowAgainstStandIns> driftedWindow()
+{
+    sandbox::TallyCompany company = sandbox::TallyCompany::demo();
+    company.addMaster("VOUCHERTYPE", "Stock Transfer", "Stock Journal");
+    sandbox::BackOffice books = sandbox::BackOffice::demo();
+    sandbox::addDrift(company, books);
+    auto app = std::make_unique<WindowAgainstStandIns>(true, std::move(books));
+    app->startTally(std::move(company));
+    app->shell->registry().find<LocalStorageService>()->setZelvoVoucherTypes(key,
+                                                                             {u"1"_qs, u"2"_qs, u"4"_qs});
+    return app;
+}
+
+ReconcileController *openJune(WindowAgainstStandIns &app)
+{
+    if (!QTest::qWaitFor([&] { return app.navigator().currentRoute() == Routes::home; }))
+        return nullptr;
+    app.navigator().push(Routes::reconcile, key);
+    ReconcileController *screen = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (screen = app.screen<ReconcileController>()) && !screen->isLoading(); }))
+        return nullptr;
+    screen->setFrom(QDate(2024, 6, 1));
+    screen->setTo(QDate(2024, 6, 30));
+    return screen;
+}
+
+} // namespace
+
+// The reconciliation screen in the real window against both stand-ins.
+class ReconcileScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Started from the keyboard, a run shows the counts and a bar per type, and a table of the vouchers not
+    // in step that the search and the state filter narrow and the Tab key walks; it saves as CSV; it wrote
+    // nothing anywhere.
+    void aRunShowsWhatIsNotInStep()
+    {
+        auto app = driftedWindow();
+        ReconcileController *screen = openJune(*app);
+        QVERIFY(screen);
+        QVERIFY(app->item(u"entry_/reconcile"_qs)); // among the company's screens
+        QCOMPARE(screen->selectedTypes(), (QStringList{u"1"_qs, u"2"_qs, u"4"_qs}));
+        QTRY_VERIFY(app->settled());
+        QQuickItem *start = app->item(u"startReconcile"_qs);
+        QVERIFY(start);
+        start->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app->window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->hasResults(), 20000);
+
+        QCOMPARE(screen->reconciledCount(), 7);
+        QCOMPARE(screen->notInStepCount(), 6);
+        for (const auto &[state, count] : {std::pair{"in-step", 1},
+                                           {"differs", 1},
+                                           {"changed-in-tally", 1},
+                                           {"gone-from-tally", 1},
+                                           {"not-in-tally", 2},
+                                           {"only-in-tally", 1}}) {
+            QQuickItem *tile = app->item(u"count_"_qs + QLatin1String(state));
+            QVERIFY2(tile, state);
+            QCOMPARE(tile->property("value").toString(), QString::number(count));
+        }
+        QVERIFY(app->item(u"typeBar_2"_qs));
+
+        QQuickItem *list = app->item(u"reconcileList"_qs);
+        QQuickItem *save = app->item(u"saveCsv"_qs); // the last stop before the table
+        QVERIFY(list && save);
+        QTRY_COMPARE(list->property("count").toInt(), 6);
+        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs),
+                 (QList<int>{0, 1, 2, 3, 4, 5}));
+        screen->setStateFilter(u"not-in-tally"_qs);
+        QCOMPARE(screen->shownCount(), 2);
+        screen->onSearch(u"st-1"_qs);
+        QCOMPARE(screen->shownCount(), 1);
+        QCOMPARE(screen->vouchers()->data(screen->vouchers()->index(0), ReconcileRows::NumberRole).toString(),
+                 u"ST-1"_qs);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QTest::qWait(50); // laid out again
+        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
+        screen->onSearch(u"cash"_qs);
+        screen->setStateFilter(QString());
+        QCOMPARE(screen->shownCount(), 1); // Sales-18, whose Cash differs
+        QTest::qWait(50);
+        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"june.csv"_qs);
+        screen->saveCsv(QUrl::fromLocalFile(path));
+        QTRY_VERIFY(!screen->isSaving() && QFile::exists(path));
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray text = csv.readAll();
+        QVERIFY(text.startsWith("\xEF\xBB\xBFState,"));
+        QCOMPARE(text.count("\r\n"), 9); // every voucher not in step, whatever the table shows
+
+        QCOMPARE(app->tally->importCount(), 0);
+        for (const char *write : {"importVouchers", "storeGuid"})
+            QCOMPARE(app->office->count(write), 0);
+    }
+
+    // Leaving the screen while it runs stops the run: the company's lock is free again.
+    void leavingStopsTheRun()
+    {
+        auto app = driftedWindow();
+        ReconcileController *screen = openJune(*app);
+        QVERIFY(screen);
+        sandbox::TallyStandIn::Faults slow;
+        slow.delayMs = 800;
+        app->tally->setFaults(slow);
+        screen->processSync();
+        QVERIFY(screen->isSyncing());
+        const QString lockFolder = app->shell->registry().find<LocalStorageService>()->lockFolder();
+        QVERIFY(!synclock::take(lockFolder, key));
+        app->navigator().back();
+        QTRY_VERIFY_WITH_TIMEOUT(synclock::take(lockFolder, key) != nullptr, 10000);
+    }
+};
+
+QTEST_MAIN(ReconcileScreenTest)
+#include "reconcile_screen_test.moc"
