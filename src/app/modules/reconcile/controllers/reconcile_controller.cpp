@@ -107,6 +107,9 @@ std::shared_ptr<SyncRun> ReconcileController::makeRun(TallyClient tally, QDate f
     m_run = std::make_shared<ReconcileRun>(&m_backOffice, m_businessKey, std::move(tally), types, from, to);
     m_began = false;
     m_shown = false;
+    // What an earlier run found is not shown beside a new one.
+    m_hasResults = false;
+    Q_EMIT resultsChanged();
     return m_run;
 }
 

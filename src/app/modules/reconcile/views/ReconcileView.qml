@@ -12,11 +12,12 @@ AppPage {
 
     required property ReconcileController controller
     readonly property bool narrow: width < 900
+    // Narrow, the type goes (a row's description still says it) so what differs keeps room to be read.
     readonly property var columns: [
-        { label: qsTr("State"), width: 168, flex: 0 },
-        { label: qsTr("Number"), width: narrow ? 72 : 96, flex: 0 },
-        { label: qsTr("Date"), width: 108, flex: 0 },
-        { label: qsTr("Type"), width: narrow ? 0 : 130, flex: 0 },
+        { label: qsTr("State"), width: narrow ? 150 : 168 },
+        { label: qsTr("Number"), width: narrow ? 76 : 96 },
+        { label: qsTr("Date"), width: narrow ? 100 : 108 },
+        { label: qsTr("Type"), width: 130, hidden: narrow },
         { label: qsTr("What differs"), flex: 1 }
     ]
 
@@ -185,9 +186,11 @@ AppPage {
             }
         }
 
+        // While it runs; after it, only when a type could not be reconciled (the bars say the rest).
         AppCard {
             objectName: "progressCard"
-            visible: root.controller.hasRun
+            visible: root.controller.hasRun && (root.controller.isSyncing || !root.controller.hasResults
+                     || root.controller.failedCount > 0 || root.controller.attentionCount > 0)
             Layout.fillWidth: true
 
             ColumnLayout {
@@ -224,7 +227,7 @@ AppPage {
                 GridLayout {
                     objectName: "stateCounts"
                     Layout.fillWidth: true
-                    columns: root.width < 760 ? 2 : 3
+                    columns: root.width >= 600 ? 3 : 2
                     columnSpacing: 12
                     rowSpacing: 12
                     Repeater {
