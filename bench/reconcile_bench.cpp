@@ -14,6 +14,9 @@
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
+#include "cli_process.h"
+#include "stand_ins_process.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -26,17 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -94,97 +89,44 @@ int serve()
     return 0;
 }
 
-struct Measured {
-    int exitCode = -1;
-    double cpuMs = 0;
-    double wallMs = 0;
-    double peakMB = 0;
-    QString out;
-};
-
-// Runs the command line as a child of its own and takes its resource use from the operating system when it
-// ends (every thread's CPU time, its peak resident memory).
-Measured measure(const QStringList &arguments, const QString &home, const QByteArray &input = {})
+// What the period's two replies weigh (the back office's XML, Tally's exports), read as the command line
+// reads them, in a process of its own (--weigh): a spawned child's peak memory counts the peak of the
+// process that started it, so the benchmark itself never holds them.
+int weigh(const QStringList &arguments)
 {
-    QTemporaryDir io;
-    const QString outPath = io.filePath(QStringLiteral("out"));
-    const QString inPath = io.filePath(QStringLiteral("in"));
-    QFile in(inPath);
-    in.open(QIODevice::WriteOnly);
-    in.write(input);
-    in.close();
-    std::vector<std::string> args{CORVANE_SYNC_CLI_PATH};
-    for (const QString &argument : arguments)
-        args.push_back(argument.toStdString());
-    std::vector<char *> argv;
-    for (std::string &argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    std::vector<std::string> vars;
-    for (const QString &entry : env.toStringList())
-        vars.push_back(entry.toStdString());
-    std::vector<char *> envp;
-    for (std::string &entry : vars)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string outFile = outPath.toStdString();
-    const std::string inFile = inPath.toStdString();
-    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    Measured measured;
-    if (posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return measured;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    measured.wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    measured.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    measured.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    measured.peakMB = usage.ru_maxrss / 1024.0;
-    QFile out(outPath);
-    out.open(QIODevice::ReadOnly);
-    measured.out = QString::fromUtf8(out.readAll());
-    return measured;
-}
-
-// What the period's two replies weigh (the back office's XML, Tally's exports), read here, not in the
-// measured process, as the command line reads them.
-double repliesMB(const QList<QByteArray> &parts)
-{
+    const StandInsAddress stand{QUrl(arguments.value(0)), QUrl(arguments.value(1)),
+                                arguments.value(2).toInt(), arguments.value(3).toLatin1()};
     AppSettings settings = AppSettings::defaults();
-    settings.syncBaseUrl = QUrl(QString::fromLatin1(parts.value(0)));
-    settings.erpBaseUrl = QUrl(QString::fromLatin1(parts.value(1)));
+    settings.syncBaseUrl = stand.syncBaseUrl;
+    settings.erpBaseUrl = stand.erpBaseUrl;
     QTemporaryDir dir;
     LocalStorageService storage(Fmt::currentVersion, dir.filePath(QStringLiteral("s.json")),
                                 QStringLiteral("Corvane bench ") + QUuid::createUuid().toString());
-    storage.setUser(User{QStringLiteral("Asha Verma"), QString::fromLatin1(parts.value(3))});
+    storage.setUser(User{QStringLiteral("Asha Verma"), QString::fromLatin1(stand.token)});
     TallyService service(settings, storage);
     const QString from = first.toString(Qt::ISODate);
     const QString to = last.toString(Qt::ISODate);
     double bytes = 0;
     bytes += static_cast<double>(
         QCoro::waitFor(service.getVoucherXml(QStringLiteral("1"), from, to, businessKey)).toUtf8().size());
-    const TallyClient tally(parts.value(2).toInt());
+    const TallyClient tally(stand.tallyPort);
     for (QDate start = first; start <= last; start = start.addMonths(1)) {
         const QDate end(start.year(), start.month(), start.daysInMonth());
         bytes += static_cast<double>(
             QCoro::waitFor(tally.exportVoucherRegister(start, end, QStringLiteral("Sales"))).text.size());
     }
-    return bytes / (1024.0 * 1024.0);
+    std::cout << bytes / (1024.0 * 1024.0) << std::endl;
+    return 0;
+}
+
+double repliesMB(const StandInsAddress &stand)
+{
+    QProcess weighing;
+    weighing.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--weigh"), stand.syncBaseUrl.toString(), stand.erpBaseUrl.toString(),
+                    QString::number(stand.tallyPort), QString::fromLatin1(stand.token)});
+    weighing.waitForFinished(300000);
+    return weighing.readAllStandardOutput().trimmed().toDouble();
 }
 
 void BM_ReconcileQuarterOf50000(benchmark::State &state)
@@ -195,14 +137,12 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QProcess server;
-        server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-        server.waitForReadyRead(300000);
-        const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
+        const StandInsAddress stand = startStandIns(server, 300000);
         QTemporaryDir home;
         QSettings ini(home.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
                       QSettings::IniFormat);
-        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), QString::fromLatin1(parts.value(0)));
-        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), QString::fromLatin1(parts.value(1)));
+        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), stand.syncBaseUrl.toString());
+        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), stand.erpBaseUrl.toString());
         ini.sync();
         {
             AppSettings settings = AppSettings::defaults();
@@ -210,7 +150,7 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
                 Fmt::currentVersion, home.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
                 settings.tokenEntryName());
             QCoro::waitFor(storage.init());
-            storage.setTallyPort(businessKey, parts.value(2).toInt());
+            storage.setTallyPort(businessKey, stand.tallyPort);
             storage.setZelvoVoucherTypes(businessKey, {QStringLiteral("1")});
         }
         const Measured signIn =
@@ -219,7 +159,6 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
                     home.path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
         if (signIn.exitCode != 0)
             failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
-        replies = repliesMB(parts);
         const QStringList quarter{
             QStringLiteral("reconcile"), QStringLiteral("--company"), businessKey,
             QStringLiteral("--from"),    first.toString(Qt::ISODate), QStringLiteral("--to"),
@@ -234,6 +173,7 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
         empty = measure(none, home.path());
 
         state.PauseTiming();
+        replies = repliesMB(stand);
         if (run.exitCode != 1 || !run.out.contains(QStringLiteral("vouchers reconciled")))
             failure = QStringLiteral("the run said: ") + run.out.right(400);
         server.closeWriteChannel();
@@ -259,6 +199,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
         return serve();
+    if (argc == 6 && std::strcmp(argv[1], "--weigh") == 0)
+        return weigh(app.arguments().mid(2));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

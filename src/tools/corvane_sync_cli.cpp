@@ -376,20 +376,11 @@ public:
         const TallyClient tally = m_storage.tallyClient(businessKey);
         std::shared_ptr<SyncRun> run;
         if (toTally) {
-            QList<VoucherType> listed;
-            try {
-                auto loading = m_tally.getVoucherTypes(businessKey);
-                listed = co_await loading;
-            } catch (const std::exception &e) {
-                co_return failure(
-                    QCoreApplication::translate("corvane-sync-cli", "Could not load the voucher types: %1")
-                        .arg(QString::fromUtf8(e.what())));
-            }
-            const QList<VoucherType> types =
-                SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
-            if (types.isEmpty())
-                co_return nothingChosen(businessKey);
-            run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, tally, types, from, to,
+            auto choosing = typesToTally(businessKey);
+            const ChosenTypes chosen = co_await choosing;
+            if (chosen.status)
+                co_return *chosen.status;
+            run = std::make_shared<SyncToTallyRun>(&m_tally, businessKey, tally, chosen.types, from, to,
                                                    m_storage.getRequireDataFromTally());
         } else {
             const QStringList types = m_storage.getTallyVoucherTypes(businessKey);
@@ -439,21 +430,12 @@ public:
             m_out.error(synclock::busyMessage(businessKey));
             co_return busy;
         }
-        QList<VoucherType> listed;
-        try {
-            auto loading = m_tally.getVoucherTypes(businessKey);
-            listed = co_await loading;
-        } catch (const std::exception &e) {
-            co_return failure(
-                QCoreApplication::translate("corvane-sync-cli", "Could not load the voucher types: %1")
-                    .arg(QString::fromUtf8(e.what())));
-        }
-        const QList<VoucherType> types =
-            SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey));
-        if (types.isEmpty())
-            co_return nothingChosen(businessKey);
+        auto choosing = typesToTally(businessKey);
+        const ChosenTypes chosen = co_await choosing;
+        if (chosen.status)
+            co_return *chosen.status;
         auto run = std::make_shared<ReconcileRun>(&m_tally, businessKey, m_storage.tallyClient(businessKey),
-                                                  types, from, to);
+                                                  chosen.types, from, to);
         run->holdLock(std::move(lock));
         m_run = run.get();
         if (csv)
@@ -534,6 +516,31 @@ public:
 
 private:
     enum class Writes { none, toTally, toZelvo };
+
+    // The back-office voucher types chosen for to-tally, as the back office lists them now; else the exit
+    // status, said (they could not be listed, or none is chosen).
+    struct ChosenTypes {
+        QList<VoucherType> types;
+        std::optional<int> status;
+    };
+    Task<ChosenTypes> typesToTally(QString businessKey)
+    {
+        QList<VoucherType> listed;
+        try {
+            auto loading = m_tally.getVoucherTypes(businessKey);
+            listed = co_await loading;
+        } catch (const std::exception &e) {
+            co_return ChosenTypes{{},
+                                  failure(QCoreApplication::translate("corvane-sync-cli",
+                                                                      "Could not load the voucher types: %1")
+                                              .arg(QString::fromUtf8(e.what())))};
+        }
+        ChosenTypes chosen{SyncToTallyRun::chosenTypes(listed, m_storage.getZelvoVoucherTypes(businessKey)),
+                           std::nullopt};
+        if (chosen.types.isEmpty())
+            chosen.status = nothingChosen(businessKey);
+        co_return chosen;
+    }
 
     static void writeOut(const QByteArray &bytes)
     {

@@ -51,9 +51,19 @@ private Q_SLOTS:
     // Started from the keyboard, a run shows the counts and a bar per type, and a table of the vouchers not
     // in step that the search and the state filter narrow and the Tab key walks; it saves as CSV; it wrote
     // nothing anywhere.
+    void aRunShowsWhatIsNotInStep_data()
+    {
+        QTest::addColumn<bool>("utf16");
+        QTest::newRow("Tally in UTF-8") << false;
+        QTest::newRow("Tally in UTF-16") << true;
+    }
     void aRunShowsWhatIsNotInStep()
     {
+        QFETCH(bool, utf16);
         auto app = driftedWindow();
+        sandbox::TallyStandIn::Faults faults;
+        faults.utf16 = utf16;
+        app->tally->setFaults(faults);
         ReconcileController *screen = openJune(*app);
         QVERIFY(screen);
         QVERIFY(app->item(u"entry_/reconcile"_qs)); // among the company's screens

@@ -329,6 +329,12 @@ private Q_SLOTS:
         QCOMPARE(lines.at(6),
                  u"summary\t7 vouchers reconciled: 1 in step, 1 differs, 1 changed in Tally, 1 gone "
                  u"from Tally, 2 not in Tally, 1 only in Tally"_qs);
+        // Tally answering in UTF-16 tells the same.
+        TallyStandIn::Faults wide;
+        wide.utf16 = true;
+        m_tally->setFaults(wide);
+        QCOMPARE(cli(june).lines(), lines);
+        m_tally->setFaults({});
 
         const Run json = cli(june + QStringList{u"--json"_qs});
         QCOMPARE(json.exitCode, 1);
