@@ -679,6 +679,12 @@ void reconcile(Studio &studio)
     studio.shoot(*shell, QStringLiteral("reconcile.png"));
     if (Studio::tabTo(*shell, QStringLiteral("reconcileRow_")))
         studio.shoot(*shell, QStringLiteral("reconcile-table.png"));
+    // Save as CSV… from the keyboard opens the desktop's file dialog; Escape closes it.
+    if (Studio::tabTo(*shell, QStringLiteral("saveCsv"), true)) {
+        Studio::press(*shell, Qt::Key_Space);
+        studio.shoot(*shell, QStringLiteral("reconcile-save-dialog.png"));
+        Studio::press(*shell, Qt::Key_Escape);
+    }
     shell->window()->resize(720, 900);
     studio.shoot(*shell, QStringLiteral("reconcile-table-720.png"));
     if (Studio::tabTo(*shell, QStringLiteral("fromDate"), true))

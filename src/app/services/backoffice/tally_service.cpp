@@ -1,6 +1,7 @@
 #include "app/services/backoffice/tally_service.h"
 
 #include "app/services/store/local_storage_service.h"
+#include "app/services/tally/tally_exception.h"
 #include "app/utils/formatters.h"
 #include "app/utils/worker.h"
 
@@ -299,6 +300,38 @@ Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDa
                                           QString businessKey, QList<qint64> voucherIds,
                                           QString selectedVoucherType)
 {
+    auto asking =
+        voucherXmlReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                        std::move(businessKey), std::move(voucherIds), std::move(selectedVoucherType));
+    ApiResponse reply = co_await asking;
+    co_return bodyOf(std::move(reply));
+}
+
+Task<QList<BookVoucher>> TallyService::getVoucherBook(QString voucherTypeId, QString startDate,
+                                                      QString endDate, QString businessKey)
+{
+    auto asking = voucherXmlReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
+                                  std::move(businessKey), {}, {});
+    ApiResponse reply = co_await asking;
+    // Read from the reply's own UTF-8, on a worker, the reply let go there too.
+    auto reading = Worker::run([reply = std::move(reply)]() mutable {
+        const ApiResponse held = std::exchange(reply, ApiResponse());
+        if (!held.body.is_string())
+            return QList<BookVoucher>();
+        const std::string &text = held.body.get_ref<const std::string &>();
+        try {
+            return readBookVouchers(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), false);
+        } catch (const TallyException &) {
+            throw ApiException(unexpectedReplyMessage);
+        }
+    });
+    co_return co_await reading;
+}
+
+Task<ApiResponse> TallyService::voucherXmlReply(QString voucherTypeId, QString startDate, QString endDate,
+                                                QString businessKey, QList<qint64> voucherIds,
+                                                QString selectedVoucherType)
+{
     QStringList ids;
     for (const qint64 id : voucherIds)
         ids.append(QString::number(id));
@@ -316,7 +349,7 @@ Task<QString> TallyService::getVoucherXml(QString voucherTypeId, QString startDa
         throw ApiException(rawMessage(reply, fallback));
     if (const std::optional<QString> refusal = refused(reply, fallback))
         throw ApiException(*refusal, reply.statusCode);
-    co_return bodyOf(std::move(reply));
+    co_return reply;
 }
 
 Task<QString> TallyService::getMasterXml(QString businessKey, QString type)

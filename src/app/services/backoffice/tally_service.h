@@ -9,6 +9,7 @@
 #include "app/model/voucher_types.h"
 #include "app/model/zelvo_users.h"
 #include "app/services/backoffice/api_service.h"
+#include "app/services/tally/book_vouchers.h"
 
 #include <memory>
 
@@ -40,6 +41,11 @@ public:
     Task<QString> getVoucherXml(QString voucherTypeId, QString startDate, QString endDate,
                                 QString businessKey, QList<qint64> voucherIds = {},
                                 QString selectedVoucherType = {});
+    // The same XML for every voucher of the type and period, read into vouchers as Tally import XML is (on a
+    // worker, from the reply's own bytes); empty when the back office sent nothing. XML that cannot be read
+    // fails with the unexpected-reply message.
+    Task<QList<BookVoucher>> getVoucherBook(QString voucherTypeId, QString startDate, QString endDate,
+                                            QString businessKey);
     Task<QString> getMasterXml(QString businessKey, QString type);
     // The export as Tally gave it (UTF-8), sent as it is, without a copy.
     Task<> importVouchers(QString businessKey, QString voucherTypeText, QByteArray xml);
@@ -89,6 +95,10 @@ private:
     static Task<VoucherListing> readListing(ApiResponse reply, VoucherListing::Part part);
     // A raw reply's text, the reply itself let go off the GUI thread.
     static QString bodyOf(ApiResponse reply);
+    // getVouchersXml's reply, any status but 200 or a refusal thrown.
+    Task<ApiResponse> voucherXmlReply(QString voucherTypeId, QString startDate, QString endDate,
+                                      QString businessKey, QList<qint64> voucherIds,
+                                      QString selectedVoucherType);
     // A listing's array: the body itself, or its "data"; empty otherwise.
     static ordered_json list(const ApiResponse &reply, const QString &what);
     // Paths and words are plain literals: no temporaries with destructors live across the co_await.

@@ -1,6 +1,5 @@
 #include "app/services/sync/reconcile.h"
 
-#include "app/services/backoffice/api_exception.h"
 #include "app/services/backoffice/tally_service.h"
 #include "app/utils/formatters.h"
 #include "app/utils/worker.h"
@@ -601,21 +600,12 @@ Task<> ReconcileRun::syncType(int index)
     if (!listing.ids.isEmpty()) {
         setRow(index, SyncState::running,
                tr("Fetching %1 vouchers' Tally XML from ZELVO\u2026").arg(listing.ids.size()));
-        auto asking = service().getVoucherXml(typeId, from, to, businessKey);
-        QString xml = co_await asking;
-        if (xml.trimmed().isEmpty()) {
+        auto asking = service().getVoucherBook(typeId, from, to, businessKey);
+        zelvoXml = co_await asking;
+        if (zelvoXml.isEmpty()) {
             setRow(index, SyncState::failed, tr("ZELVO returned an empty file"));
             co_return;
         }
-        auto parsing = Worker::run([xml = std::move(xml)]() mutable {
-            const QByteArray text = std::exchange(xml, QString()).toUtf8();
-            try {
-                return readBookVouchers(text, false);
-            } catch (const TallyException &) {
-                throw ApiException(TallyService::unexpectedReplyMessage);
-            }
-        });
-        zelvoXml = co_await parsing;
         stopIfAsked();
     }
 
@@ -630,11 +620,13 @@ Task<> ReconcileRun::syncType(int index)
                           : tr("Reading Tally\u2026"));
         auto exporting = client.voucherBook(start, end, typeName, stopToken());
         QList<BookVoucher> part = co_await exporting;
-        if (tally.isEmpty())
+        if (tally.isEmpty()) {
             tally = std::move(part);
-        else
+        } else {
+            tally.reserve(tally.size() + part.size());
             for (BookVoucher &voucher : part)
                 tally.append(std::move(voucher));
+        }
         start = end.addDays(1);
     }
 

@@ -42,6 +42,10 @@ struct BookVoucher {
     QList<BookLine> ledgers; // the voucher's ledger lines, and those its inventory lines allocate to
     QList<StockLine> stock;
 };
+// Lists of them grow in place: a period runs to tens of thousands.
+Q_DECLARE_TYPEINFO(BookLine, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(StockLine, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(BookVoucher, Q_RELOCATABLE_TYPE);
 
 // Reads every voucher of an XML text (a Voucher Register export, a voucher collection, the back office's
 // import XML) in one pass, without a tree. The counter block's VOUCHER of a collection reply is no
