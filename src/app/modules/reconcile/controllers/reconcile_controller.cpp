@@ -6,6 +6,7 @@
 #include "app/utils/snack_bar.h"
 #include "app/utils/worker.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -219,8 +220,10 @@ QUrl ReconcileController::suggestedFile() const
 {
     const QString from = fromDate() ? fromDate()->toString(Qt::ISODate) : QString();
     const QString to = toDate() ? toDate()->toString(Qt::ISODate) : QString();
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                               QStringLiteral("/reconciliation-%1-%2.csv").arg(from, to));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder + QStringLiteral("/reconciliation-%1-%2.csv").arg(from, to));
 }
 
 void ReconcileController::saveCsv(const QUrl &file)

@@ -67,6 +67,7 @@ AppPage {
         fileMode: FileDialog.SaveFile
         nameFilters: [qsTr("CSV files (*.csv)")]
         defaultSuffix: "csv"
+        acceptLabel: qsTr("Save")
         onAccepted: root.controller.saveCsv(selectedFile)
     }
 
