@@ -113,6 +113,7 @@ private Q_SLOTS:
         QTest::newRow("settings") << Routes::settings << QVariant(demoKey);
         QTest::newRow("auto sync from Tally") << Routes::autoSyncFromTally << QVariant(demoKey);
         QTest::newRow("auto sync to Tally") << Routes::autoSyncToTally << QVariant(demoKey);
+        QTest::newRow("reconcile with Tally") << Routes::reconcile << QVariant(demoKey);
     }
     void everyFocusableControlHasAName()
     {

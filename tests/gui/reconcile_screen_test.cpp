@@ -5,6 +5,7 @@
 #include "sandbox/drift_demo.h"
 #include "support/window_against_stand_ins.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,18 @@ private Q_SLOTS:
         QVERIFY(app->item(u"typeBar_2"_qs));
 
         QQuickItem *list = app->item(u"reconcileList"_qs);
+        // For a screen reader: the list by its name, each row in full.
+        QAccessible::setActive(true);
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), u"Vouchers not in step"_qs);
+        QTRY_VERIFY(app->item(u"reconcileRow_0"_qs));
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(app->item(u"reconcileRow_0"_qs));
+        QVERIFY(first);
+        QCOMPARE(
+            first->text(QAccessible::Name),
+            u"Differs, Sales 18, 11 Jun 2024: Amount of Cash: -250.50 in ZELVO, -205.50 in Tally; Amount of "
+            u"Sales & Services: 250.50 in ZELVO, 205.50 in Tally"_qs);
         QQuickItem *save = app->item(u"saveCsv"_qs); // the last stop before the table
         QVERIFY(list && save);
         QTRY_COMPARE(list->property("count").toInt(), 6);
