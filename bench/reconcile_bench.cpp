@@ -78,15 +78,7 @@ int serve()
                            "H" + std::to_string(i), "Sales-H" + std::to_string(i),
                            {{"Cash", "-5.00"}, {"Sales & Services", "5.00"}});
     business.companies.front().vouchers = std::move(held);
-    sandbox::BackOfficeStandIn office(std::move(business));
-    sandbox::TallyStandIn tally(std::move(company));
-    office.start(0);
-    const int tallyPort = tally.start(0);
-    std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
-              << office.issueToken(sandbox::BackOfficeStandIn::demoEmail) << std::endl;
-    std::string line;
-    std::getline(std::cin, line); // until the benchmark closes our input
-    return 0;
+    return serveStandIns(std::move(business), std::move(company));
 }
 
 // What the period's two replies weigh (the back office's XML, Tally's exports), read as the command line

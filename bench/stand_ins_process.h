@@ -14,10 +14,11 @@
 
 // The stand-ins in a process of their own, so that their work never counts as the client's: the benchmark
 // starts itself again with --serve, which serves this business and a Tally until its input closes.
-inline int serveStandIns(sandbox::BackOffice business)
+inline int serveStandIns(sandbox::BackOffice business,
+                         sandbox::TallyCompany company = sandbox::TallyCompany::demo())
 {
     sandbox::BackOfficeStandIn office(std::move(business));
-    sandbox::TallyStandIn tally;
+    sandbox::TallyStandIn tally(std::move(company));
     office.start(0);
     const int tallyPort = tally.start(0);
     std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '
