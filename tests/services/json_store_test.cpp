@@ -313,7 +313,9 @@ private Q_SLOTS:
             QTest::qWait(20);
         }
         for (auto &writer : writers) {
-            QVERIFY(writer->waitForFinished(120000));
+            // (One that ended while the stores were opened is no longer running: waiting for it says false.)
+            QVERIFY(writer->state() == QProcess::NotRunning || writer->waitForFinished(120000));
+            QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
             QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
         }
         for (const QString &file : {path, path + u".bak"_qs}) {

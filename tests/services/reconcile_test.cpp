@@ -8,6 +8,7 @@
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/drift_demo.h"
 #include "sandbox/tally_stand_in.h"
+#include "support/await_failure.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,28 @@ VoucherType type(qint64 id, const QString &name)
     t.name = name;
     return t;
 }
+
+// The back-office stand-in and a service signed in to it.
+struct SignedIn {
+    explicit SignedIn(sandbox::BackOffice books = sandbox::BackOffice::demo())
+        : office(std::move(books))
+    {
+        started = office.start() > 0;
+        settings.syncBaseUrl = QUrl(QString::fromStdString(office.syncBaseUrl()));
+        settings.erpBaseUrl = QUrl(QString::fromStdString(office.erpBaseUrl()));
+        storage.setUser(User{u"Asha Verma"_qs, QString::fromStdString(office.issueToken(
+                                                   sandbox::BackOfficeStandIn::demoEmail))});
+        service = std::make_unique<TallyService>(settings, storage);
+    }
+
+    sandbox::BackOfficeStandIn office;
+    bool started = false;
+    QTemporaryDir dir;
+    AppSettings settings = AppSettings::defaults();
+    LocalStorageService storage{u"1.0.9"_qs, dir.filePath(u"settings.json"_qs),
+                                u"Corvane Sync test "_qs + QUuid::createUuid().toString()};
+    std::unique_ptr<TallyService> service;
+};
 
 } // namespace
 
@@ -250,18 +273,10 @@ private Q_SLOTS:
         TallyStandIn::Faults faults;
         faults.utf16 = utf16;
         tally.setFaults(faults);
-        sandbox::BackOfficeStandIn office(books);
-        QVERIFY(office.start() > 0);
-
-        QTemporaryDir dir;
-        AppSettings settings = AppSettings::defaults();
-        settings.syncBaseUrl = QUrl(QString::fromStdString(office.syncBaseUrl()));
-        settings.erpBaseUrl = QUrl(QString::fromStdString(office.erpBaseUrl()));
-        LocalStorageService storage(u"1.0.9"_qs, dir.filePath(u"settings.json"_qs),
-                                    u"Corvane Sync test "_qs + QUuid::createUuid().toString());
-        storage.setUser(User{u"Asha Verma"_qs, QString::fromStdString(office.issueToken(
-                                                   sandbox::BackOfficeStandIn::demoEmail))});
-        TallyService service(settings, storage);
+        SignedIn zelvo(std::move(books));
+        QVERIFY(zelvo.started);
+        sandbox::BackOfficeStandIn &office = zelvo.office;
+        TallyService &service = *zelvo.service;
 
         const sandbox::TallyCompany drifted = tally.company();
         const auto alterId = [&drifted](const char *narration) {
@@ -334,6 +349,36 @@ private Q_SLOTS:
             QStringList{
                 u"differs ST-1: Quantity of Cotton Fabric (Warehouse, in): 10.00 Nos in ZELVO, 12.00 Nos in "
                 u"Tally"_qs});
+    }
+
+    // The back office's XML is read as what Tally is sent would be: a byte-order mark and the references XML
+    // forbids (Tally's marks of built-in names) are passed over, not taken for an unreadable reply.
+    void readsTheBackOfficesXmlAsTallyWould()
+    {
+        SignedIn zelvo;
+        QVERIFY(zelvo.started);
+        zelvo.office.setFault(
+            "getVouchersXml",
+            sandbox::BackOfficeStandIn::Fault{
+                200,
+                "\xEF\xBB\xBF<ENVELOPE><BODY><DATA><TALLYMESSAGE><VOUCHER VCHTYPE=\"Stock Transfer\">"
+                "<DATE>20240615</DATE><VOUCHERNUMBER>ST-1</VOUCHERNUMBER><INVENTORYENTRIESOUT.LIST>"
+                "<STOCKITEMNAME>Cotton Fabric</STOCKITEMNAME><ACTUALQTY>10 Nos</ACTUALQTY>"
+                "<BATCHALLOCATIONS.LIST><GODOWNNAME>&#4; Main Location</GODOWNNAME></BATCHALLOCATIONS.LIST>"
+                "</INVENTORYENTRIESOUT.LIST></VOUCHER></TALLYMESSAGE></DATA></BODY></ENVELOPE>",
+                "text/xml; charset=utf-8"});
+        QList<BookVoucher> read;
+        const auto reading = [&]() -> Task<> {
+            auto asking =
+                zelvo.service->getVoucherBook(u"4"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs);
+            read = co_await asking;
+        };
+        const std::optional<ApiException> failure = failureOf<ApiException>(reading());
+        QVERIFY2(!failure, failure ? qPrintable(failure->message()) : "");
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().number, u"ST-1"_qs);
+        QCOMPARE(read.first().stock.size(), 1);
+        QCOMPARE(read.first().stock.first().godown, u"Main Location"_qs);
     }
 };
 

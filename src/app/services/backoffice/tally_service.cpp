@@ -2,6 +2,7 @@
 
 #include "app/services/store/local_storage_service.h"
 #include "app/services/tally/tally_exception.h"
+#include "app/services/tally/tally_reply.h"
 #include "app/utils/formatters.h"
 #include "app/utils/worker.h"
 
@@ -313,14 +314,19 @@ Task<QList<BookVoucher>> TallyService::getVoucherBook(QString voucherTypeId, QSt
     auto asking = voucherXmlReply(std::move(voucherTypeId), std::move(startDate), std::move(endDate),
                                   std::move(businessKey), {}, {});
     ApiResponse reply = co_await asking;
-    // Read from the reply's own UTF-8, on a worker, the reply let go there too.
+    // Read from the reply's own UTF-8 on a worker, the reply let go there too; as what is sent to Tally, a
+    // byte-order mark and the character references XML forbids are passed over.
     auto reading = Worker::run([reply = std::move(reply)]() mutable {
-        const ApiResponse held = std::exchange(reply, ApiResponse());
-        if (!held.body.is_string())
-            return QList<BookVoucher>();
-        const std::string &text = held.body.get_ref<const std::string &>();
+        QByteArray text;
+        {
+            const ApiResponse held = std::exchange(reply, ApiResponse());
+            if (!held.body.is_string())
+                return QList<BookVoucher>();
+            text = QByteArray::fromStdString(held.body.get_ref<const std::string &>());
+        }
+        text = tallyreply::decodeAndSanitize(std::move(text));
         try {
-            return readBookVouchers(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), false);
+            return readBookVouchers(text, false);
         } catch (const TallyException &) {
             throw ApiException(unexpectedReplyMessage);
         }
