@@ -1,16 +1,26 @@
 #pragma once
 
 // The real command line run as a process of its own, its resource use taken from the operating system.
-// CORVANE_SYNC_CLI_PATH names the program (each benchmark that runs it defines it).
+// CORVANE_SYNC_CLI_PATH names the program (each benchmark that runs it defines it); the environment's
+// CORVANE_SYNC_CLI, when set, names another build of it (a before-and-after on one machine).
+
+#include "app/services/store/app_settings.h"
+#include "app/services/store/local_storage_service.h"
+#include "app/utils/formatters.h"
+#include "sandbox/backoffice_stand_in.h"
+
+#include "app/utils/task.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -19,7 +29,10 @@
 
 struct Measured {
     int exitCode = -1;
-    double cpuMs = 0;
+    double cpuMs = 0; // user and system
+    double userMs = 0;
+    double systemMs = 0;
+    double minorFaults = 0; // pages first touched (each one system time)
     double wallMs = 0;
     double peakMB = 0;
     QString out;
@@ -44,7 +57,8 @@ inline Measured measure(const QStringList &arguments, const QString &home, const
         for (const QString &word : qEnvironmentVariable("CORVANE_BENCH_WRAP").split(u' ', Qt::SkipEmptyParts))
             args.push_back(word.toStdString());
     }
-    args.push_back(CORVANE_SYNC_CLI_PATH);
+    const QString program = qEnvironmentVariable("CORVANE_SYNC_CLI", QStringLiteral(CORVANE_SYNC_CLI_PATH));
+    args.push_back(program.toStdString());
     for (const QString &argument : arguments)
         args.push_back(argument.toStdString());
     std::vector<char *> argv;
@@ -83,11 +97,60 @@ inline Measured measure(const QStringList &arguments, const QString &home, const
     measured.wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     measured.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    measured.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    measured.userMs = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+    measured.systemMs = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+    measured.cpuMs = measured.userMs + measured.systemMs;
+    measured.minorFaults = static_cast<double>(usage.ru_minflt);
     measured.peakMB = usage.ru_maxrss / 1024.0;
     QFile out(outPath);
     out.open(QIODevice::ReadOnly);
     measured.out = QString::fromUtf8(out.readAll());
     return measured;
+}
+
+// A home of its own for the command line: the settings file naming the stand-ins, the store with the
+// company's Tally port and whatever `prepare` adds, and the user signed in through the command line
+// itself (its token in the keyring of the session: run under scripts/with-keyring). Empty `failure`: ready.
+struct CliHome {
+    QTemporaryDir dir;
+    QString failure;
+
+    CliHome(const QUrl &syncBaseUrl, const QUrl &erpBaseUrl, const QString &businessKey, int tallyPort,
+            const std::function<void(LocalStorageService &)> &prepare)
+    {
+        QSettings ini(dir.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
+                      QSettings::IniFormat);
+        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), syncBaseUrl.toString());
+        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), erpBaseUrl.toString());
+        ini.sync();
+        {
+            AppSettings settings = AppSettings::defaults();
+            LocalStorageService storage(
+                Fmt::currentVersion, dir.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
+                settings.tokenEntryName());
+            QCoro::waitFor(storage.init());
+            storage.setTallyPort(businessKey, tallyPort);
+            prepare(storage);
+        }
+        const Measured signIn = measure({QStringLiteral("sign-in"), QStringLiteral("--email"),
+                                         QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
+                                        path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
+        if (signIn.exitCode != 0)
+            failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
+    }
+
+    QString path() const { return dir.path(); }
+};
+
+// The command line's arguments for a run over a period.
+inline QStringList periodRun(const char *command, const QString &businessKey, const QString &from,
+                             const QString &to)
+{
+    return {QString::fromLatin1(command),
+            QStringLiteral("--company"),
+            businessKey,
+            QStringLiteral("--from"),
+            from,
+            QStringLiteral("--to"),
+            to};
 }

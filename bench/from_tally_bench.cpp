@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include "app/utils/task.h"
@@ -83,27 +82,13 @@ void BM_FromTallyYearMostlyHeld(benchmark::State &state)
         server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
         server.waitForReadyRead(300000);
         const QList<QByteArray> parts = server.readLine().trimmed().split(' ');
-        QTemporaryDir home;
-        QSettings ini(home.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
-                      QSettings::IniFormat);
-        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), QString::fromLatin1(parts.value(0)));
-        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), QString::fromLatin1(parts.value(1)));
-        ini.sync();
-        {
-            AppSettings settings = AppSettings::defaults();
-            LocalStorageService storage(
-                Fmt::currentVersion, home.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
-                settings.tokenEntryName());
-            QCoro::waitFor(storage.init());
-            storage.setTallyPort(businessKey, parts.value(2).toInt());
-            storage.setTallyVoucherTypes(businessKey, {QStringLiteral("Sales")});
-        }
-        const Measured signIn =
-            measure({QStringLiteral("sign-in"), QStringLiteral("--email"),
-                     QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
-                    home.path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
-        if (signIn.exitCode != 0)
-            failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
+        const CliHome home(QUrl(QString::fromLatin1(parts.value(0))),
+                           QUrl(QString::fromLatin1(parts.value(1))), businessKey, parts.value(2).toInt(),
+                           [](LocalStorageService &storage) {
+                               storage.setTallyVoucherTypes(businessKey, {QStringLiteral("Sales")});
+                           });
+        if (!home.failure.isEmpty())
+            failure = home.failure;
         const QStringList year{
             QStringLiteral("from-tally"), QStringLiteral("--company"),  businessKey,
             QStringLiteral("--from"),     QStringLiteral("2024-01-01"), QStringLiteral("--to"),

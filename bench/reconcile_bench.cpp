@@ -21,7 +21,6 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -130,35 +129,16 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
         state.PauseTiming();
         QProcess server;
         const StandInsAddress stand = startStandIns(server, 300000);
-        QTemporaryDir home;
-        QSettings ini(home.filePath(QStringLiteral("config/Corvane/Corvane Sync/corvane-sync.ini")),
-                      QSettings::IniFormat);
-        ini.setValue(QStringLiteral("backoffice/syncBaseUrl"), stand.syncBaseUrl.toString());
-        ini.setValue(QStringLiteral("backoffice/erpBaseUrl"), stand.erpBaseUrl.toString());
-        ini.sync();
-        {
-            AppSettings settings = AppSettings::defaults();
-            LocalStorageService storage(
-                Fmt::currentVersion, home.filePath(QStringLiteral("data/Corvane/Corvane Sync/settings.json")),
-                settings.tokenEntryName());
-            QCoro::waitFor(storage.init());
-            storage.setTallyPort(businessKey, stand.tallyPort);
-            storage.setZelvoVoucherTypes(businessKey, {QStringLiteral("1")});
-        }
-        const Measured signIn =
-            measure({QStringLiteral("sign-in"), QStringLiteral("--email"),
-                     QString::fromLatin1(sandbox::BackOfficeStandIn::demoEmail)},
-                    home.path(), QByteArray(sandbox::BackOfficeStandIn::demoPassword) + '\n');
-        if (signIn.exitCode != 0)
-            failure = QStringLiteral("sign-in failed (run under scripts/with-keyring)");
-        const QStringList quarter{
-            QStringLiteral("reconcile"), QStringLiteral("--company"), businessKey,
-            QStringLiteral("--from"),    first.toString(Qt::ISODate), QStringLiteral("--to"),
-            last.toString(Qt::ISODate)};
-        const QStringList none{
-            QStringLiteral("reconcile"), QStringLiteral("--company"),  businessKey,
-            QStringLiteral("--from"),    QStringLiteral("2023-01-01"), QStringLiteral("--to"),
-            QStringLiteral("2023-01-01")};
+        const CliHome home(stand.syncBaseUrl, stand.erpBaseUrl, businessKey, stand.tallyPort,
+                           [](LocalStorageService &storage) {
+                               storage.setZelvoVoucherTypes(businessKey, {QStringLiteral("1")});
+                           });
+        if (!home.failure.isEmpty())
+            failure = home.failure;
+        const QStringList quarter =
+            periodRun("reconcile", businessKey, first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+        const QStringList none =
+            periodRun("reconcile", businessKey, QStringLiteral("2023-01-01"), QStringLiteral("2023-01-01"));
         state.ResumeTiming();
 
         run = measure(quarter, home.path());

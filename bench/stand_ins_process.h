@@ -9,16 +9,21 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <functional>
 #include <iostream>
 #include <string>
 
 // The stand-ins in a process of their own, so that their work never counts as the client's: the benchmark
 // starts itself again with --serve, which serves this business and a Tally until its input closes.
+// `prepare` may set the back office's faults before it serves.
 inline int serveStandIns(sandbox::BackOffice business,
-                         sandbox::TallyCompany company = sandbox::TallyCompany::demo())
+                         sandbox::TallyCompany company = sandbox::TallyCompany::demo(),
+                         const std::function<void(sandbox::BackOfficeStandIn &)> &prepare = {})
 {
     sandbox::BackOfficeStandIn office(std::move(business));
     sandbox::TallyStandIn tally(std::move(company));
+    if (prepare)
+        prepare(office);
     office.start(0);
     const int tallyPort = tally.start(0);
     std::cout << office.syncBaseUrl() << ' ' << office.erpBaseUrl() << ' ' << tallyPort << ' '

@@ -7,6 +7,12 @@
 // Each stage and its baseline pay alike: the copy a stage works on is made, and what it made let go,
 // outside the timing, and memory let go stays with the process (no unmapping, no page faults of fresh
 // memory in any timed loop), so the ratios compare the work alone.
+//
+// The goals are ratios of CPU time (this process, every thread, as the operating system counts it), each
+// stage run right after its baseline, round after round, so a busy spell of the machine weighs on both
+// alike: the voucher pipeline at least 0.4 of memcpy's speed, the UTF-16 master pipeline at most twice
+// the pugixml parse; the median round is the figure, the spread beside it. Google Benchmark's own table
+// above them gives each stage's speed alone.
 
 #include "app/services/tally/tally_client.h"
 #include "app/services/tally/tally_reply.h"
@@ -268,8 +274,8 @@ void BM_VoucherPipeline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * inputs().vouchers.size());
 }
 
-// Every case runs for at least two seconds, three times over; the ratios take each case's best run, so a
-// stretch of noise from elsewhere on the machine weighs on no figure.
+// Every case runs for at least two seconds, three times over: each stage's speed on its own (the goals'
+// ratios are measured by printRatios, stage and baseline interleaved).
 void timed(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)
@@ -291,23 +297,101 @@ BENCHMARK(BM_VoucherPipeline)->Apply(timed);
 BENCHMARK(BM_NestingBombRefused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredThousandVoucherTypes)->Unit(benchmark::kMillisecond);
 
-// Collects each benchmark's best time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double time = run.GetAdjustedRealTime();
-            auto [kept, first] = times.try_emplace(run.run_name.function_name, time);
-            if (!first)
-                kept->second = std::min(kept->second, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
+// One run of a stage on a copy of its input made beforehand, the CPU time it took (ms); what it made is
+// let go afterwards, untimed.
+template <typename Stage> double cpuOf(const QByteArray &source, Stage stage)
+{
+    QByteArray copy(source.constData(), source.size());
+    const double before = processCpuMs();
+    auto made = stage(std::move(copy));
+    const double took = processCpuMs() - before;
+    benchmark::DoNotOptimize(made);
+    return took;
+}
+
+double memcpyCpu(const QByteArray &source)
+{
+    static QByteArray target;
+    if (target.size() < source.size())
+        target = QByteArray(source.size(), '\0'); // touched before it is timed
+    const double before = processCpuMs();
+    std::memcpy(target.data(), source.constData(), source.size());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+    return processCpuMs() - before;
+}
+
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
 };
+
+// rounds times: the baseline, then the stage; the ratio of each round (stage over baseline, or the other
+// way when `speed`), sorted.
+template <typename Baseline, typename Stage>
+Spread interleaved(int rounds, Baseline baseline, Stage stage, bool speed)
+{
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double base = baseline();
+        const double work = stage();
+        ratios.push_back(speed ? base / work : work / base);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios[ratios.size() / 2], ratios.front(), ratios.back()};
+}
+
+void printRatios()
+{
+    const Inputs &in = inputs();
+    const auto sanitize = [](QByteArray bytes) { return tallyreply::decodeAndSanitize(std::move(bytes)); };
+    const auto masters = [](QByteArray bytes) {
+        return TallyClient::readMasters(tallyreply::decodeAndSanitize(std::move(bytes)),
+                                        TallyMasterKind::ledger);
+    };
+    const auto count = [](QByteArray bytes) {
+        return TallyClient::countVouchers(tallyreply::decodeAndSanitize(std::move(bytes)));
+    };
+    const auto parse = [](QByteArray bytes) {
+        auto document = std::make_unique<pugi::xml_document>();
+        benchmark::DoNotOptimize(document->load_buffer_inplace(bytes.data(), bytes.size()));
+        return std::make_pair(std::move(document), std::move(bytes));
+    };
+    constexpr int rounds = 9;
+    const auto show = [](const char *what, const Spread &spread, const char *goal) {
+        std::printf("  %-34s %.2fx (rounds %.2f to %.2f)%s\n", what, spread.median, spread.low, spread.high,
+                    goal);
+    };
+    std::printf("\nCPU-time ratios, each stage right after its baseline, %d rounds; the median round:\n",
+                rounds);
+    std::printf("As a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
+    show("decode + sanitise, UTF-8",
+         interleaved(
+             rounds, [&] { return memcpyCpu(in.accounts); }, [&] { return cpuOf(in.accounts, sanitize); },
+             true),
+         "");
+    show("decode + sanitise, UTF-16LE",
+         interleaved(
+             rounds, [&] { return memcpyCpu(in.accounts16); }, [&] { return cpuOf(in.accounts16, sanitize); },
+             true),
+         "");
+    show("voucher pipeline (+ count)",
+         interleaved(
+             rounds, [&] { return memcpyCpu(in.vouchers); }, [&] { return cpuOf(in.vouchers, count); }, true),
+         "   goal: at least 0.40");
+    std::printf("Against the raw pugixml parse of the same bytes (lower is better):\n");
+    show("master pipeline, UTF-8",
+         interleaved(
+             rounds, [&] { return cpuOf(in.sanitizedAccounts, parse); },
+             [&] { return cpuOf(in.accounts, masters); }, false),
+         "");
+    show("master pipeline, UTF-16LE",
+         interleaved(
+             rounds, [&] { return cpuOf(in.sanitizedAccounts, parse); },
+             [&] { return cpuOf(in.accounts16, masters); }, false),
+         "   goal: at most 2.00");
+}
 
 // Peak memory of the master pipeline: a fresh process of this program reads the reply from a file and
 // runs the pipeline, so nothing but its libraries, the reply and the pipeline's own memory is counted.
@@ -402,33 +486,15 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     benchmark::Initialize(&argc, argv);
     inputs(); // made before anything is timed, whichever cases a filter picks
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &t = reporter.times;
-    const auto ratio = [&t](const char *limit, const char *stage) {
-        return t.count(limit) && t.count(stage) ? t[limit] / t[stage] : 0.0;
-    };
-    std::printf(
-        "\nEach case's best run. As a fraction of memcpy speed (1.0 = as fast as copying the bytes):\n");
-    std::printf("  decode + sanitise, UTF-8            %.2fx\n",
-                ratio("BM_AccountsMemcpy", "BM_DecodeSanitizeUtf8"));
-    std::printf("  decode + sanitise, UTF-16LE         %.2fx\n",
-                ratio("BM_Accounts16Memcpy", "BM_DecodeSanitizeUtf16"));
-    std::printf("  voucher pipeline (+ count)          %.2fx\n",
-                ratio("BM_VouchersMemcpy", "BM_VoucherPipeline"));
-    std::printf("Against the raw pugixml parse of the same bytes (lower is better):\n");
-    std::printf("  master pipeline, UTF-8              %.2fx the parse time\n",
-                t.count("BM_AccountsPugixmlParse") ? t["BM_MasterPipelineUtf8"] / t["BM_AccountsPugixmlParse"]
-                                                   : 0.0);
-    std::printf("  master pipeline, UTF-16LE           %.2fx the parse time\n",
-                t.count("BM_AccountsPugixmlParse")
-                    ? t["BM_MasterPipelineUtf16"] / t["BM_AccountsPugixmlParse"]
-                    : 0.0);
+    benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     const auto [take, release] = handOver();
     std::printf(
         "Handing the master list to the awaiting thread: %.2f ms; releasing it there later: %.2f ms\n", take,
         release);
-    std::printf("Peak memory of the master pipeline (reply included), as a multiple of the reply:\n");
+    std::printf(
+        "Peak memory of the master pipeline, the whole process (its libraries and the reply included), "
+        "as a multiple of the reply:\n");
     const std::pair<const char *, QByteArray> shapes[] = {
         {"UTF-8", inputs().accounts},
         {"UTF-16LE", inputs().accounts16},
@@ -437,8 +503,8 @@ int main(int argc, char **argv)
     };
     for (const auto &[shape, reply] : shapes) {
         const Peak peak = masterPipelinePeak(argv[0], reply);
-        std::printf("  %-22s %.2fx (%.1f MB reply; the process before reading it held %.1fx of that)\n",
-                    shape, peak.pipeline, reply.size() / 1048576.0, peak.whole - peak.pipeline);
+        std::printf("  %-22s %.2fx (%.1f MB reply; %.2fx of it before the reply was read)\n", shape,
+                    peak.whole, reply.size() / 1048576.0, peak.whole - peak.pipeline);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,12 @@
 // An automatic sync to Tally of a period of 10,000 Sales vouchers Tally does not hold yet: listing,
 // presence check, the import XML and the imports, and the references stored back. The stand-ins run in a
-// process of their own (a fresh pair each iteration), so this process's CPU time is the client's alone.
-// Counters: the client's CPU (goal: at most 500 ms), the wall time, and the peak memory the run added.
+// process of their own (a fresh pair each iteration).
+//
+// BM_ToTally10000Cli is the path the user meets and holds the goal: the real `corvane-sync-cli to-tally`
+// as a child process, its CPU (user + system, every thread) and peak memory from the operating system when
+// it ends; goal: at most 500 ms of CPU. Interleaved with it, the same command over a period without
+// vouchers: what starting the program costs. BM_ToTally10000Library runs the same sync inside this process
+// (no start-up, no sign-in read from the keyring): a hint of where the time goes, not the goal.
 #include "app/services/backoffice/tally_service.h"
 #include "app/services/store/local_storage_service.h"
 #include "app/services/sync/auto_sync.h"
@@ -12,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "cli_process.h"
 
 #include "app/utils/task.h"
 
@@ -44,7 +51,7 @@ Task<QString> run(TallyService &service, int port)
     co_return sync->rows().value(0).detail;
 }
 
-void BM_ToTally10000(benchmark::State &state)
+void BM_ToTally10000Library(benchmark::State &state)
 {
     double cpu = 0, wall = 0, peak = 0;
     QString said;
@@ -83,7 +90,51 @@ void BM_ToTally10000(benchmark::State &state)
     state.counters["wall_ms"] = wall;
     state.counters["peak_added_MB"] = peak;
 }
-BENCHMARK(BM_ToTally10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToTally10000Library)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ToTally10000Cli(benchmark::State &state)
+{
+    Measured run, empty;
+    QString failure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess server;
+        const StandInsAddress address = startStandIns(server, 120000);
+        const CliHome home(address.syncBaseUrl, address.erpBaseUrl, businessKey, address.tallyPort,
+                           [](LocalStorageService &storage) {
+                               storage.setZelvoVoucherTypes(businessKey, {QStringLiteral("1")});
+                           });
+        if (!home.failure.isEmpty())
+            failure = home.failure;
+        state.ResumeTiming();
+
+        run = measure(
+            periodRun("to-tally", businessKey, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30")),
+            home.path());
+        empty = measure(
+            periodRun("to-tally", businessKey, QStringLiteral("2023-01-01"), QStringLiteral("2023-01-01")),
+            home.path());
+
+        state.PauseTiming();
+        if (run.exitCode != 0 || !run.out.contains(QStringLiteral("Created %1").arg(count)))
+            failure = QStringLiteral("the run said: ") + run.out.right(400);
+        server.closeWriteChannel();
+        server.waitForFinished(10000);
+        state.ResumeTiming();
+    }
+    if (!failure.isEmpty())
+        state.SkipWithError(qPrintable(failure));
+    state.counters["cli_cpu_ms"] = run.cpuMs;
+    state.counters["cli_user_ms"] = run.userMs;
+    state.counters["cli_system_ms"] = run.systemMs;
+    state.counters["minor_faults"] = run.minorFaults;
+    state.counters["wall_ms"] = run.wallMs;
+    state.counters["peak_MB"] = run.peakMB;
+    state.counters["empty_period_cpu_ms"] = empty.cpuMs;
+    state.counters["empty_period_system_ms"] = empty.systemMs;
+    state.counters["empty_period_peak_MB"] = empty.peakMB;
+}
+BENCHMARK(BM_ToTally10000Cli)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
