@@ -16,6 +16,9 @@ Navigator::Navigator(ServiceRegistry &registry, QList<RouteDefinition> routes, Q
     , m_registry(registry)
     , m_routes(std::move(routes))
 {
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(giveBackDelayMs);
+    connect(&m_giveBack, &QTimer::timeout, this, [] { Worker::giveBackMemory(); });
 }
 
 Navigator::~Navigator()
@@ -69,13 +72,13 @@ void Navigator::popTop()
     // the caller that moved the stack: it is deleted only once its page is gone, and never from within
     // the call that removed it.
     auto owned = std::make_shared<std::unique_ptr<QObject>>(std::move(entry.controller));
-    const auto release = [owned]() {
+    const auto release = [this, owned]() {
         QMetaObject::invokeMethod(
-            qApp,
-            [owned]() {
+            this,
+            [this, owned]() {
                 owned->reset();
                 // What the screen held (tens of thousands of records, their rows) goes back to the system.
-                Worker::giveBackMemory();
+                m_giveBack.start();
             },
             Qt::QueuedConnection);
     };

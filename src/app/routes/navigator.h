@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -24,6 +25,9 @@ class Navigator : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY currentRouteChanged)
 
 public:
+    // How long after a screen has gone its memory is handed back to the system.
+    static constexpr int giveBackDelayMs = 500;
+
     Navigator(ServiceRegistry &registry, QList<RouteDefinition> routes, QObject *parent = nullptr);
     ~Navigator() override;
 
@@ -74,4 +78,7 @@ private:
     ServiceRegistry &m_registry;
     QList<RouteDefinition> m_routes;
     std::vector<Entry> m_stack;
+    // Memory goes back to the system a while after a screen has gone, once what it held has been let go
+    // (part of it on workers, part with its page's items): a trim at once finds most of it still in use.
+    QTimer m_giveBack;
 };
