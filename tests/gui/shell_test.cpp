@@ -1,4 +1,5 @@
 #include "app/app_shell.h"
+#include "app/renderer_choice.h"
 #include "app/routes/navigator.h"
 
 #include <QFile>
@@ -55,6 +56,26 @@ private:
     }
 
 private Q_SLOTS:
+    // The OpenGL drivers that draw in software, by the names they give; a graphics card's keeps OpenGL.
+    void softwareRasterizersAreKnownByName_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("Mesa llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("Mesa softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("Mesa swrast") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("Windows without a driver") << QByteArray("GDI Generic") << true;
+        QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("VMware's virtual card") << QByteArray("SVGA3D; build: RELEASE; LLVM;") << false;
+        QTest::newRow("none") << QByteArray() << false;
+    }
+    void softwareRasterizersAreKnownByName()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(isSoftwareRasterizer(renderer), software);
+    }
+
     void initTestCase() { QQuickStyle::setStyle(u"Material"_qs); }
 
     // The window opens whole on the screen, its title bar too, centred in the room the panels leave.

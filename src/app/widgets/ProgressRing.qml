@@ -26,7 +26,17 @@ Item {
             ctx.stroke()
         }
         onWidthChanged: requestPaint()
-        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite; running: ring.visible }
+        // Smooth where a graphics card draws the window. Where the processor draws it (the software
+        // renderer: a virtual machine, a remote desktop) every frame costs it, so the ring turns in twelve
+        // steps a turn, a step every 80 ms.
+        readonly property bool stepped: GraphicsInfo.api === GraphicsInfo.Software
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite; running: ring.visible && !canvas.stepped }
+        Timer {
+            interval: 80
+            repeat: true
+            running: ring.visible && canvas.stepped
+            onTriggered: canvas.rotation = (canvas.rotation + 30) % 360
+        }
     }
     onColorChanged: canvas.requestPaint()
 }
