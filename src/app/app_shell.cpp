@@ -6,6 +6,7 @@
 #include "app/config/initial_bindings.h"
 #include "app/feedback_bridge.h"
 #include "app/page_frame.h"
+#include "app/renderer_choice.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/routes/session_screens.h"
@@ -13,6 +14,7 @@
 #include "app/services/store/local_storage_service.h"
 #include "app/utils/detached.h"
 #include "app/utils/formatters.h"
+#include "app/utils/worker.h"
 
 #include <QFontDatabase>
 #include <QIcon>
@@ -40,6 +42,8 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
     , m_feedback(std::make_unique<FeedbackBridge>())
 {
     m_clock.start();
+    Worker::keepMemoryReturnable();
+    chooseRenderer();
 }
 
 AppShell::~AppShell()

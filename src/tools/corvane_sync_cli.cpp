@@ -13,6 +13,7 @@
 #include "app/services/sync/reconcile.h"
 #include "app/services/tally/tally_client.h"
 #include "app/utils/formatters.h"
+#include "app/utils/worker.h"
 
 #include "app/utils/command_line.h"
 
@@ -750,6 +751,7 @@ int main(int argc, char *argv[])
     qSetMessagePattern(
         QStringLiteral("%{time yyyy-MM-dd hh:mm:ss}\t%{if-category}%{category}: %{endif}%{message}"));
     libraryHandler = qInstallMessageHandler(sayMessages);
+    Worker::keepMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));

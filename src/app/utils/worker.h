@@ -60,4 +60,31 @@ inline void giveBackMemory()
 #endif
 }
 
+// For the window, open for hours while screens of tens of thousands of records come and go. glibc gives
+// every thread that allocates under contention a heap of its own (records read on workers, let go on the
+// GUI thread, stay in the worker's heap, which shrinks only from its top), and after the first large block
+// it frees it keeps every block below 32 MB in the heap rather than mapping it: five visits of a large
+// review left the process 100 to 140 MB larger. Two heaps and large blocks always mapped (so unmapped when
+// freed) keep it within a few tens of MB of where it started. Before the workers start; elsewhere,
+// nothing.
+inline void keepMemoryReturnable()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
+// For a run that ends when its work does (the command line): a block freed is kept for the next one
+// rather than unmapped, and the heap is not shrunk, so the replies and texts of one voucher type after
+// another reuse memory instead of each touching fresh pages (a third of a run's system time went to
+// those page faults). Elsewhere, nothing.
+inline void keepMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 } // namespace Worker
