@@ -129,6 +129,21 @@ private Q_SLOTS:
         QCOMPARE(inserted.size(), 2);
         QCOMPARE(inserted.last().at(2).toInt(), 3); // rows 0 to 3
         QCOMPARE(model.idAtRow(1), std::optional<qint64>(2));
+
+        // Narrowed, a tick redraws its row where the narrowing put it; a narrowing that hides it drops it.
+        model.applyFilters({QString(), u"sharma"_qs, std::nullopt}); // rows: vouchers 1 and 3
+        changed.clear();
+        model.toggle(3);
+        model.toggle(1);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 0);
+        QVERIFY(model.data(model.index(1), VoucherRows::SelectedRole).toBool());
+        QVERIFY(model.applyFilters({QString(), u"19"_qs, std::nullopt})); // voucher 1's tick goes
+        QCOMPARE(model.selectedIds(), QList<qint64>{3});
+        QVERIFY(!model.applyFilters({QString(), u"sharma"_qs, std::nullopt}));
+        QVERIFY(model.applyFilters({QString(), u"18"_qs, std::nullopt}));
+        QCOMPARE(model.selectedIds(), QList<qint64>());
     }
 
     // The stock rows follow the same pattern: the search narrows through an index (no copies of the

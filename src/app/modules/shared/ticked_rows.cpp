@@ -11,14 +11,26 @@ int TickedRows::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
 }
 
+const QHash<qint64, qsizetype> &TickedRows::rowOfId() const
+{
+    if (!m_indexed) {
+        m_rowOfId.clear();
+        m_rowOfId.reserve(static_cast<qsizetype>(m_shown.size()));
+        for (std::size_t row = 0; row < m_shown.size(); ++row) {
+            if (const std::optional<qint64> id = idOf(m_shown[row]))
+                m_rowOfId.insert(*id, static_cast<qsizetype>(row));
+        }
+        m_indexed = true;
+    }
+    return m_rowOfId;
+}
+
 void TickedRows::indexShown()
 {
+    // Made when a tick asks for it: a keystroke in a search over 50,000 rows would otherwise fill a table
+    // of them that nothing reads.
     m_rowOfId.clear();
-    m_rowOfId.reserve(static_cast<qsizetype>(m_shown.size()));
-    for (std::size_t row = 0; row < m_shown.size(); ++row) {
-        if (const std::optional<qint64> id = idOf(m_shown[row]))
-            m_rowOfId.insert(*id, static_cast<qsizetype>(row));
-    }
+    m_indexed = false;
 }
 
 void TickedRows::showAllUnticked()
@@ -39,14 +51,14 @@ bool TickedRows::show(std::vector<qsizetype> shown)
         count,
         [this] {
             m_shown.clear();
-            m_rowOfId.clear();
+            indexShown();
         },
         [this, &shown] {
             m_shown = std::move(shown);
             indexShown();
         });
 
-    return m_ticks.keepOnly([this](qint64 id) { return m_rowOfId.contains(id); });
+    return m_ticks.keepOnly([this](qint64 id) { return rowOfId().contains(id); });
 }
 
 std::optional<qint64> TickedRows::idAtRow(int row) const
@@ -71,8 +83,9 @@ bool TickedRows::allSelected() const
 void TickedRows::toggle(qint64 id)
 {
     m_ticks.toggle(id);
-    const auto row = m_rowOfId.constFind(id);
-    if (row != m_rowOfId.cend())
+    const QHash<qint64, qsizetype> &rows = rowOfId();
+    const auto row = rows.constFind(id);
+    if (row != rows.cend())
         Q_EMIT dataChanged(index(static_cast<int>(*row)), index(static_cast<int>(*row)), {m_tickRole});
 }
 

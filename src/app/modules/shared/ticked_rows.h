@@ -63,9 +63,12 @@ protected:
 
 private:
     void indexShown();
+    // The row of each shown record's id.
+    const QHash<qint64, qsizetype> &rowOfId() const;
 
     const int m_tickRole;
-    std::vector<qsizetype> m_shown;     // indexes into the records, in their order
-    QHash<qint64, qsizetype> m_rowOfId; // of the shown records
-    Ticks<qint64> m_ticks;              // by id
+    std::vector<qsizetype> m_shown; // indexes into the records, in their order
+    mutable QHash<qint64, qsizetype> m_rowOfId;
+    mutable bool m_indexed = false;
+    Ticks<qint64> m_ticks; // by id
 };
