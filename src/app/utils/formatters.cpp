@@ -54,12 +54,22 @@ std::optional<qint64> parseDecimalInteger(const QString &text)
 
 QString Fmt::tallyDate(const QDateTime &dateTime)
 {
-    return format(dateTime.date(), QStringLiteral("yyyyMMdd"));
+    return tallyDate(dateTime.date());
 }
 
 QString Fmt::apiDate(const QDateTime &dateTime)
 {
-    return format(dateTime.date(), QStringLiteral("yyyy-MM-dd"));
+    return apiDate(dateTime.date());
+}
+
+QString Fmt::tallyDate(QDate date)
+{
+    return format(date, QStringLiteral("yyyyMMdd"));
+}
+
+QString Fmt::apiDate(QDate date)
+{
+    return format(date, QStringLiteral("yyyy-MM-dd"));
 }
 
 QString Fmt::date(const std::optional<QDateTime> &dateTime)

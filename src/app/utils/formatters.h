@@ -17,8 +17,12 @@ public:
     static inline const QString currentVersion =
         QStringLiteral(CORVANE_VERSION); // the project version in CMake
 
-    static QString tallyDate(const QDateTime &dateTime);           // yyyyMMdd
-    static QString apiDate(const QDateTime &dateTime);             // yyyy-MM-dd
+    static QString tallyDate(const QDateTime &dateTime); // yyyyMMdd
+    static QString apiDate(const QDateTime &dateTime);   // yyyy-MM-dd
+    // The same of a calendar date. (A date made a local time, date.startOfDay(), asks the C library for
+    // the time zone, which reads /etc/localtime's status each time: thousands of system calls a run.)
+    static QString tallyDate(QDate date);
+    static QString apiDate(QDate date);
     static QString date(const std::optional<QDateTime> &dateTime); // dd MMM yyyy, empty for nothing
     static QString dateText(const std::optional<QString> &text);
     static QString amount(const std::optional<QString> &text);

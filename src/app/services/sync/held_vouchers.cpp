@@ -69,8 +69,8 @@ bool HeldVouchers::holds(QByteArrayView guid, QByteArrayView alterId) const
 Task<HeldVouchers> HeldVouchers::read(QPointer<TallyService> service, QString businessKey, QDate from,
                                       QDate to, std::stop_token stop)
 {
-    const QString start = Fmt::apiDate(from.startOfDay());
-    const QString end = Fmt::apiDate(to.startOfDay());
+    const QString start = Fmt::apiDate(from);
+    const QString end = Fmt::apiDate(to);
     const auto closing = [] {
         return ApiException(QCoreApplication::translate("HeldVouchers", "The application is closing."));
     };

@@ -573,8 +573,8 @@ Task<> ReconcileRun::syncType(int index)
     const VoucherType type = m_types.at(index);
     const QString typeId = type.id ? QString::number(*type.id) : QString();
     const QString typeName = type.name.value_or(QString());
-    const QString from = Fmt::apiDate(m_from.startOfDay());
-    const QString to = Fmt::apiDate(m_to.startOfDay());
+    const QString from = Fmt::apiDate(m_from);
+    const QString to = Fmt::apiDate(m_to);
     const QString businessKey = m_businessKey;
     const TallyClient client = m_tally;
     const auto stopIfAsked = [this] {

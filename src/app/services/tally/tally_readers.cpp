@@ -120,7 +120,7 @@ QString NarrationIndex::keyOf(const QString &tallyDate, const QString &narration
 
 VoucherLookup NarrationIndex::find(QDate date, const QString &narrationKey, bool readReferences) const
 {
-    const auto found = m_entries.constFind(keyOf(Fmt::tallyDate(date.startOfDay()), narrationKey));
+    const auto found = m_entries.constFind(keyOf(Fmt::tallyDate(date), narrationKey));
     if (found == m_entries.cend())
         return VoucherLookup::notFound();
     VoucherLookup lookup{true, std::nullopt, std::nullopt};

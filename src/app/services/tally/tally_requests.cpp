@@ -47,8 +47,8 @@ QByteArray TallyClient::voucherRegisterRequest(QDate from, QDate to, const QStri
                                "    </EXPORTDATA>\n"
                                "  </BODY>\n"
                                "</ENVELOPE>\n"),
-                {{"{from}", Fmt::tallyDate(from.startOfDay())},
-                 {"{to}", Fmt::tallyDate(to.startOfDay())},
+                {{"{from}", Fmt::tallyDate(from)},
+                 {"{to}", Fmt::tallyDate(to)},
                  {"{type}", Fmt::xmlEscape(voucherType)}});
 }
 
@@ -85,7 +85,7 @@ QByteArray TallyClient::narrationCheckRequest(QDate date, const QString &narrati
             "    </DESC>\n"
             "  </BODY>\n"
             "</ENVELOPE>\n"),
-        {{"{date}", Fmt::tallyDate(date.startOfDay())}, {"{key}", formulaKey(narrationKey)}});
+        {{"{date}", Fmt::tallyDate(date)}, {"{key}", formulaKey(narrationKey)}});
 }
 
 QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
@@ -115,7 +115,7 @@ QByteArray TallyClient::periodVouchersRequest(QDate from, QDate to)
                                "    </DESC>\n"
                                "  </BODY>\n"
                                "</ENVELOPE>\n"),
-                {{"{from}", Fmt::tallyDate(from.startOfDay())}, {"{to}", Fmt::tallyDate(to.startOfDay())}});
+                {{"{from}", Fmt::tallyDate(from)}, {"{to}", Fmt::tallyDate(to)}});
 }
 
 bool TallyClient::isAskableGuid(const QString &guid)
