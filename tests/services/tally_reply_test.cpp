@@ -190,6 +190,35 @@ private Q_SLOTS:
                      QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData() + 2),
                                         (utf16.size() - 2) / 2)
                          .toUtf8());
+
+            // UTF-16 sanitised as it is decoded gives what decoding and then sanitising give: references
+            // across every boundary, among other scripts, after a second mark, longer than any buffer.
+            QString text;
+            if (random.bounded(8) == 0)
+                text += QChar(0xFEFF);
+            for (int piece = random.bounded(12); piece > 0; --piece) {
+                switch (random.bounded(5)) {
+                case 0:
+                    text += QString::fromLatin1(randomText(random, "&&##x;;0149aF3 "));
+                    break;
+                case 1:
+                    text += u"र₹"_qs;
+                    break;
+                case 2:
+                    text += u"&#"_qs + QString(random.bounded(60), u'0') + u"4;"_qs;
+                    break;
+                case 3:
+                    text += QString(random.bounded(40), u'n');
+                    break;
+                default:
+                    text += u"&#4;&amp;&#13;"_qs;
+                }
+            }
+            QByteArray wide("\xFF\xFE", 2);
+            wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            QByteArray decodedFirst = tallyreply::decode(wide);
+            tallyreply::sanitizeInPlace(decodedFirst);
+            QCOMPARE(tallyreply::decodeAndSanitize(wide), decodedFirst);
         }
     }
 

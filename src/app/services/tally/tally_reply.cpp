@@ -1,5 +1,6 @@
 #include "app/services/tally/tally_reply.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -188,11 +189,15 @@ QByteArray repairUtf8(const QByteArray &bytes, qsizetype validPrefix)
     return out;
 }
 
+qsizetype forbiddenReference(const char *p, const char *end);
+
 // UTF-16LE (after its mark) to UTF-8, written over the reply itself: a unit below 0x80 takes half its
 // room, so on Tally's mostly-ASCII replies the writing never catches up with the reading, and no second
 // buffer of 1.5 times the text has to be faulted in. Should it catch up (long runs of three-byte
-// characters), the rest goes to a buffer of its own.
-QByteArray fromUtf16le(QByteArray bytes)
+// characters), the rest goes to a buffer of its own. With `sanitize`, the character references XML
+// forbids are left out as they are met (what sanitizeInPlace would take out of the UTF-8 afterwards, in
+// the same pass instead of a second one over the whole text).
+QByteArray fromUtf16le(QByteArray bytes, bool sanitize)
 {
     const qsizetype units = (bytes.size() - 2) / 2;
     char *const begin = bytes.data();
@@ -207,13 +212,17 @@ QByteArray fromUtf16le(QByteArray bytes)
         // Sixteen code units below 0x80 become sixteen bytes in one step; a window with others gives
         // its ASCII front in the same step. Written over the reply, w + 16 never passes p + 32, the
         // bytes just read; a spill buffer has room for three bytes a unit.
+        // Sanitising, an '&' ends the run too: the scalar step below looks at what follows it.
         const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i amp = _mm_set1_epi16(sanitize ? '&' : -1);
         while (end - p >= 32) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
-            const int ascii = _mm_movemask_epi8(
-                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), _mm_setzero_si128()),
-                                _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), _mm_setzero_si128())));
+            const int ascii =
+                _mm_movemask_epi8(
+                    _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, nonAscii), _mm_setzero_si128()),
+                                    _mm_cmpeq_epi16(_mm_and_si128(high, nonAscii), _mm_setzero_si128()))) &
+                ~_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, amp), _mm_cmpeq_epi16(high, amp)));
             const __m128i packed = _mm_packus_epi16(low, high);
             if (ascii == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(w), packed);
@@ -234,6 +243,35 @@ QByteArray fromUtf16le(QByteArray bytes)
         if (p >= end)
             break;
         char32_t u = p[0] | (p[1] << 8);
+        if (sanitize && u == '&' && end - p >= 4 && p[2] == '#' && p[3] == 0) {
+            // A reference is ASCII to its ';': its units as bytes, read by the UTF-8 rules.
+            char reference[32];
+            qsizetype length = 0;
+            for (const unsigned char *q = p; q < end && length < qsizetype(sizeof reference); q += 2) {
+                if (q[1] != 0 || q[0] >= 0x80)
+                    break;
+                reference[length++] = static_cast<char>(q[0]);
+                if (q[0] == ';' || (length > 2 && !std::isxdigit(q[0]) && q[0] != 'x'))
+                    break;
+            }
+            // (Longer than the buffer — a run of leading zeros — is read from the text as it stands.)
+            qsizetype drop = 0;
+            if (length < qsizetype(sizeof reference)) {
+                drop = forbiddenReference(reference, reference + length);
+            } else {
+                std::string whole;
+                for (const unsigned char *q = p; q < end && q[1] == 0 && q[0] < 0x80; q += 2) {
+                    whole.push_back(static_cast<char>(q[0]));
+                    if (q[0] == ';' || (whole.size() > 2 && !std::isxdigit(q[0]) && q[0] != 'x'))
+                        break;
+                }
+                drop = forbiddenReference(whole.data(), whole.data() + whole.size());
+            }
+            if (drop > 0) {
+                p += 2 * drop;
+                continue;
+            }
+        }
         const unsigned char *next = p + 2;
         if (u >= 0xD800 && u <= 0xDBFF && next < end) {
             const char32_t low = next[0] | (next[1] << 8);
@@ -368,7 +406,7 @@ QByteArray decode(QByteArray bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        QByteArray text = fromUtf16le(std::move(bytes));
+        QByteArray text = fromUtf16le(std::move(bytes), false);
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
         return text;
@@ -522,8 +560,12 @@ QByteArray decodeAndSanitize(QByteArray bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        QByteArray text = decode(std::move(bytes));
-        sanitizeInPlace(text);
+        // A second mark is the text's first character, before anything could be left out in front of it.
+        const bool marked = bytes.size() >= 4 && static_cast<unsigned char>(bytes[2]) == 0xFF &&
+                            static_cast<unsigned char>(bytes[3]) == 0xFE;
+        QByteArray text = fromUtf16le(std::move(bytes), true);
+        if (marked)
+            text.remove(0, 3);
         return text;
     }
     return sanitizeUtf8(std::move(bytes));
