@@ -82,7 +82,7 @@ sandbox::BackOffice business()
 void slowSeptember(sandbox::BackOfficeStandIn &office)
 {
     sandbox::BackOfficeStandIn::Fault slow(0, std::string(), "application/json", 12000);
-    slow.whenBodyHas = "start_date=2024-09-01";
+    slow.whenBodyHas = "2024-09-01";
     office.setFault("getVouchers", slow);
 }
 
@@ -201,8 +201,10 @@ struct Review {
     bool ready(int month)
     {
         form->setVoucherTypeId(QStringLiteral("1"));
+        // (A first day after the last is not taken: the period is widened first.)
+        form->setFrom(QDate(2024, 1, 1));
+        form->setTo(QDate(2024, month, month == slowMonth ? 30 : 31));
         form->setFrom(QDate(2024, month, 1));
-        form->setTo(QDate(2024, month, month == 9 ? 30 : 31));
         QQuickItem *view = shown(QStringLiteral("viewVouchers"));
         if (!view)
             return false;
@@ -454,7 +456,10 @@ void BM_BusyIndicator(benchmark::State &state)
     Review &r = review();
     double share = 0;
     for (auto _ : state) {
-        r.ready(slowMonth);
+        if (!r.ready(slowMonth)) {
+            state.SkipWithError("no form");
+            return;
+        }
         r.press(Qt::Key_Return);
         wait(500);
         if (!r.form->isFetching()) {
@@ -465,7 +470,8 @@ void BM_BusyIndicator(benchmark::State &state)
         state.SetIterationTime(4);
         state.PauseTiming();
         until([&] { return !r.form->isFetching(); }, "the slow listing", 30000);
-        wait(6000); // the notice of an empty period goes
+        if (r.shell->navigator().currentRoute() != QLatin1String("/details"))
+            r.back(); // the period's empty review
         state.ResumeTiming();
     }
     state.counters["core_percent"] = share * 100;

@@ -90,7 +90,6 @@ void BM_ToTally10000Library(benchmark::State &state)
     state.counters["wall_ms"] = wall;
     state.counters["peak_added_MB"] = peak;
 }
-BENCHMARK(BM_ToTally10000Library)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ToTally10000Cli(benchmark::State &state)
 {
@@ -135,6 +134,9 @@ void BM_ToTally10000Cli(benchmark::State &state)
     state.counters["empty_period_peak_MB"] = empty.peakMB;
 }
 BENCHMARK(BM_ToTally10000Cli)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// After the command line: what this process holds once it has run the sync itself would count in every
+// child's peak (a spawned program's peak starts from its parent's).
+BENCHMARK(BM_ToTally10000Library)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
