@@ -1,6 +1,8 @@
 // What comparing 50,000 Tally ledgers with 50,000 back-office ledgers costs: linking by name, comparing
 // and making the table (on a worker) with the first filter (goal: 70 ms together), and on the GUI thread
-// a search keystroke or a filter change (goal: 16 ms) and letting the old rows go on a reload.
+// a search keystroke or a filter change (the model's share of a keystroke, whose goal of 16 ms is the
+// window's whole CPU, measured for the voucher review by review_path_bench) and letting the old rows go on
+// a reload.
 #include "app/modules/master_sync/controllers/master_rows.h"
 
 #include <benchmark/benchmark.h>

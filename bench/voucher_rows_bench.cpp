@@ -1,6 +1,8 @@
 // What narrowing and ticking a review of 50,000 vouchers costs the GUI thread, which does both on every
 // keystroke and click: the filters (search, staff, presence) and ticking all shown vouchers, each run
-// through the list model the screen draws from. Goal: under 16 ms each. And what reading the back
+// through the list model the screen draws from: the model's share of a keystroke, whose goal (16 ms of
+// the whole process's CPU more than on a 2-row list, drawing included) review_path_bench measures in the
+// real window. And what reading the back
 // office's listing of them into records costs a worker: parsed whole as JSON, then read record by record
 // (as the review once did), against read straight into records as it is parsed.
 #include "app/model/voucher_listing.h"

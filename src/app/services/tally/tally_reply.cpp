@@ -191,6 +191,20 @@ QByteArray repairUtf8(const QByteArray &bytes, qsizetype validPrefix)
 
 qsizetype forbiddenReference(const char *p, const char *end);
 
+// The length in units of a forbidden reference at p in UTF-16LE, 0 when there is none there. A reference
+// is ASCII to its ';': its units as bytes (held in the string itself unless a run of leading zeros makes
+// it long) are read by the UTF-8 rules. Kept out of the decoding loop, which meets it once a reference.
+[[gnu::noinline]] qsizetype forbiddenReferenceUtf16(const unsigned char *p, const unsigned char *end)
+{
+    std::string reference;
+    for (const unsigned char *q = p; q < end && q[1] == 0 && q[0] < 0x80; q += 2) {
+        reference.push_back(static_cast<char>(q[0]));
+        if (q[0] == ';' || (reference.size() > 2 && !std::isxdigit(q[0]) && q[0] != 'x'))
+            break;
+    }
+    return forbiddenReference(reference.data(), reference.data() + reference.size());
+}
+
 // UTF-16LE (after its mark) to UTF-8, written over the reply itself: a unit below 0x80 takes half its
 // room, so on Tally's mostly-ASCII replies the writing never catches up with the reading, and no second
 // buffer of 1.5 times the text has to be faulted in. Should it catch up (long runs of three-byte
@@ -244,29 +258,7 @@ QByteArray fromUtf16le(QByteArray bytes, bool sanitize)
             break;
         char32_t u = p[0] | (p[1] << 8);
         if (sanitize && u == '&' && end - p >= 4 && p[2] == '#' && p[3] == 0) {
-            // A reference is ASCII to its ';': its units as bytes, read by the UTF-8 rules.
-            char reference[32];
-            qsizetype length = 0;
-            for (const unsigned char *q = p; q < end && length < qsizetype(sizeof reference); q += 2) {
-                if (q[1] != 0 || q[0] >= 0x80)
-                    break;
-                reference[length++] = static_cast<char>(q[0]);
-                if (q[0] == ';' || (length > 2 && !std::isxdigit(q[0]) && q[0] != 'x'))
-                    break;
-            }
-            // (Longer than the buffer — a run of leading zeros — is read from the text as it stands.)
-            qsizetype drop = 0;
-            if (length < qsizetype(sizeof reference)) {
-                drop = forbiddenReference(reference, reference + length);
-            } else {
-                std::string whole;
-                for (const unsigned char *q = p; q < end && q[1] == 0 && q[0] < 0x80; q += 2) {
-                    whole.push_back(static_cast<char>(q[0]));
-                    if (q[0] == ';' || (whole.size() > 2 && !std::isxdigit(q[0]) && q[0] != 'x'))
-                        break;
-                }
-                drop = forbiddenReference(whole.data(), whole.data() + whole.size());
-            }
+            const qsizetype drop = forbiddenReferenceUtf16(p, end);
             if (drop > 0) {
                 p += 2 * drop;
                 continue;
