@@ -246,6 +246,30 @@ private Q_SLOTS:
         QVERIFY(killed > 0);
     }
 
+    // A save cut short after the file and before its backup leaves the backup a save behind: opening the
+    // store brings it level, so damage to the file later takes the settings back no further than the last
+    // save.
+    void aBackupLeftBehindIsBroughtLevel()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"settings.json"_qs);
+        writeSettings(path);
+        const QByteArray older = contents(path + u".bak"_qs);
+        {
+            JsonStore store(path);
+            store.write("ROUND", 3);
+        }
+        overwrite(path + u".bak"_qs, older); // as if killed between the two files
+        {
+            JsonStore opened(path);
+            QCOMPARE(opened.read("ROUND").get<int>(), 3);
+        }
+        overwrite(path, contents(path).left(10));
+        JsonStore recovered(path);
+        verifySettings(recovered);
+        QCOMPARE(recovered.read("ROUND").get<int>(), 3);
+    }
+
     void anUnreadableStoreIsNeverOverwrittenSilently()
     {
         QTemporaryDir dir;

@@ -132,7 +132,14 @@ void JsonStore::load()
         QFile::setPermissions(backupPath(), ownerOnly);
 
     if (std::optional<ordered_json> document = readDocument(m_path)) {
+        // A save cut short between the file and its backup leaves the backup behind; were the file then
+        // damaged, the backup would take the settings back further than the last save. It is brought level
+        // by a save of nothing (merged with the file under the lock, as any save).
+        const std::optional<ordered_json> backup = readDocument(backupPath());
+        const bool behind = !backup || *backup != *document;
         adopt(std::move(*document));
+        if (behind)
+            scheduleSave(nullptr, false);
         return;
     }
     std::optional<ordered_json> backup = readDocument(backupPath());
