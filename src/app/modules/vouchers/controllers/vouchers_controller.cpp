@@ -10,6 +10,7 @@
 #include "app/utils/snack_bar.h"
 
 #include <QSet>
+#include <QTimer>
 
 VouchersController::VouchersController(QVariant argument, TallyService &backOffice,
                                        LocalStorageService &storage, UserFeedback &feedback, QObject *parent)
@@ -42,6 +43,8 @@ Task<> VouchersController::takeVouchers(QList<std::shared_ptr<Voucher>> vouchers
     VoucherRows::Listing listing = co_await preparing;
     m_rows.setVouchers(std::move(listing));
     applyBasicFilters();
+    if (m_rows.all().size() > warmUpRows)
+        QTimer::singleShot(warmUpDelayMs, this, [this] { applyBasicFilters(); });
 }
 
 Task<> VouchersController::loadUsers()

@@ -35,6 +35,12 @@ class VouchersController : public VoucherReview {
     Q_PROPERTY(bool isStoppingCheck READ isStoppingCheck NOTIFY isCheckingChanged)
 
 public:
+    // A list view pays once, the first time the rows it drew go and come (its delegates put aside and
+    // taken up again): about as much as a keystroke again. For a long list that is paid this long after
+    // its rows first arrive, while the user looks at them, rather than on the first key of a search.
+    static constexpr int warmUpDelayMs = 150;
+    static constexpr qsizetype warmUpRows = 2000;
+
     VouchersController(QVariant argument, TallyService &backOffice, LocalStorageService &storage,
                        UserFeedback &feedback, QObject *parent = nullptr);
 
