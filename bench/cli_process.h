@@ -108,6 +108,17 @@ inline Measured measure(const QStringList &arguments, const QString &home, const
     return measured;
 }
 
+// A run's figures as a benchmark's counters, each name after the prefix ("cli_", "empty_period_").
+template <typename State> void countRun(State &state, const std::string &prefix, const Measured &run)
+{
+    state.counters[prefix + "cpu_ms"] = run.cpuMs;
+    state.counters[prefix + "user_ms"] = run.userMs;
+    state.counters[prefix + "system_ms"] = run.systemMs;
+    state.counters[prefix + "minor_faults"] = run.minorFaults;
+    state.counters[prefix + "wall_ms"] = run.wallMs;
+    state.counters[prefix + "peak_MB"] = run.peakMB;
+}
+
 // A home of its own for the command line: the settings file naming the stand-ins, the store with the
 // company's Tally port and whatever `prepare` adds, and the user signed in through the command line
 // itself (its token in the keyring of the session: run under scripts/with-keyring). Empty `failure`: ready.

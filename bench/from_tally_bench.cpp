@@ -115,12 +115,8 @@ void BM_FromTallyYearMostlyHeld(benchmark::State &state)
     }
     if (!failure.isEmpty())
         state.SkipWithError(qPrintable(failure));
-    state.counters["first_cli_cpu_ms"] = firstRun.cpuMs;
-    state.counters["first_wall_ms"] = firstRun.wallMs;
-    state.counters["first_peak_MB"] = firstRun.peakMB;
-    state.counters["second_cli_cpu_ms"] = secondRun.cpuMs;
-    state.counters["second_wall_ms"] = secondRun.wallMs;
-    state.counters["second_peak_MB"] = secondRun.peakMB;
+    countRun(state, "first_", firstRun);
+    countRun(state, "second_", secondRun);
 }
 BENCHMARK(BM_FromTallyYearMostlyHeld)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -154,11 +154,8 @@ void BM_ReconcileQuarterOf50000(benchmark::State &state)
     }
     if (!failure.isEmpty())
         state.SkipWithError(qPrintable(failure));
-    state.counters["cli_cpu_ms"] = run.cpuMs;
-    state.counters["wall_ms"] = run.wallMs;
-    state.counters["peak_MB"] = run.peakMB;
-    state.counters["empty_period_cpu_ms"] = empty.cpuMs;
-    state.counters["empty_period_peak_MB"] = empty.peakMB;
+    countRun(state, "cli_", run);
+    countRun(state, "empty_period_", empty);
     state.counters["replies_MB"] = replies;
     state.counters["added_per_reply_MB"] = replies > 0 ? (run.peakMB - empty.peakMB) / replies : 0;
 }

@@ -123,15 +123,8 @@ void BM_ToTally10000Cli(benchmark::State &state)
     }
     if (!failure.isEmpty())
         state.SkipWithError(qPrintable(failure));
-    state.counters["cli_cpu_ms"] = run.cpuMs;
-    state.counters["cli_user_ms"] = run.userMs;
-    state.counters["cli_system_ms"] = run.systemMs;
-    state.counters["minor_faults"] = run.minorFaults;
-    state.counters["wall_ms"] = run.wallMs;
-    state.counters["peak_MB"] = run.peakMB;
-    state.counters["empty_period_cpu_ms"] = empty.cpuMs;
-    state.counters["empty_period_system_ms"] = empty.systemMs;
-    state.counters["empty_period_peak_MB"] = empty.peakMB;
+    countRun(state, "cli_", run);
+    countRun(state, "empty_period_", empty);
 }
 BENCHMARK(BM_ToTally10000Cli)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 // After the command line: what this process holds once it has run the sync itself would count in every
