@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 // The rules as plainly written, to hold the fast scanners against.
@@ -536,6 +539,104 @@ private Q_SLOTS:
             TallyClient::refusalIn(text);
             const TallyImportResult result = TallyImportResult::fromXml(text);
             QVERIFY(result.understood || (result.errors == 0 && result.lineErrors.isEmpty()));
+        }
+    }
+
+    void readerFollowsDocumentsAcrossEveryBoundary()
+    {
+        // Documents made at random with their tokens written down as they are made: names, attribute
+        // values and texts of every length around the reader's 16-byte steps, up to the document's last
+        // byte (each read from a buffer of exactly its size, for the sanitizers). The reader gives those
+        // tokens; an end tag one byte different from its start, longer or shorter, is unreadable.
+        QRandomGenerator random(20270104);
+        const auto plain = [&random](const char *alphabet, int most) {
+            QByteArray made;
+            for (int i = random.bounded(most); i > 0; --i)
+                made += alphabet[random.bounded(static_cast<int>(std::strlen(alphabet)))];
+            return made;
+        };
+        const auto name = [&] {
+            return QByteArray(1, "ABCLNU"[random.bounded(6)]) + plain("AEGLMNRST.-:_19", 40);
+        };
+        const auto tokensOf = [](const QByteArray &document) {
+            const auto exact = std::make_unique<char[]>(static_cast<std::size_t>(document.size()));
+            std::memcpy(exact.get(), document.constData(), static_cast<std::size_t>(document.size()));
+            tallyreply::XmlReader reader(QByteArrayView(exact.get(), document.size()));
+            QList<QByteArray> tokens;
+            for (auto token = reader.next(); token != tallyreply::XmlReader::done; token = reader.next()) {
+                if (token == tallyreply::XmlReader::invalid)
+                    return QList<QByteArray>{"invalid"};
+                if (token == tallyreply::XmlReader::startElement)
+                    tokens << "start " + reader.name().toByteArray();
+                else if (token == tallyreply::XmlReader::endElement)
+                    tokens << "end " + reader.name().toByteArray();
+                else
+                    tokens << "text " + reader.rawText().toByteArray();
+            }
+            return tokens;
+        };
+        for (int round = 0; round < 5000; ++round) {
+            QByteArray document = plain(" \r\n", 20);
+            QList<QByteArray> expected;
+            QList<QByteArray> open;
+            QList<qsizetype> endNames; // where the name of each end tag begins
+            int made = 0;
+            const int elements = 1 + random.bounded(12);
+            while (made == 0 || !open.isEmpty()) {
+                if (open.isEmpty() || (made < elements && random.bounded(3) > 0)) {
+                    const QByteArray tag = name();
+                    document += '<' + tag;
+                    for (int attribute = random.bounded(3); attribute > 0; --attribute) {
+                        const char quote = random.bounded(2) ? '"' : '\'';
+                        document += ' ' + name() + plain(" ", 2) + '=' + plain(" ", 2) + quote +
+                                    plain(quote == '"' ? "ab '>=/" : "ab \">=/", 50) + quote;
+                    }
+                    document += plain(" \r\n", 3);
+                    expected << "start " + tag;
+                    ++made;
+                    if (open.size() >= 6 || random.bounded(4) == 0) {
+                        document += "/>";
+                        expected << "end " + tag;
+                    } else {
+                        document += '>';
+                        open << tag;
+                    }
+                } else {
+                    const QByteArray tag = open.takeLast();
+                    document += "</";
+                    endNames << document.size();
+                    document += tag + plain(" \r\n", 3) + '>';
+                    expected << "end " + tag;
+                }
+                const QByteArray text = plain("ab .=/>\"'", 70);
+                if (!text.isEmpty() && !open.isEmpty()) {
+                    document += text;
+                    expected << "text " + text;
+                }
+            }
+            document += plain(" \r\n", 20);
+            QCOMPARE(tokensOf(document), expected);
+
+            if (endNames.isEmpty())
+                continue;
+            const qsizetype at = endNames[random.bounded(endNames.size())];
+            qsizetype length = 0;
+            while (!QByteArrayView(" \r\n>").contains(document[at + length]))
+                ++length;
+            QByteArray changed = document;
+            switch (random.bounded(3)) {
+            case 0: {
+                char &c = changed[at + random.bounded(length)];
+                c = c == 'X' ? 'Y' : 'X';
+                break;
+            }
+            case 1:
+                changed.insert(at + length, 'X');
+                break;
+            default:
+                changed.remove(at + length - 1, 1);
+            }
+            QCOMPARE(tokensOf(changed), QList<QByteArray>{"invalid"});
         }
     }
 

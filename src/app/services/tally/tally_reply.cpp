@@ -1,17 +1,14 @@
 #include "app/services/tally/tally_reply.h"
 
+#include "app/services/tally/simd.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-// SSE2 is part of every x86-64 processor: g++ and clang say so with __SSE2__, MSVC only names the
-// architecture (and Windows is where Tally runs).
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#define CORVANE_SSE2 1
-#include <emmintrin.h>
-#endif
-// AVX2 is not: g++ and clang build a function for it alone, taken only where the processor has it.
+// AVX2 is not part of every x86-64 processor: g++ and clang build a function for it alone, taken only where
+// the processor has it.
 #if defined(CORVANE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #define CORVANE_AVX2_CHOSEN 1
 #include <immintrin.h>
@@ -76,7 +73,7 @@ const char *findPair(const char *p, const char *end, char a, char b)
         const int mask =
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second)));
         if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+            return p + lowestBit(static_cast<unsigned>(mask));
         p += 16;
     }
 #endif
@@ -245,7 +242,7 @@ QByteArray fromUtf16le(QByteArray bytes, bool sanitize)
                 continue;
             }
             // Only the ASCII front is written: sixteen bytes could reach units not yet read.
-            const int front = __builtin_ctz(static_cast<unsigned>(~ascii));
+            const int front = lowestBit(static_cast<unsigned>(~ascii));
             alignas(16) char bytesOut[16];
             _mm_store_si128(reinterpret_cast<__m128i *>(bytesOut), packed);
             std::memcpy(w, bytesOut, static_cast<std::size_t>(front));

@@ -1,5 +1,6 @@
 #include "app/services/tally/xml_reader.h"
 
+#include "app/services/tally/simd.h"
 #include "app/services/tally/tally_reply.h"
 
 #include <algorithm>
@@ -30,9 +31,43 @@ bool endsName(char c)
     return nameEnds[static_cast<unsigned char>(c)];
 }
 
-bool sameName(QByteArrayView a, QByteArrayView b)
+// Where the name at p ends (the first character that ends a name, or end). Every such character is at
+// most '>': sixteen bytes at a time, only those at most '>' are looked up (in a name: digits, '.', '-', ':').
+const char *nameEnd(const char *p, const char *end)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size())) == 0;
+#if defined(CORVANE_SSE2)
+    const __m128i top = _mm_set1_epi8('>');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = load16(p);
+        for (auto low =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes)));
+             low != 0; low &= low - 1) {
+            if (endsName(p[lowestBit(low)]))
+                return p + lowestBit(low);
+        }
+    }
+#endif
+    while (p < end && !endsName(*p))
+        ++p;
+    return p;
+}
+
+// Whether the name at p (with end - p bytes to read) is `name` and ends there.
+bool nameIs(const char *p, const char *end, QByteArrayView name)
+{
+    const qsizetype size = name.size();
+    if (end - p <= size)
+        return false;
+#if defined(CORVANE_SSE2)
+    // The name is earlier in the same document: sixteen bytes of both can be read when p has them.
+    if (size <= 16 && end - p >= 16) {
+        const auto same =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(p), load16(name.data()))));
+        const unsigned wanted = size == 16 ? 0xFFFFu : (1u << size) - 1;
+        return (same & wanted) == wanted && endsName(p[size]);
+    }
+#endif
+    return std::memcmp(p, name.data(), static_cast<std::size_t>(size)) == 0 && endsName(p[size]);
 }
 
 const char *find(const char *from, const char *end, char c)
@@ -41,15 +76,28 @@ const char *find(const char *from, const char *end, char c)
     return found ? static_cast<const char *>(found) : end;
 }
 
-// The next '<': most text between tags is a line end and an indent, found sooner by looking than by a call.
+// The first of the two characters at or after p, or end. Most runs looked through here (the text between
+// tags, attribute values) are short: a few steps of sixteen bytes find them sooner than a call.
+const char *findEither(const char *p, const char *end, char a, char b)
+{
+#if defined(CORVANE_SSE2)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    for (int step = 0; step < 4 && end - p >= 16; ++step, p += 16) {
+        const __m128i bytes = load16(p);
+        if (const auto at = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)))))
+            return p + lowestBit(at);
+    }
+#endif
+    const char *atA = find(p, end, a);
+    return a == b ? atA : find(p, atA, b);
+}
+
+// The next '<'.
 const char *findTagStart(const char *from, const char *end)
 {
-    const char *near = end - from > 32 ? from + 32 : end;
-    for (const char *p = from; p < near; ++p) {
-        if (*p == '<')
-            return p;
-    }
-    return find(near, end, '<');
+    return findEither(from, end, '<', '<');
 }
 
 void appendUtf8(char32_t u, std::string &out)
@@ -226,16 +274,16 @@ XmlReader::Token XmlReader::next()
         }
 
         if (left >= 2 && m_at[1] == '/') {
+            // It can only close the element open last: its name is looked for, not read.
             const char *nameBegin = m_at + 2;
-            const char *p = nameBegin;
-            while (p < m_end && !endsName(*p))
-                ++p;
-            const QByteArrayView name(nameBegin, p - nameBegin);
+            if (m_open.empty() || !nameIs(nameBegin, m_end, m_open.back()))
+                return fail();
+            const char *p = nameBegin + m_open.back().size();
             while (p < m_end && isSpace(*p))
                 ++p;
-            if (p >= m_end || *p != '>' || m_open.empty() || !sameName(m_open.back(), name))
+            if (p >= m_end || *p != '>')
                 return fail();
-            m_name = name;
+            m_name = m_open.back();
             m_depth = static_cast<int>(m_open.size());
             m_markupBegin = open - m_begin;
             m_markupEnd = p + 1 - m_begin;
@@ -246,9 +294,7 @@ XmlReader::Token XmlReader::next()
 
         // A start tag: its name, then attributes (name = quoted value) up to '>' or '/>'.
         const char *nameBegin = m_at + 1;
-        const char *p = nameBegin;
-        while (p < m_end && !endsName(*p))
-            ++p;
+        const char *p = nameEnd(nameBegin, m_end);
         if (p == nameBegin || (m_open.empty() && m_rootSeen))
             return fail();
         const QByteArrayView name(nameBegin, p - nameBegin);
@@ -268,8 +314,7 @@ XmlReader::Token XmlReader::next()
                 break;
             }
             const char *attribute = p;
-            while (p < m_end && !endsName(*p))
-                ++p;
+            p = nameEnd(p, m_end);
             if (p == attribute)
                 return fail();
             while (p < m_end && isSpace(*p))
@@ -281,8 +326,9 @@ XmlReader::Token XmlReader::next()
                 ++p;
             if (p >= m_end || (*p != '"' && *p != '\''))
                 return fail();
-            const char *closing = find(p + 1, m_end, *p);
-            if (closing >= m_end || find(p + 1, closing, '<') != closing)
+            // The value ends at its closing quote, with no '<' before it.
+            const char *closing = findEither(p + 1, m_end, *p, '<');
+            if (closing >= m_end || *closing == '<')
                 return fail();
             p = closing + 1;
         }
