@@ -394,9 +394,16 @@ private Q_SLOTS:
                                           << TallyService::forbiddenMessage << std::optional<int>();
         QTest::newRow("store guid forbidden") << "storeGuid" << 403 << QByteArray(R"({"x":1})")
                                               << TallyService::forbiddenMessage << std::optional<int>();
+        // Its words, and what to do after them; a reason phrase alone says nothing more.
         QTest::newRow("forbidden in the back office's words")
             << "storeGuid" << 403 << QByteArray(R"({"message":"Only owners may sync"})")
-            << "Only owners may sync" << std::optional<int>();
+            << u"Only owners may sync. "_qs + TallyService::forbiddenMessage << std::optional<int>();
+        QTest::newRow("form call forbidden in the back office's words")
+            << "importVouchers" << 403 << QByteArray(R"({"message":"This action is unauthorized."})")
+            << u"This action is unauthorized. "_qs + TallyService::forbiddenMessage << std::optional<int>();
+        QTest::newRow("forbidden said as Forbidden.")
+            << "getVouchersXml" << 403 << QByteArray(R"({"message":"Forbidden."})")
+            << TallyService::forbiddenMessage << std::optional<int>();
     }
     void operationFailures()
     {
@@ -466,27 +473,58 @@ private Q_SLOTS:
                  std::optional<QString>(ApiService::noReplyMessage));
     }
 
-    // A 200 whose JSON says "status": false is a failure with its message, for every operation that
-    // writes or hands data on; a 200 without it is still success.
-    void aReplyThatSaysItFailedIsAFailure_data()
+    // A 200 is read as its sender means it, for every operation that writes or hands data on: "status" or
+    // "success" saying failure is a failure in the reply's own words; a write is done only when the reply
+    // says success, and one that does not says so with whatever words it has.
+    void aReplyIsReadAsItsSenderMeansIt_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure"); // empty: done
         for (const char *path : {"importVouchers", "storeGuid", "updateLedgerGuid", "updateItemGuid",
                                  "storeLedgers", "storeItems", "getVouchersXml", "getMastersXml"})
-            QTest::newRow(path) << QString::fromLatin1(path) << QString();
+            QTest::newRow(path) << QString::fromLatin1(path)
+                                << QByteArray(R"({"status":false,"message":"Voucher type Sales is locked."})")
+                                << u"Voucher type Sales is locked."_qs;
+        const QString maySaved = TallyService::maySavedMessage;
+        for (const char *path : {"importVouchers", "storeGuid", "storeLedgers"}) {
+            const QString at = QString::fromLatin1(path);
+            const auto row = [&at](const char *shape) { return (at + u' ' + QLatin1String(shape)).toUtf8(); };
+            QTest::newRow(row("success false").constData())
+                << at << QByteArray(R"({"success":false,"message":"Could not import"})")
+                << u"Could not import"_qs;
+            QTest::newRow(row("status error").constData())
+                << at << QByteArray(R"({"status":"error","message":"Database busy"})") << u"Database busy"_qs;
+            QTest::newRow(row("success true").constData())
+                << at << QByteArray(R"({"success":true})") << QString();
+            QTest::newRow(row("status ok").constData())
+                << at << QByteArray(R"({"status":"OK","message":"Saved"})") << QString();
+            QTest::newRow(row("status true").constData())
+                << at << QByteArray(R"({"status":true,"message":"Saved"})") << QString();
+            QTest::newRow(row("the two disagree").constData())
+                << at << QByteArray(R"({"status":true,"success":false,"message":"Half done"})")
+                << u"Half done"_qs;
+            QTest::newRow(row("words alone").constData())
+                << at << QByteArray(R"({"message":"Imported"})") << u"Imported. "_qs + maySaved;
+            QTest::newRow(row("a status that says neither").constData())
+                << at << QByteArray(R"({"status":"queued","message":"Queued for later"})")
+                << u"Queued for later. "_qs + maySaved;
+            QTest::newRow(row("nothing said").constData())
+                << at << QByteArray("{}") << TallyService::unexpectedReplyMessage + u' ' + maySaved;
+        }
         QTest::newRow("no message: the operation's own")
-            << u"storeGuid"_qs << TallyService::adviseRetry(u"Could not save Tally references in ZELVO."_qs);
+            << u"storeGuid"_qs << QByteArray(R"({"status":"failed"})")
+            << TallyService::adviseRetry(u"Could not save Tally references in ZELVO."_qs);
+        QTest::newRow("a read that says it failed")
+            << u"getVouchersXml"_qs << QByteArray(R"({"success":"false","message":"No XML"})")
+            << u"No XML"_qs;
     }
-    void aReplyThatSaysItFailedIsAFailure()
+    void aReplyIsReadAsItsSenderMeansIt()
     {
         QFETCH(QString, path);
-        QFETCH(QString, fallback);
-        const QString message = fallback.isEmpty() ? u"Voucher type Sales is locked."_qs : fallback;
-        const std::string body = fallback.isEmpty()
-                                     ? R"({"status":false,"message":"Voucher type Sales is locked."})"
-                                     : R"({"status":false})";
-        m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, body});
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        m_office->setFault(path.toStdString(), BackOfficeStandIn::Fault{200, body.toStdString()});
         const QString key = u"BK-DEMO-1"_qs;
         auto voucher = std::make_shared<Voucher>();
         voucher->id = 17;
@@ -494,10 +532,10 @@ private Q_SLOTS:
         ledger.name = u"Cash"_qs;
         Item item;
         item.name = u"Silk"_qs;
-        std::optional<QString> failure;
-        const auto thrown = [&failure](auto task) {
+        std::optional<QString> failed;
+        const auto thrown = [&failed](auto task) {
             if (const auto error = failureOf<ApiException>(std::move(task)))
-                failure = error->message();
+                failed = error->message();
         };
         if (path == u"importVouchers")
             thrown(m_service->importVouchers(key, u"Sales"_qs, QByteArrayLiteral("<ENVELOPE/>")));
@@ -508,21 +546,14 @@ private Q_SLOTS:
         else if (path == u"updateItemGuid")
             thrown(m_service->updateZelvoItemGuid(key, {item}));
         else if (path == u"storeLedgers")
-            failure = QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs));
+            failed = QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs));
         else if (path == u"storeItems")
-            failure = QCoro::waitFor(m_service->sendItem(key, u"<STOCKITEM/>"_qs));
+            failed = QCoro::waitFor(m_service->sendItem(key, u"<STOCKITEM/>"_qs));
         else if (path == u"getVouchersXml")
             thrown(m_service->getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, key));
         else
             thrown(m_service->getMasterXml(key, u"unit"_qs));
-        QCOMPARE(failure, std::optional<QString>(message));
-
-        // "status": true, or no status at all, is success as before.
-        m_office->setFault(path.toStdString(),
-                           BackOfficeStandIn::Fault{200, R"({"status":true,"message":"Saved"})"});
-        QVERIFY(!QCoro::waitFor(m_service->sendLedger(key, u"<LEDGER/>"_qs)).has_value() ||
-                path != u"storeLedgers");
-        QVERIFY(!failureOf<ApiException>(m_service->sendGuidToZelvo(key, {voucher})) || path != u"storeGuid");
+        QCOMPARE(failed, failure.isEmpty() ? std::optional<QString>() : std::optional<QString>(failure));
     }
 
     void noCookieIsKeptOrSent()

@@ -20,14 +20,88 @@ ordered_json textOrNull(const std::optional<QString> &text)
     return text ? ordered_json(text->toStdString()) : ordered_json(nullptr);
 }
 
+// How a reply says it went, in any of the shapes back offices use: a "status" or "success" member, as a
+// boolean or a word. Either saying failure makes it a failure; a word that says neither (a number,
+// "pending") leaves it unclear.
+enum class Verdict { unsaid, done, failed, unclear };
+
+Verdict verdictOf(const ordered_json &body)
+{
+    if (!body.is_object())
+        return Verdict::unsaid;
+    Verdict verdict = Verdict::unsaid;
+    for (const char *name : {"status", "success"}) {
+        const ordered_json &said = member(body, name);
+        Verdict one = Verdict::unsaid;
+        if (said.is_boolean()) {
+            one = said.get<bool>() ? Verdict::done : Verdict::failed;
+        } else if (said.is_string()) {
+            const QString word = QString::fromStdString(said.get<std::string>()).trimmed().toLower();
+            if (word == u"success" || word == u"ok" || word == u"true" || word == u"done")
+                one = Verdict::done;
+            else if (word == u"error" || word == u"fail" || word == u"failed" || word == u"failure" ||
+                     word == u"false")
+                one = Verdict::failed;
+            else
+                one = Verdict::unclear;
+        } else if (!said.is_null()) {
+            one = Verdict::unclear;
+        }
+        if (one == Verdict::failed)
+            return one;
+        if (one == Verdict::unclear || (one == Verdict::done && verdict == Verdict::unsaid))
+            verdict = one;
+    }
+    return verdict;
+}
+
+// The reply's own words, when it has any.
+std::optional<QString> messageOf(const ordered_json &body)
+{
+    const std::optional<QString> message = asString(member(body, "message"));
+    if (message && !message->trimmed().isEmpty())
+        return message->trimmed();
+    return std::nullopt;
+}
+
+// A form reply's body as JSON: the decoded object, or the text parsed when it opens as JSON (a voucher XML
+// of hundreds of MB is never parsed here). Discarded when it opens as JSON and cannot be read.
+std::optional<ordered_json> jsonBodyOf(const ApiResponse &reply)
+{
+    if (reply.body.is_object())
+        return reply.body;
+    const QString text = reply.bodyText ? *reply.bodyText : asString(reply.body).value_or(QString());
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    if (start == text.size() || (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
+        return std::nullopt;
+    return parseJson(text.toStdString());
+}
+
 } // namespace
+
+QString TallyService::forbidden(const QString &words)
+{
+    // The reason phrase alone ("Forbidden") says nothing the advice does not.
+    QString said = words.trimmed();
+    QString bare = said;
+    while (bare.endsWith(QLatin1Char('.')) || bare.endsWith(QLatin1Char('!')))
+        bare.chop(1);
+    if (bare.isEmpty() || bare.compare(QLatin1String("Forbidden"), Qt::CaseInsensitive) == 0)
+        return forbiddenMessage;
+    if (!said.endsWith(QLatin1Char('.')) && !said.endsWith(QLatin1Char('!')) &&
+        !said.endsWith(QLatin1Char('?')))
+        said += QLatin1Char('.');
+    return said + QLatin1Char(' ') + forbiddenMessage;
+}
 
 QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
 {
-    // A refusal of the user's rights, with no words of the back office's own (the full record carries
-    // only the reason phrase): what to do about it.
-    if (reply.statusCode == 403 && !reply.headers.isEmpty())
-        return forbiddenMessage;
+    // A refusal of the user's rights: the back office's words, if any (the full record carries only the
+    // reason phrase), then what to do about it.
+    if (reply.statusCode == 403)
+        return forbidden(reply.headers.isEmpty() ? reply.statusText.value_or(QString()) : QString());
     if (reply.statusText && !reply.statusText->trimmed().isEmpty())
         return *reply.statusText;
     return fallback;
@@ -37,78 +111,34 @@ QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallba
 {
     if (reply.statusCode == 1)
         return reply.statusText.value_or(noReplyMessage);
-    QString text;
-    if (reply.bodyText)
-        text = *reply.bodyText;
-    else if (const std::optional<QString> body = asString(reply.body))
-        text = *body;
-    const ordered_json parsed = parseJson(text.toStdString());
-    if (!parsed.is_discarded() && parsed.is_object()) {
-        const ordered_json &message = member(parsed, "message");
-        if (!message.is_null())
-            return *asString(message);
-    }
-    return reply.statusCode == 403 ? forbiddenMessage : fallback;
+    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    std::optional<QString> message;
+    if (body && !body->is_discarded() && body->is_object())
+        message = messageOf(*body);
+    if (reply.statusCode == 403)
+        return forbidden(message.value_or(QString()));
+    return message.value_or(fallback);
 }
 
 std::optional<QString> TallyService::refused(const ApiResponse &reply, const QString &fallback)
 {
     if (reply.statusCode != 200)
         return std::nullopt;
-    const ordered_json *body = &reply.body;
-    ordered_json parsed;
-    if (!body->is_object()) {
-        // Raw replies arrive as text; only one that opens as JSON can say it failed (a voucher XML of
-        // hundreds of MB is never parsed here).
-        const QString text = reply.bodyText.value_or(QString());
-        qsizetype start = 0;
-        while (start < text.size() && text.at(start).isSpace())
-            ++start;
-        if (start == text.size() ||
-            (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
-            return std::nullopt;
-        parsed = parseJson(text.toStdString());
-        // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never
-        // success.
-        if (parsed.is_discarded())
-            return unexpectedReplyMessage;
-        body = &parsed;
-    }
-    if (!body->is_object())
+    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    if (!body)
         return std::nullopt;
-    const ordered_json &status = member(*body, "status");
-    if (!status.is_boolean() || status.get<bool>())
+    // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never success.
+    if (body->is_discarded())
+        return unexpectedReplyMessage;
+    if (verdictOf(*body) != Verdict::failed)
         return std::nullopt;
-    const std::optional<QString> message = asString(member(*body, "message"));
-    return message && !message->trimmed().isEmpty() ? *message : fallback;
+    return messageOf(*body).value_or(fallback);
 }
 
 bool TallyService::saysDone(const ApiResponse &reply)
 {
-    ordered_json parsed;
-    const ordered_json *body = &reply.body;
-    if (!body->is_object()) {
-        // A form call's reply arrives as text (a write's answer is a few bytes).
-        parsed = parseJson(reply.bodyText.value_or(QString()).toStdString());
-        body = &parsed;
-    }
-    if (body->is_discarded() || !body->is_object())
-        return false;
-    // The back office answers a write with a "status" saying it succeeded, or, without a status, with its
-    // message; an object saying neither (an empty {}) is no answer to the write.
-    const ordered_json &status = member(*body, "status");
-    if (status.is_boolean())
-        return status.get<bool>();
-    if (status.is_string()) {
-        const QString word = QString::fromStdString(status.get<std::string>()).trimmed();
-        return word.compare(QLatin1String("success"), Qt::CaseInsensitive) == 0 ||
-               word.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0 ||
-               word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    }
-    if (!status.is_null())
-        return false;
-    const std::optional<QString> message = asString(member(*body, "message"));
-    return message && !message->trimmed().isEmpty();
+    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    return body && !body->is_discarded() && verdictOf(*body) == Verdict::done;
 }
 
 QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback, bool json)
@@ -132,11 +162,21 @@ QString TallyService::writeFailure(const ApiResponse &reply, const QString &fall
         return unexpected;
     if (refusal)
         return *refusal;
-    // Counted as done only when the reply says so in the back office's words: an HTML page (a proxy's,
-    // a captive portal's), an empty body or an empty object may come from anything in between.
-    if (!saysDone(reply))
-        return unexpected;
-    return QString();
+    // Counted as done only when the reply says so: an HTML page (a proxy's, a captive portal's), an empty
+    // body, an object that says neither, or one whose words alone may mean anything, may come from
+    // anything in between. Its words are still told.
+    if (saysDone(reply))
+        return QString();
+    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    if (body && !body->is_discarded() && body->is_object()) {
+        if (const std::optional<QString> message = messageOf(*body)) {
+            QString said = *message;
+            if (!said.endsWith(QLatin1Char('.')) && !said.endsWith(QLatin1Char('!')))
+                said += QLatin1Char('.');
+            return said + QLatin1Char(' ') + maySavedMessage;
+        }
+    }
+    return unexpected;
 }
 
 QString TallyService::bodyOf(ApiResponse reply)
@@ -155,14 +195,9 @@ ordered_json TallyService::list(const ApiResponse &reply, const QString &what)
     if (reply.body.is_array())
         return reply.body;
     // A listing that says it failed is the back office's refusal, not an empty list.
-    const ordered_json &status = member(reply.body, "status");
-    if (status.is_boolean() && !status.get<bool>()) {
-        const std::optional<QString> message = asString(member(reply.body, "message"));
-        throw ApiException(message && !message->trimmed().isEmpty()
-                               ? *message
-                               : adviseRetry(tr("Could not load %1.").arg(what)),
+    if (verdictOf(reply.body) == Verdict::failed)
+        throw ApiException(messageOf(reply.body).value_or(adviseRetry(tr("Could not load %1.").arg(what))),
                            reply.statusCode);
-    }
     const ordered_json &data = member(reply.body, "data");
     return data.is_array() ? data : ordered_json::array();
 }
@@ -484,10 +519,8 @@ std::optional<QString> TallyService::listingRefused(const ordered_json &reply, c
 {
     // A listing is read whenever its data is a list; only one that says it failed, or holds no list and
     // does not say it succeeded, is a refusal.
-    const ordered_json &status = member(reply, "status");
-    const bool saysFailed = status.is_boolean() && !status.get<bool>();
-    const bool saysDone = status.is_boolean() && status.get<bool>();
-    if (!saysFailed && (saysDone || member(reply, "data").is_array()))
+    const Verdict verdict = verdictOf(reply);
+    if (verdict != Verdict::failed && (verdict == Verdict::done || member(reply, "data").is_array()))
         return std::nullopt;
-    return asString(member(reply, "message")).value_or(fallback);
+    return messageOf(reply).value_or(fallback);
 }

@@ -68,23 +68,26 @@ public:
         return tr("%1 Try again; if it keeps failing, contact your ZELVO administrator.").arg(words);
     }
 
-    // The reply's message when it has one, else the fallback.
+    // A 403's text: the back office's own words, if it has any besides the reason phrase, then what to do.
+    static QString forbidden(const QString &words);
+    // The reply's message when it has one, else the fallback (a 403's with what to do after it).
     static QString failure(const ApiResponse &reply, const QString &fallback);
-    // The "message" of a form reply's JSON body, else the fallback.
+    // The "message" of a form reply's JSON body, else the fallback (a 403's with what to do after it).
     static QString rawMessage(const ApiResponse &reply, const QString &fallback);
-    // A 200 reply that says it failed: a JSON object whose "status" is the boolean false. Its message
-    // (the fallback when it has none); the unexpected-reply message for a raw reply that opens as a JSON
-    // object and cannot be read; nothing for any other reply, XML included.
+    // A 200 reply that says it failed: a JSON object whose "status" or "success" says so (false, "error",
+    // "failed"). Its message (the fallback when it has none); the unexpected-reply message for a raw reply
+    // that opens as a JSON object and cannot be read; nothing for any other reply, XML included.
     static std::optional<QString> refused(const ApiResponse &reply, const QString &fallback);
     // Why a write failed, empty when it did not: as refused() and rawMessage() (failure() for a JSON call)
     // say, except that a request that reached the back office whole without a usable answer, or with one
-    // that does not say it was done (saysDone), says the back office may have saved it already.
+    // that does not say it was done (saysDone), says the back office may have saved it already (with the
+    // reply's own words when it has any).
     static QString writeFailure(const ApiResponse &reply, const QString &fallback, bool json = false);
-    // A 200 reply to a write that says it was done: a JSON object whose "status" says success, or that
-    // has no status and a message.
+    // A 200 reply to a write that says it was done: a JSON object whose "status" or "success" says success
+    // (true, "success", "ok") and neither says failure.
     static bool saysDone(const ApiResponse &reply);
-    // A getVouchers reply that says "status": false, or that has no "data" list without saying "status":
-    // true: its message (the fallback when it has none); nothing for a good one.
+    // A getVouchers reply that says it failed, or that has no "data" list without saying it succeeded:
+    // its message (the fallback when it has none); nothing for a good one.
     static std::optional<QString> listingRefused(const ordered_json &reply, const QString &fallback);
 
 private:
