@@ -166,18 +166,26 @@ private Q_SLOTS:
             }
         }
 
-        // All held: the only way on is to send them all anyway; Escape imports nothing and says why.
+        // All held: the only way on is to send them all anyway, its label whole; the question starts on
+        // Cancel, so Enter (or Escape) imports nothing and says why. Twice, at both widths.
         const int imports = m_app->office->count("importVouchers");
-        getter()->start();
-        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
-        QCOMPARE(m_app->textOf(u"confirmMessage"_qs),
-                 found + u" ZELVO already holds all of them as they are in Tally."_qs);
-        QCOMPARE(m_app->shownPopupItem(u"confirmButton"_qs)->property("label").toString(),
-                 u"Send them all anyway"_qs);
-        QVERIFY(!m_app->shownPopupItem(u"otherButton"_qs));
-        QTest::keyClick(m_app->window(), Qt::Key_Escape);
-        outcome(u"All 2 already in ZELVO"_qs);
-        QCOMPARE(m_app->office->count("importVouchers"), imports);
+        for (const int width : {1280, 720}) {
+            m_app->window()->resize(width, 800);
+            getter()->start();
+            QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+            QCOMPARE(m_app->textOf(u"confirmMessage"_qs),
+                     found + u" ZELVO already holds all of them as they are in Tally."_qs);
+            QQuickItem *sendAll = m_app->shownPopupItem(u"confirmButton"_qs);
+            QCOMPARE(sendAll->property("label").toString(), u"Send them all anyway"_qs);
+            QVERIFY(!m_app->shownPopupItem(u"otherButton"_qs));
+            QTRY_VERIFY(m_app->shownPopupItem(u"cancelButton"_qs)->hasActiveFocus());
+            const QList<QQuickItem *> labels = visibleNamed(sendAll, u"buttonLabel"_qs);
+            QVERIFY(!labels.isEmpty());
+            QTRY_VERIFY2(!labels.first()->property("truncated").toBool(), "the label is cut short");
+            QTest::keyClick(m_app->window(), width == 1280 ? Qt::Key_Return : Qt::Key_Escape);
+            outcome(u"All 2 already in ZELVO"_qs);
+            QCOMPARE(m_app->office->count("importVouchers"), imports);
+        }
     }
 
     // Stop, from the keyboard, while Tally is read: the reading ends, nothing goes to the back office, and

@@ -80,9 +80,14 @@ Dialog {
             wrapMode: Text.Wrap
         }
         Item { Layout.preferredHeight: 20 }
-        RowLayout {
+        // Side by side while both labels fit whole; one above the other when not (a label is never cut).
+        GridLayout {
+            id: buttons
             Layout.fillWidth: true
-            spacing: 12
+            readonly property real half: (dialog.availableWidth - columnSpacing) / 2
+            columns: cancelButton.implicitWidth <= half && confirmButton.implicitWidth <= half ? 2 : 1
+            columnSpacing: 12
+            rowSpacing: 10
             AppButton {
                 id: cancelButton
                 objectName: "cancelButton"

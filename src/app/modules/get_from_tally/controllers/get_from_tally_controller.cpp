@@ -279,6 +279,7 @@ Task<> GetFromTallyController::getFromTally()
                                ? found + u' ' + tr("ZELVO already holds it as it is in Tally.")
                                : found + u' ' + tr("ZELVO already holds all of them as they are in Tally.");
         question.confirmLabel = sendAll;
+        question.danger = true; // it would post again what ZELVO holds: Enter alone must not
     } else if (selection.leftOut > 0) {
         question.message =
             found + u' ' +
