@@ -4,13 +4,17 @@
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
 #include "app/services/store/local_storage_service.h"
+#include "app/services/sync/zelvo_imports.h"
 #include "sandbox/backoffice_stand_in.h"
 #include "sandbox/tally_stand_in.h"
 
 #include "support/form_field.h"
 #include "support/signed_in_window_test.h"
 #include "support/tally_edits.h"
+#include <QDir>
+#include <QProcess>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 using sandbox::TallyCompany;
@@ -186,6 +190,94 @@ private Q_SLOTS:
             outcome(u"All 2 already in ZELVO"_qs);
             QCOMPARE(m_app->office->count("importVouchers"), imports);
         }
+    }
+
+    // An import into ZELVO is a write in flight, twice over: leaving the screen while its answer is on the
+    // way and coming back shows it running, and Enter on Get from Tally then posts nothing; the command
+    // line (a real second process) is refused meanwhile; how it ended is told when the answer comes, or,
+    // when it came with nobody there, on the next visit.
+    void anImportInFlightIsNeitherRepeatedNorUntold()
+    {
+        QTemporaryDir home;
+        const QString dataFolder = home.filePath(u"data/Corvane/Corvane Sync"_qs);
+        QVERIFY(QDir().mkpath(dataFolder));
+        sandbox::BackOffice data = sandbox::BackOffice::demo();
+        data.keepsImports = true;
+        m_app =
+            std::make_unique<WindowAgainstStandIns>(true, std::move(data), dataFolder + u"/settings.json"_qs);
+        m_tally = &m_app->startTally();
+        QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        // The command line sees the window's settings and back office.
+        const QString configFolder = home.filePath(u"config/Corvane/Corvane Sync"_qs);
+        QVERIFY(QDir().mkpath(configFolder));
+        QFile ini(configFolder + u"/corvane-sync.ini"_qs);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[backoffice]\nsyncBaseUrl=" + QByteArray::fromStdString(m_app->office->syncBaseUrl()) +
+                  "\nerpBaseUrl=" + QByteArray::fromStdString(m_app->office->erpBaseUrl()) + "\n");
+        ini.close();
+        const auto commandLine = [&home] {
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"HOME"_qs, home.path());
+            env.insert(u"XDG_CONFIG_HOME"_qs, home.filePath(u"config"_qs));
+            env.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"data"_qs));
+            run.setProcessEnvironment(env);
+            run.start(QStringLiteral(CORVANE_SYNC_CLI_PATH),
+                      {u"from-tally"_qs, u"--company"_qs, demoKey, u"--from"_qs, u"2024-03-01"_qs, u"--to"_qs,
+                       u"2024-04-30"_qs});
+            if (!run.waitForFinished(30000))
+                run.kill();
+            return std::pair{run.exitCode(), QString::fromUtf8(run.readAllStandardError())};
+        };
+        sandbox::BackOfficeStandIn::Fault slow;
+        slow.storeFirst = true; // ZELVO holds them before its answer comes
+        slow.delayMs = 3000;
+
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                QVERIFY(alterVoucherInTally(*m_tally, "Sales-2"));
+            m_app->office->setFault("importVouchers", slow);
+            openGetter();
+            getter()->setTo(QDate(2024, 4, 30)); // Sales-1 and Sales-2
+            const int before = m_app->office->count("importVouchers");
+            getter()->start();
+            QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs));
+            m_app->click(m_app->shownPopupItem(u"confirmButton"_qs));
+            QTRY_COMPARE(m_app->office->count("importVouchers"), before + 1);
+            QVERIFY(m_app->navigator().back());
+            QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+            const QString said = round == 0 ? u"Imported 2"_qs : u"Imported 1 · 1 already in ZELVO"_qs;
+            if (round == 0) {
+                m_app->navigator().push(Routes::getFromTally, demoKey);
+                QTRY_VERIFY(getter() && !getter()->isLoading());
+                QVERIFY(getter()->isBusy());
+                QCOMPARE(getter()->statusText(), u"Importing into ZELVO…"_qs);
+                getter()->chooseTallyType(u"Sales"_qs);
+                getter()->setFrom(QDate(2024, 3, 1));
+                getter()->setTo(QDate(2024, 4, 30));
+                QQuickItem *button = item(u"getFromTally"_qs);
+                QVERIFY(button);
+                button->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(m_app->window(), Qt::Key_Return);
+                const auto [status, words] = commandLine();
+                QCOMPARE(status, 3);
+                QVERIFY2(words.contains(u"already running"_qs), qPrintable(words));
+                QVERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
+                QTRY_VERIFY_WITH_TIMEOUT(!getter()->isBusy(), 10000);
+                QCOMPARE(getter()->outcome(), said);
+            } else {
+                // Back only once the answer has come: the next visit says how it went.
+                QTRY_VERIFY_WITH_TIMEOUT(!ZelvoImports::instance().running(demoKey), 10000);
+                m_app->navigator().push(Routes::getFromTally, demoKey);
+                QTRY_VERIFY(getter() && !getter()->isLoading());
+                QCOMPARE(getter()->outcomeKind(), u"success"_qs);
+                QCOMPARE(getter()->outcome(), said);
+            }
+            QCOMPARE(m_app->office->count("importVouchers"), before + 1);
+            QVERIFY(m_app->navigator().back());
+            QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+        }
+        m_app->office->clearFaults();
     }
 
     // Stop, from the keyboard, while Tally is read: the reading ends, nothing goes to the back office, and

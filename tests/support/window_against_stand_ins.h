@@ -85,12 +85,16 @@ inline int firstRowInView(QQuickItem *list)
 class WindowAgainstStandIns {
 public:
     // With signedIn the profile holds a token the stand-in issued, so the splash leads to the companies.
-    explicit WindowAgainstStandIns(bool signedIn, sandbox::BackOffice data = sandbox::BackOffice::demo())
+    // The settings are kept at storePath when one is given (where another process looks for them).
+    explicit WindowAgainstStandIns(bool signedIn, sandbox::BackOffice data = sandbox::BackOffice::demo(),
+                                   const QString &storePath = {})
         : office(std::make_unique<sandbox::BackOfficeStandIn>(std::move(data)))
     {
         office->start();
         ShellOptions options{AppSettings::defaults(),
-                             m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)};
+                             storePath.isEmpty()
+                                 ? m_profile.filePath(QUuid::createUuid().toString() + u".json"_qs)
+                                 : storePath};
         options.settings.syncBaseUrl = QUrl(QString::fromStdString(office->syncBaseUrl()));
         options.settings.erpBaseUrl = QUrl(QString::fromStdString(office->erpBaseUrl()));
         if (signedIn) {

@@ -1,7 +1,9 @@
 #include "get_from_tally_controller.h"
 
 #include "app/services/net/writes_in_flight.h"
+#include "app/services/store/sync_lock.h"
 #include "app/services/sync/held_vouchers.h"
+#include "app/services/sync/zelvo_imports.h"
 #include "app/utils/worker.h"
 
 #include "app/utils/detached.h"
@@ -44,6 +46,28 @@ void GetFromTallyController::onInit()
     m_period.to = today;
     Q_EMIT formChanged();
     detach(load(), &m_feedback);
+    // An import this screen started before it was left may still be on its way, or may have ended since.
+    if (ZelvoImports::instance().running(m_businessKey))
+        detach(awaitImport(), &m_feedback);
+    else if (const std::optional<ZelvoImports::Outcome> untold =
+                 ZelvoImports::instance().takeUntold(m_businessKey))
+        tell(*untold);
+}
+
+Task<> GetFromTallyController::awaitImport()
+{
+    setBusy(true, tr("Importing into ZELVO\u2026"));
+    auto ending = scope()(ZelvoImports::instance().ended(m_businessKey));
+    const std::optional<ZelvoImports::Outcome> outcome = co_await ending;
+    setBusy(false);
+    ZelvoImports::instance().takeUntold(m_businessKey);
+    if (outcome)
+        tell(*outcome);
+}
+
+void GetFromTallyController::tell(const ZelvoImports::Outcome &outcome)
+{
+    setOutcome(outcome.done ? u"success"_qs : u"error"_qs, outcome.title, outcome.message);
 }
 
 Task<> GetFromTallyController::load()
@@ -202,6 +226,13 @@ Task<> GetFromTallyController::getFromTally()
     const QDate from = *m_period.from;
     const QDate to = *m_period.to;
     const TallyClient client = m_storage.tallyClient(m_businessKey); // as saved last, read at each import
+    // The company's sync lock, from the reading to the import's answer: no other run (here or from the
+    // command line) moves what ZELVO holds under the question, or posts the same vouchers again.
+    std::unique_ptr<QLockFile> lock = synclock::take(m_storage.lockFolder(), m_businessKey);
+    if (!lock) {
+        setOutcome(u"error"_qs, tr("Sync already running"), synclock::busyMessage(m_businessKey));
+        co_return;
+    }
 
     if (!m_outcome.isEmpty()) {
         m_outcomeKind.clear();
@@ -300,13 +331,12 @@ Task<> GetFromTallyController::getFromTally()
     Worker::dispose(all ? std::move(selection.text) : std::move(exported.text));
 
     setBusy(true, tr("Importing into ZELVO\u2026"));
-    try {
-        // Once posted, the import completes even if the screen is left meanwhile.
-        auto importing = scope()(m_backOffice.importVouchers(m_businessKey, zelvoTypeId, std::move(text)));
-        co_await importing;
-        setOutcome(u"success"_qs, tr("Imported"), said);
-    } catch (const std::exception &e) {
-        setOutcome(u"error"_qs, tr("Import failed"), errorText(e));
-    }
+    // Once posted, the import completes even if the screen is left meanwhile; a screen opened then waits
+    // for it and tells how it ended.
+    auto importing = scope()(ZelvoImports::post(&m_backOffice, m_businessKey, zelvoTypeId, std::move(text),
+                                                std::move(lock), said, tr("Get from Tally, %1").arg(type)));
+    const ZelvoImports::Outcome outcome = co_await importing;
+    ZelvoImports::instance().takeUntold(m_businessKey);
     setBusy(false);
+    tell(outcome);
 }

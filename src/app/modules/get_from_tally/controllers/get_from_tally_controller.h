@@ -6,6 +6,7 @@
 
 #include "app/model/voucher_types.h"
 #include "app/routes/route_controller.h"
+#include "app/services/sync/zelvo_imports.h"
 #include "app/services/tally/tally_client.h"
 #include "app/utils/choices.h"
 
@@ -106,6 +107,9 @@ private:
     void setBusy(bool busy, const QString &status = {});
     // The user stopped the reading: nothing was imported.
     void stoppedReading();
+    // Shows the import that an earlier visit posted as running, until it ends.
+    Task<> awaitImport();
+    void tell(const ZelvoImports::Outcome &outcome);
 
     QString m_businessKey;
     TallyService &m_backOffice; // the back office (formerly m_tally)
