@@ -514,7 +514,26 @@ private Q_SLOTS:
         QCOMPARE(statuses(), (QStringList{u"maybe"_qs, QString()}));
         QCOMPARE(review()->selectedIds(), QList<qint64>{101});
 
+        // Left and opened again with the records fetched anew, twice: the mark is still there, and Enter on
+        // the question sends nothing.
         m_tally->setFaults({});
+        for (int visit = 0; visit < 2; ++visit) {
+            QVERIFY(m_app->navigator().back());
+            QTRY_VERIFY(!review());
+            openReview({sale17(), sale18()});
+            QTRY_COMPARE(statuses(), (QStringList{u"maybe"_qs, QString()}));
+            review()->toggle(101);
+            const int imports = m_tally->importCount();
+            m_app->click(item(u"sendVouchers"_qs));
+            QTRY_VERIFY(m_app->shownPopupItem(u"cancelButton"_qs));
+            QVERIFY(m_app->textOf(u"confirmMessage"_qs).contains(u"1 of them may already be in Tally"_qs));
+            QTRY_VERIFY(m_app->shownPopupItem(u"cancelButton"_qs)->hasActiveFocus());
+            QTest::keyClick(m_app->window(), Qt::Key_Return);
+            QTRY_VERIFY(!m_app->shownPopupItem(u"cancelButton"_qs));
+            QTest::qWait(200);
+            QCOMPARE(m_tally->importCount(), imports);
+        }
+
         sendAndConfirm(
             u"1 voucher will be created in Tally. 1 of them may already be in Tally: Tally did not "
             "answer when they were last sent, and they would be created again. Check Tally before "

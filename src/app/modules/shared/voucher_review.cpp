@@ -1,6 +1,7 @@
 #include "voucher_review.h"
 
 #include "app/services/backoffice/tally_service.h"
+#include "app/services/net/writes_in_flight.h"
 #include "app/services/store/local_storage_service.h"
 #include "app/services/sync/voucher_send.h"
 #include "app/services/tally/tally_import_result.h"
@@ -101,9 +102,25 @@ void VoucherReview::toggleAll()
 
 QString VoucherReview::sendQuestion(const QList<qint64> &ids, bool &danger) const
 {
-    danger = false;
     const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
-    return tr("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+    QString question = tr("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+    // The user may mean to send again what Tally holds; then it is said, so nobody does it unknowingly.
+    const QString held = heldQuestion(ids);
+    question += held;
+    danger = !held.isEmpty();
+    // Tally took the last send of these whole and never answered: it may have imported them.
+    if (const int maybe = maybeInTally(ids); maybe > 0) {
+        question += tr(" %1 of them may already be in Tally: Tally did not answer when they were last sent, "
+                       "and they would be created again. Check Tally before sending again.")
+                        .arg(maybe);
+        danger = true;
+    }
+    return question;
+}
+
+int VoucherReview::maybeInTally(const QList<qint64> &ids) const
+{
+    return WritesInFlight::instance().maybeHeldCount(m_businessKey, ids);
 }
 
 QList<std::shared_ptr<Voucher>> VoucherReview::sentRecords(const QList<qint64> &) const

@@ -85,8 +85,13 @@ protected:
     const TickedRows &tickedRows() const { return const_cast<VoucherReview *>(this)->tickedRows(); }
     // Something else writes the vouchers' statuses now (a check): then a send does not start.
     virtual bool busy() const { return m_isSending; }
-    // What the confirmation says of these vouchers; danger: the send may do harm if confirmed blindly.
-    virtual QString sendQuestion(const QList<qint64> &ids, bool &danger) const;
+    // What the confirmation says of these vouchers; danger: the send may do harm if confirmed blindly
+    // (then the question starts on Cancel).
+    QString sendQuestion(const QList<qint64> &ids, bool &danger) const;
+    // What it says of those Tally is known to hold; empty when none is.
+    virtual QString heldQuestion(const QList<qint64> &) const { return {}; }
+    // Of these, how many a send Tally never answered left "may be in Tally" (whichever screen sent them).
+    virtual int maybeInTally(const QList<qint64> &ids) const;
     // The records of these vouchers (their statuses are cleared once Tally has them) and whether their
     // references go to the back office after the import; none for vouchers that keep no references.
     virtual QList<std::shared_ptr<Voucher>> sentRecords(const QList<qint64> &ids) const;

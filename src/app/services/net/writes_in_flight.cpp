@@ -51,3 +51,29 @@ void WritesInFlight::setUnanswered(const QString &send, bool unanswered)
     else
         m_unanswered.remove(send);
 }
+
+void WritesInFlight::setMaybeHeld(const QString &businessKey, const QList<qint64> &ids, bool maybe)
+{
+    if (ids.isEmpty() || (!maybe && !m_maybeHeld.contains(businessKey)))
+        return;
+    QSet<qint64> &marked = m_maybeHeld[businessKey];
+    for (const qint64 id : ids) {
+        if (maybe)
+            marked.insert(id);
+        else
+            marked.remove(id);
+    }
+    if (marked.isEmpty())
+        m_maybeHeld.remove(businessKey);
+}
+
+int WritesInFlight::maybeHeldCount(const QString &businessKey, const QList<qint64> &ids) const
+{
+    const auto found = m_maybeHeld.constFind(businessKey);
+    if (found == m_maybeHeld.constEnd())
+        return 0;
+    int count = 0;
+    for (const qint64 id : ids)
+        count += found->contains(id) ? 1 : 0;
+    return count;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -40,6 +42,13 @@ public:
     // warns that Tally may hold it already. GUI thread only.
     void setUnanswered(const QString &send, bool unanswered);
     bool unanswered(const QString &send) const { return m_unanswered.contains(send); }
+    // The same for the vouchers themselves, by company and back-office id, whichever screen or run sent
+    // them: marked when Tally took their import whole and never answered, unmarked when Tally answered for
+    // them or a check found out where they are.
+    void setMaybeHeld(const QString &businessKey, const QList<qint64> &ids, bool maybe);
+    QSet<qint64> maybeHeld(const QString &businessKey) const { return m_maybeHeld.value(businessKey); }
+    // Of ids, how many are marked.
+    int maybeHeldCount(const QString &businessKey, const QList<qint64> &ids) const;
 
     // Counts one write for as long as it lives.
     class Guard {
@@ -61,5 +70,6 @@ private:
     bool m_collecting = false;
     QStringList m_reports;
     QSet<QString> m_unanswered;
+    QHash<QString, QSet<qint64>> m_maybeHeld;
     bool m_readsAbandoned = false;
 };

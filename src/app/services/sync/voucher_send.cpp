@@ -129,6 +129,9 @@ Task<PreparedSend> prepareSend(TallyClient client, SendOrder order, std::stop_to
     prepared.state = isBlank(xml) ? PreparedSend::State::nothingReturned : PreparedSend::State::ready;
     prepared.xml = std::move(xml);
     prepared.sent = std::move(presence.missing);
+    prepared.lastUnanswered = prepared.lastUnanswered || WritesInFlight::instance().maybeHeldCount(
+                                                             order.businessKey, presence.missingIds) > 0;
+    prepared.ids = std::move(presence.missingIds);
     prepared.order = std::move(order);
     stopIfAsked(stop);
     co_return prepared;
@@ -138,6 +141,8 @@ Task<PreparedSend> prepareChosen(SendOrder order, QList<qint64> ids, QList<std::
 {
     PreparedSend prepared;
     prepared.listed = ids.size();
+    prepared.ids = ids;
+    prepared.lastUnanswered = WritesInFlight::instance().maybeHeldCount(order.businessKey, ids) > 0;
     auto preparing = serviceOf(order).getVoucherXml(order.typeId, order.from, order.to, order.businessKey,
                                                     std::move(ids), order.sendAs);
     QString xml = co_await preparing;
@@ -181,6 +186,8 @@ Task<SendOutcome> sendPrepared(TallyClient client, PreparedSend prepared, QPoint
 
     enter(progress, SendProgress::Step::sending);
     const QString sendKey = prepared.sendKey;
+    const QString businessKey = prepared.order.businessKey;
+    const QList<qint64> sentIds = prepared.ids;
     VoucherImport plan{.xml = std::move(prepared.xml),
                        .typeName = prepared.order.typeName,
                        .sent =
@@ -197,11 +204,14 @@ Task<SendOutcome> sendPrepared(TallyClient client, PreparedSend prepared, QPoint
     } catch (const TallyException &e) {
         if (e.unanswered() && !sendKey.isEmpty())
             WritesInFlight::instance().setUnanswered(sendKey, true);
+        if (e.unanswered() || !e.offline()) // reached Tally: it may hold them, or said it does not
+            WritesInFlight::instance().setMaybeHeld(businessKey, sentIds, e.unanswered());
         throw;
     }
     outcome.imported = true;
     outcome.sent.references.addLeftOut(prepared.leftOut);
     if (!sendKey.isEmpty())
         WritesInFlight::instance().setUnanswered(sendKey, false); // Tally answered for these
+    WritesInFlight::instance().setMaybeHeld(businessKey, sentIds, false);
     co_return outcome;
 }

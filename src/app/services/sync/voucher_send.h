@@ -93,10 +93,12 @@ struct PreparedSend {
     // The records of the vouchers in xml, whose statuses the import clears; their references are read
     // back when the order stores them.
     QList<std::shared_ptr<Voucher>> sent;
+    QList<qint64> ids;                      // the back-office ids of the vouchers in xml
     QList<std::shared_ptr<Voucher>> healed; // references of vouchers Tally held, stored with the send
     StoredReferences leftOut;               // what picking `healed` left out
     // A period send is known by its selection: when Tally took its last request whole and never answered,
     // Tally may hold it though the check did not find it yet.
+    // True too when some of the vouchers to send are marked so by any other send (WritesInFlight).
     QString sendKey;
     bool lastUnanswered = false;
 

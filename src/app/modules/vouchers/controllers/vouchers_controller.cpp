@@ -1,5 +1,7 @@
 #include "vouchers_controller.h"
 
+#include "app/services/net/writes_in_flight.h"
+
 #include "app/utils/worker.h"
 
 #include "app/services/backoffice/api_exception.h"
@@ -41,6 +43,13 @@ Task<> VouchersController::takeVouchers(QList<std::shared_ptr<Voucher>> vouchers
     auto preparing = scope()(Worker::run(
         [vouchers = std::move(vouchers)]() mutable { return VoucherRows::prepare(std::move(vouchers)); }));
     VoucherRows::Listing listing = co_await preparing;
+    // A send Tally never answered may have been made from another visit or screen.
+    if (const QSet<qint64> marked = WritesInFlight::instance().maybeHeld(m_businessKey); !marked.isEmpty()) {
+        for (const std::shared_ptr<Voucher> &voucher : listing.vouchers) {
+            if (voucher->id && marked.contains(*voucher->id))
+                voucher->maybeInTally = true;
+        }
+    }
     m_rows.setVouchers(std::move(listing));
     applyBasicFilters();
     if (m_rows.all().size() > warmUpRows)
@@ -167,6 +176,15 @@ Task<bool> VouchersController::checkAllInTally()
         throw;
     }
     setChecking(false);
+    // What the check found out is no longer "may be in Tally", on any screen.
+    if (!WritesInFlight::instance().maybeHeld(m_businessKey).isEmpty()) {
+        QList<qint64> found;
+        for (const std::shared_ptr<Voucher> &voucher : m_rows.all()) {
+            if (voucher->id && voucher->inTally)
+                found.append(*voucher->id);
+        }
+        WritesInFlight::instance().setMaybeHeld(m_businessKey, found, false);
+    }
     m_rows.statusesChanged();
     co_return checked;
 }
@@ -226,27 +244,15 @@ int VouchersController::maybeInTally(const QList<qint64> &ids) const
     return maybe;
 }
 
-QString VouchersController::sendQuestion(const QList<qint64> &ids, bool &danger) const
+QString VouchersController::heldQuestion(const QList<qint64> &ids) const
 {
-    QString question = VoucherReview::sendQuestion(ids, danger);
-    // The user may mean to send again what Tally holds; then it is said, so nobody does it unknowingly.
     const int held = heldInTally(ids);
-    if (held > 0) {
-        question +=
-            QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
-                           "reference) and will be created again.")
-                .arg(held)
-                .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-        danger = true;
-    }
-    // Tally took the last send of these whole and never answered: it may have imported them.
-    if (const int maybe = maybeInTally(ids); maybe > 0) {
-        question += tr(" %1 of them may already be in Tally: Tally did not answer when they were last sent, "
-                       "and they would be created again. Check Tally before sending again.")
-                        .arg(maybe);
-        danger = true;
-    }
-    return question;
+    if (held == 0)
+        return {};
+    return QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
+                          "reference) and will be created again.")
+        .arg(held)
+        .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 QList<std::shared_ptr<Voucher>> VouchersController::sentRecords(const QList<qint64> &ids) const

@@ -85,12 +85,13 @@ protected:
     TickedRows &tickedRows() override { return m_rows; }
     // A send writes the statuses of what it sent, and so does a check: never both at once.
     bool busy() const override { return isSending() || m_isChecking; }
-    QString sendQuestion(const QList<qint64> &ids, bool &danger) const override;
+    QString heldQuestion(const QList<qint64> &ids) const override;
     QList<std::shared_ptr<Voucher>> sentRecords(const QList<qint64> &ids) const override;
     bool storesReferences() const override { return m_requireDataFromTally; }
     void statusesCleared() override;
-    // Of these, how many a send left "may be in Tally" (see Voucher::maybeInTally).
-    int maybeInTally(const QList<qint64> &ids) const;
+    // Of these, how many a send left "may be in Tally" (see Voucher::maybeInTally) and no reference or
+    // check says are there.
+    int maybeInTally(const QList<qint64> &ids) const override;
 
 private:
     QVariantList userOptionList() const { return choiceList(userOptions()); }
