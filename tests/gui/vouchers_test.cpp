@@ -513,6 +513,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!review()->isSending());
         QCOMPARE(statuses(), (QStringList{u"maybe"_qs, QString()}));
         QCOMPARE(review()->selectedIds(), QList<qint64>{101});
+        // Someone who walked away still reads it once the notification has gone.
+        auto *snackBar = m_app->window()->findChild<QQuickItem *>(u"snackBar"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!snackBar->isVisible(), 8000);
+        QQuickItem *outcome = item(u"sendOutcome"_qs);
+        QVERIFY(outcome);
+        QCOMPARE(
+            outcome->property("message").toString(),
+            u"Tally did not answer in time. It may still be importing: check Tally before sending again."_qs);
 
         // Left and opened again with the records fetched anew, twice: the mark is still there, and Enter on
         // the question sends nothing.

@@ -86,6 +86,8 @@ ApplicationWindow {
                 action: AppButton { label: "Retry"; outlined: true; pressAction: () => {} }
             }
             InfoBanner { Layout.fillWidth: true; message: "Masters are sent one kind at a time."; background: AppTheme.accentBanner }
+            OutcomeBanner { Layout.fillWidth: true; outcomeKind: "success"; outcomeTitle: "Sent to Tally"; message: "Created 3 · Altered 0 · 7 already in Tally" }
+            OutcomeBanner { Layout.fillWidth: true; outcomeKind: "error"; outcomeTitle: "Tally"; message: "Tally did not answer in time. It may still be importing: check Tally before sending again." }
             RowLayout {
                 spacing: 12
                 StatTile { label: "Companies"; value: "3"; icon: "business"; Layout.preferredWidth: 220 }

@@ -9,6 +9,8 @@ Rectangle {
     id: banner
 
     property string message
+    // Said in bold above the message when set.
+    property string title
     property string kind: "custom"
     property string icon: kind === "warning" ? "warning" : kind === "error" ? "error" : "info"
     property color iconColor: kind === "warning" ? AppTheme.warning : kind === "error" ? AppTheme.danger : AppTheme.accent
@@ -18,7 +20,7 @@ Rectangle {
 
     // Said by a screen reader as it appears: errors and warnings as alerts, the rest as notifications.
     Accessible.role: kind === "error" || kind === "warning" ? Accessible.AlertMessage : Accessible.Notification
-    Accessible.name: message
+    Accessible.name: title.length > 0 ? title + ": " + message : message
     onVisibleChanged: if (visible) Announcer.announce(banner)
     onMessageChanged: Qt.callLater(() => Announcer.announce(banner))
 
@@ -38,13 +40,27 @@ Rectangle {
             size: 20
             color: banner.iconColor
         }
-        Label {
-            objectName: "bannerMessage"
+        ColumnLayout {
             Layout.fillWidth: true
-            text: banner.message
-            color: AppTheme.textStrong
-            font.pointSize: AppTheme.pt(13.5)
-            wrapMode: Text.Wrap
+            spacing: 2
+            Label {
+                objectName: "bannerTitle"
+                Layout.fillWidth: true
+                visible: banner.title.length > 0
+                text: banner.title
+                color: AppTheme.textStrong
+                font.pointSize: AppTheme.pt(13.5)
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "bannerMessage"
+                Layout.fillWidth: true
+                text: banner.message
+                color: AppTheme.textStrong
+                font.pointSize: AppTheme.pt(13.5)
+                wrapMode: Text.Wrap
+            }
         }
         Item {
             id: actionSlot

@@ -15,6 +15,7 @@ VoucherReview::VoucherReview(QVariant argument, QString untitled, TallyService &
     , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
+    , m_lastOutcome(feedback)
     , m_arguments(argument.toMap())
     , m_untitled(std::move(untitled))
 {
@@ -143,6 +144,7 @@ Task<> VoucherReview::sendToTally()
         co_return;
     }
     const QList<qint64> ids = tickedRows().selectedIds();
+    m_lastOutcome.clear();
     SendOrder order{.service = &m_backOffice,
                     .businessKey = m_businessKey,
                     .typeId = m_voucherType,
@@ -160,13 +162,13 @@ Task<> VoucherReview::sendToTally()
         PreparedSend ready = co_await preparing;
         prepared = std::move(ready);
     } catch (const std::exception &e) {
-        snack.error(errorText(e), tr("Could not prepare vouchers"));
+        m_lastOutcome.error(errorText(e), tr("Could not prepare vouchers"));
         setSending(false);
         co_return;
     }
     setSending(false);
     if (prepared.state != PreparedSend::State::ready) {
-        snack.error(tr("ZELVO returned no data for the selection."), tr("Empty file"));
+        m_lastOutcome.error(tr("ZELVO returned no data for the selection."), tr("Empty file"));
         co_return;
     }
     bool danger = false;
@@ -193,7 +195,7 @@ Task<> VoucherReview::sendToTally()
     } catch (const TallyException &e) {
         if (clearsStatuses && (!e.offline() || e.unanswered()))
             statusesCleared();
-        snack.error(e.message(), tr("Tally"));
+        m_lastOutcome.error(e.message(), tr("Tally"));
         setSending(false);
         co_return;
     } catch (const std::exception &) {
@@ -202,11 +204,13 @@ Task<> VoucherReview::sendToTally()
     }
     if (clearsStatuses)
         statusesCleared();
+    m_lastOutcome.keep(sent.result.isClean(), sent.result.summary(),
+                       sent.result.isClean() ? tr("Sent to Tally") : tr("Tally reported problems"));
     if (storing) {
         if (sent.referencesFailure)
-            snack.error(*sent.referencesFailure, tr("Sent, but references not saved"));
+            m_lastOutcome.error(*sent.referencesFailure, tr("Sent, but references not saved"));
         else if (const QString leftOut = sent.references.leftOutText(); !leftOut.isEmpty())
-            snack.error(leftOut + tr(". Check them in Tally."), tr("Some references not saved"));
+            m_lastOutcome.error(leftOut + tr(". Check them in Tally."), tr("Some references not saved"));
     }
     // Ticks made while the send ran stay.
     tickedRows().unselect(ids);

@@ -4,6 +4,7 @@
 #include "app/routes/route_controller.h"
 #include "app/services/tally/tally_client.h"
 #include "app/utils/choices.h"
+#include "run_outcome.h"
 #include "ticked_rows.h"
 
 #include <QStringList>
@@ -36,6 +37,8 @@ class VoucherReview : public RouteController {
     Q_PROPERTY(QString sendAsType READ sendAsType WRITE setSendAsType NOTIFY sendAsTypeChanged)
     Q_PROPERTY(QString searchText READ searchText NOTIFY shownChanged)
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    // How the last send (or check) ended, until the next one starts.
+    Q_PROPERTY(RunOutcome *lastOutcome READ lastOutcome CONSTANT)
 
 public:
     QString title() const;
@@ -55,6 +58,7 @@ public:
     QString searchText() const { return m_searchText; }
     bool isSending() const { return m_isSending; }
     QString businessKey() const { return m_businessKey; }
+    RunOutcome *lastOutcome() { return &m_lastOutcome; }
 
     Q_INVOKABLE void toggle(qint64 id);
     Q_INVOKABLE void toggleAt(int row);
@@ -113,6 +117,7 @@ protected:
     QString m_startDate;
     QString m_endDate;
     QString m_voucherTypeText;
+    RunOutcome m_lastOutcome;
 
 private:
     Task<> loadTallyTypes();

@@ -59,6 +59,7 @@ DetailsController::DetailsController(QString businessKey, TallyService &backOffi
     , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
+    , m_lastOutcome(feedback)
     , m_navigator(navigator)
 {
 }
@@ -294,6 +295,7 @@ Task<> DetailsController::sendAllToTally()
         co_return;
     }
     const Selection chosen = selection();
+    m_lastOutcome.clear();
     // A client for this send: the port and company last saved in Settings.
     const TallyClient client = m_storage.tallyClient(m_businessKey);
     // The period's vouchers (of the stock group when one is chosen) less those Tally already holds: a
@@ -315,22 +317,22 @@ Task<> DetailsController::sendAllToTally()
         PreparedSend ready = co_await preparing;
         prepared = std::move(ready);
     } catch (const TallyException &e) {
-        snack.error(e.message(), tr("Tally"));
+        m_lastOutcome.error(e.message(), tr("Tally"));
         setFetching(false);
         co_return;
     } catch (const std::exception &e) {
-        snack.error(errorText(e), tr("Could not fetch vouchers"));
+        m_lastOutcome.error(errorText(e), tr("Could not fetch vouchers"));
         setFetching(false);
         co_return;
     }
     setFetching(false);
     switch (prepared.state) {
     case PreparedSend::State::refused:
-        snack.error(prepared.refusal, tr("Could not fetch vouchers"));
+        m_lastOutcome.error(prepared.refusal, tr("Could not fetch vouchers"));
         co_return;
     case PreparedSend::State::nothingListed:
     case PreparedSend::State::nothingReturned:
-        snack.info(tr("ZELVO returned no vouchers for this selection."), tr("Nothing to send"));
+        m_lastOutcome.info(tr("ZELVO returned no vouchers for this selection."), tr("Nothing to send"));
         co_return;
     case PreparedSend::State::allHeld:
     case PreparedSend::State::ready:
@@ -346,12 +348,13 @@ Task<> DetailsController::sendAllToTally()
             const SendOutcome outcome = co_await storing;
             setSending(false);
             if (outcome.sent.referencesFailure) {
-                snack.error(tr("%1, but references not saved: %2").arg(all, *outcome.sent.referencesFailure),
-                            tr("References not saved"));
+                m_lastOutcome.error(
+                    tr("%1, but references not saved: %2").arg(all, *outcome.sent.referencesFailure),
+                    tr("References not saved"));
                 co_return;
             }
         }
-        snack.info(all + QLatin1Char('.'), tr("Nothing to send"));
+        m_lastOutcome.info(all + QLatin1Char('.'), tr("Nothing to send"));
         co_return;
     }
 
@@ -399,13 +402,13 @@ Task<> DetailsController::sendAllToTally()
         if (const QString notSaved = outcome.notSavedText(); !notSaved.isEmpty())
             summary += QStringLiteral(" \u2013 ") + notSaved;
         if (result.isClean() && !outcome.sent.referencesFailure)
-            snack.success(summary, tr("Sent to Tally"));
+            m_lastOutcome.success(summary, tr("Sent to Tally"));
         else if (result.isClean())
-            snack.error(summary, tr("Sent to Tally, references not saved"));
+            m_lastOutcome.error(summary, tr("Sent to Tally, references not saved"));
         else
-            snack.error(summary, tr("Tally reported problems"));
+            m_lastOutcome.error(summary, tr("Tally reported problems"));
     } catch (const TallyException &e) {
-        snack.error(e.message(), tr("Tally"));
+        m_lastOutcome.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(false);
         throw; // unexpected: said by the task's runner

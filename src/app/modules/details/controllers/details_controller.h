@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/modules/shared/run_outcome.h"
+
 #include "app/utils/period.h"
 
 #include "app/model/stock_group.h"
@@ -40,6 +42,8 @@ class DetailsController : public RouteController {
     Q_PROPERTY(bool hasFromDate READ hasFromDate NOTIFY formChanged)
     Q_PROPERTY(bool hasToDate READ hasToDate NOTIFY formChanged)
     Q_PROPERTY(QVariant lastResult READ lastResultValue NOTIFY lastResultChanged)
+    // How the last "Send all" ended, until the next one starts.
+    Q_PROPERTY(RunOutcome *lastOutcome READ lastOutcome CONSTANT)
 
 public:
     // A choice's value is an id as decimal text.
@@ -71,6 +75,7 @@ public:
     std::optional<QDate> fromDate() const { return m_period.from; }
     std::optional<QDate> toDate() const { return m_period.to; }
     const std::optional<TallyImportResult> &lastResult() const { return m_lastResult; }
+    RunOutcome *lastOutcome() { return &m_lastOutcome; }
 
     Options voucherOptions() const;
     Options stockGroupOptions() const;
@@ -121,6 +126,7 @@ private:
     TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
+    RunOutcome m_lastOutcome;
     Navigator &m_navigator;
 
     bool m_isLoading = true;

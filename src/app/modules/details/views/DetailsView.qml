@@ -59,6 +59,16 @@ AppPage {
             }
         }
 
+        // How the last send ended, until the next one starts.
+        OutcomeBanner {
+            objectName: "sendOutcome"
+            visible: !(root.controller.isSending || root.controller.isFetching) && outcomeKind.length > 0
+            Layout.fillWidth: true
+            outcomeKind: root.controller.lastOutcome.kind
+            outcomeTitle: root.controller.lastOutcome.title
+            message: root.controller.lastOutcome.message
+        }
+
         AppCard {
             objectName: "detailsForm"
             visible: !root.controller.isLoading && root.controller.loadError.length === 0

@@ -36,6 +36,7 @@ GetFromTallyController::GetFromTallyController(QString businessKey, TallyService
     , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
+    , m_lastOutcome(feedback)
 {
 }
 
@@ -175,16 +176,12 @@ void GetFromTallyController::setBusy(bool busy, const QString &status)
 
 void GetFromTallyController::setOutcome(const QString &kind, const QString &title, const QString &message)
 {
-    const CustomSnackBar snack(m_feedback);
     if (kind == u"success")
-        snack.success(message, title);
+        m_lastOutcome.success(message, title);
     else if (kind == u"error")
-        snack.error(message, title);
+        m_lastOutcome.error(message, title);
     else
-        snack.info(message, title);
-    m_outcomeKind = kind;
-    m_outcome = message.isEmpty() ? title : message;
-    Q_EMIT outcomeChanged();
+        m_lastOutcome.info(message, title);
 }
 
 void GetFromTallyController::start()
@@ -234,11 +231,7 @@ Task<> GetFromTallyController::getFromTally()
         co_return;
     }
 
-    if (!m_outcome.isEmpty()) {
-        m_outcomeKind.clear();
-        m_outcome.clear();
-        Q_EMIT outcomeChanged();
-    }
+    m_lastOutcome.clear();
     m_stopRead = std::stop_source();
     m_reading = true;
     setBusy(true, tr("Reading %1 vouchers from Tally\u2026").arg(type));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/modules/shared/run_outcome.h"
 #include "app/utils/period.h"
 
 #include <stop_token>
@@ -34,10 +35,8 @@ class GetFromTallyController : public RouteController {
     Q_PROPERTY(QString zelvoError READ zelvoError NOTIFY errorsChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY isBusyChanged)
-    // How the last import ended ("success", "error" or "info", and what to say), shown on the page until
-    // the next one starts; empty before the first.
-    Q_PROPERTY(QString outcomeKind READ outcomeKind NOTIFY outcomeChanged)
-    Q_PROPERTY(QString outcome READ outcome NOTIFY outcomeChanged)
+    // How the last import ended, shown on the page until the next one starts.
+    Q_PROPERTY(RunOutcome *lastOutcome READ lastOutcome CONSTANT)
     // While Tally's vouchers are being read (nothing is written yet), the user may stop.
     Q_PROPERTY(bool canStop READ canStop NOTIFY isBusyChanged)
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isBusyChanged)
@@ -61,8 +60,9 @@ public:
     QString zelvoError() const { return m_zelvoError.value_or(QString()); }
     bool isBusy() const { return m_isBusy; }
     QString statusText() const { return m_statusText; }
-    QString outcomeKind() const { return m_outcomeKind; }
-    QString outcome() const { return m_outcome; }
+    RunOutcome *lastOutcome() { return &m_lastOutcome; }
+    QString outcomeKind() const { return m_lastOutcome.kind(); }
+    QString outcome() const { return m_lastOutcome.message(); }
     bool canStop() const { return m_isBusy && m_reading; }
     bool isStopping() const { return m_isBusy && m_reading && m_stopRead.stop_requested(); }
     QStringList tallyTypes() const { return m_tallyTypes; }
@@ -88,7 +88,6 @@ Q_SIGNALS:
     void isLoadingChanged();
     void errorsChanged();
     void isBusyChanged();
-    void outcomeChanged();
     void listsChanged();
     void formChanged();
 
@@ -115,14 +114,13 @@ private:
     TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
+    RunOutcome m_lastOutcome;
 
     bool m_isLoading = true;
     std::optional<QString> m_tallyError;
     std::optional<QString> m_zelvoError;
     bool m_isBusy = false;
     QString m_statusText;
-    QString m_outcomeKind;
-    QString m_outcome;
     bool m_reading = false;
     std::stop_source m_stopRead;
     QStringList m_tallyTypes;

@@ -160,14 +160,13 @@ AppPage {
         }
 
         // How the last import ended, until the next one starts.
-        InfoBanner {
+        OutcomeBanner {
             objectName: "getFromTallyOutcome"
-            visible: !root.controller.isBusy && root.controller.outcome.length > 0
+            visible: !root.controller.isBusy && outcomeKind.length > 0
             Layout.fillWidth: true
-            kind: root.controller.outcomeKind === "error" ? "error" : "custom"
-            icon: root.controller.outcomeKind === "success" ? "check_circle" : root.controller.outcomeKind === "error" ? "error" : "info"
-            iconColor: root.controller.outcomeKind === "success" ? AppTheme.success : root.controller.outcomeKind === "error" ? AppTheme.danger : AppTheme.accent
-            message: root.controller.outcome
+            outcomeKind: root.controller.lastOutcome.kind
+            outcomeTitle: root.controller.lastOutcome.title
+            message: root.controller.lastOutcome.message
         }
     }
 }

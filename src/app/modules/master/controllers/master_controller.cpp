@@ -42,6 +42,7 @@ MasterController::MasterController(QString businessKey, TallyService &backOffice
     , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
+    , m_lastOutcome(feedback)
 {
 }
 
@@ -91,9 +92,9 @@ void MasterController::sendKind(const QString &key)
 
 Task<> MasterController::send(MasterKind kind)
 {
-    const CustomSnackBar snack(m_feedback);
     if (m_sendingKind)
         co_return;
+    m_lastOutcome.clear();
     const QString words = kind.title.toLower();
     setSending(kind.key, tr("Fetching %1 from ZELVO\u2026").arg(words));
     QString xml;
@@ -102,13 +103,13 @@ Task<> MasterController::send(MasterKind kind)
         QString text = co_await fetching;
         xml = std::move(text);
     } catch (const std::exception &e) {
-        snack.error(errorText(e), tr("Could not fetch %1").arg(words));
+        m_lastOutcome.error(errorText(e), tr("Could not fetch %1").arg(words));
         setSending(std::nullopt);
         co_return;
     }
     setSending(std::nullopt);
     if (xml.trimmed().isEmpty()) {
-        snack.info(tr("ZELVO has no %1 to send.").arg(words), tr("Nothing to send"));
+        m_lastOutcome.info(tr("ZELVO has no %1 to send.").arg(words), tr("Nothing to send"));
         co_return;
     }
     // The port and company saved last, read at each send: the ones the question names.
@@ -139,7 +140,7 @@ Task<> MasterController::send(MasterKind kind)
     } catch (const TallyException &e) {
         if (e.unanswered())
             WritesInFlight::instance().setUnanswered(sendKey, true);
-        snack.error(e.message(), tr("Tally"));
+        m_lastOutcome.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setSending(std::nullopt);
         throw;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/modules/shared/run_outcome.h"
+
 #include "app/routes/route_controller.h"
 #include "app/services/tally/tally_client.h"
 #include "app/services/tally/tally_import_result.h"
@@ -38,8 +40,11 @@ class MasterController : public RouteController {
     Q_PROPERTY(QString sendingKind READ sendingKind NOTIFY sendingChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY sendingChanged)
     Q_PROPERTY(QVariantMap lastResults READ lastResultMap NOTIFY lastResultsChanged)
+    // How the last send ended, until the next one starts.
+    Q_PROPERTY(RunOutcome *lastOutcome READ lastOutcome CONSTANT)
 
 public:
+    RunOutcome *lastOutcome() { return &m_lastOutcome; }
     MasterController(QString businessKey, TallyService &backOffice, LocalStorageService &storage,
                      UserFeedback &feedback, QObject *parent = nullptr);
 
@@ -65,6 +70,7 @@ private:
     TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
+    RunOutcome m_lastOutcome;
 
     std::optional<QString> m_sendingKind;
     QString m_statusText;

@@ -31,6 +31,16 @@ AppPage {
             message: root.controller.statusText
         }
 
+        // How the last send ended, until the next one starts.
+        OutcomeBanner {
+            objectName: "sendOutcome"
+            visible: !(root.controller.sendingKind.length > 0) && outcomeKind.length > 0
+            Layout.fillWidth: true
+            outcomeKind: root.controller.lastOutcome.kind
+            outcomeTitle: root.controller.lastOutcome.title
+            message: root.controller.lastOutcome.message
+        }
+
         Repeater {
             model: root.controller.kinds
             AppCard {

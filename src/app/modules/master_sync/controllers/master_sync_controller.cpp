@@ -52,6 +52,7 @@ MasterSyncController::MasterSyncController(TallyMasterKind kind, QString busines
     , m_backOffice(backOffice)
     , m_storage(storage)
     , m_feedback(feedback)
+    , m_lastOutcome(feedback)
 {
     // Ledgers open on what is new or changed; stock items on everything.
     m_filter.pendingStatus = kind == TallyMasterKind::ledger ? QStringLiteral("yes") : QString();
@@ -200,6 +201,7 @@ Task<> MasterSyncController::sendSelected()
         snack.error(tr("Tick the %1 you want to send.").arg(plural()), tr("Nothing selected"));
         co_return;
     }
+    m_lastOutcome.clear();
     // What this run sends; ticks changed meanwhile count for the next one.
     const QList<QString> names = m_rows.selectedNames();
     QHash<QString, TallyMasterEntry> xmlOf;
@@ -246,7 +248,7 @@ Task<> MasterSyncController::sendSelected()
     Q_EMIT isSendingChanged();
 
     if (sent == total) {
-        snack.success(tr("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), tr("Sent"));
+        m_lastOutcome.success(tr("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), tr("Sent"));
     } else {
         QString first;
         for (const QString &name : names) {
@@ -255,7 +257,7 @@ Task<> MasterSyncController::sendSelected()
                 break;
             }
         }
-        snack.error(first, tr("%1 of %2 failed").arg(total - sent).arg(total));
+        m_lastOutcome.error(first, tr("%1 of %2 failed").arg(total - sent).arg(total));
     }
     // The reload clears the results; the run's are put back so the rows still show them.
     const QHash<QString, SyncState> states = m_rows.states();

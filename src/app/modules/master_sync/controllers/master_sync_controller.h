@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/modules/shared/run_outcome.h"
+
 #include "app/routes/route_controller.h"
 #include "app/services/tally/tally_client.h"
 #include "master_rows.h"
@@ -27,6 +29,8 @@ class MasterSyncController : public RouteController {
     Q_PROPERTY(QString loadError READ loadError NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    // How the last send ended, until the next one starts.
+    Q_PROPERTY(RunOutcome *lastOutcome READ lastOutcome CONSTANT)
     Q_PROPERTY(MasterRows *rows READ rows CONSTANT)
     Q_PROPERTY(int allCount READ allCount NOTIFY shownChanged)
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY shownChanged)
@@ -37,6 +41,7 @@ class MasterSyncController : public RouteController {
     Q_PROPERTY(QVariantList showOptions READ showOptions CONSTANT)
 
 public:
+    RunOutcome *lastOutcome() { return &m_lastOutcome; }
     MasterSyncController(TallyMasterKind kind, QString businessKey, TallyService &backOffice,
                          LocalStorageService &storage, UserFeedback &feedback, QObject *parent = nullptr);
 
@@ -84,6 +89,7 @@ private:
     TallyService &m_backOffice; // the back office (formerly m_tally)
     LocalStorageService &m_storage;
     UserFeedback &m_feedback;
+    RunOutcome m_lastOutcome;
 
     bool m_isLoading = true;
     std::optional<QString> m_loadError;

@@ -66,6 +66,16 @@ AppPage {
         spacing: 16
         visible: !root.controller.isLoading && root.controller.loadError.length === 0
 
+        // How the last send ended, until the next one starts.
+        OutcomeBanner {
+            objectName: "sendOutcome"
+            visible: !(root.controller.isSending) && outcomeKind.length > 0
+            Layout.fillWidth: true
+            outcomeKind: root.controller.lastOutcome.kind
+            outcomeTitle: root.controller.lastOutcome.title
+            message: root.controller.lastOutcome.message
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 16

@@ -158,7 +158,7 @@ Task<bool> VouchersController::checkAllInTally()
     const std::stop_callback leaving(scope().stopToken(),
                                      [stop = m_checkStop]() mutable { stop.request_stop(); });
     setChecking(true);
-    const CustomSnackBar snack(m_feedback);
+    m_lastOutcome.clear();
     bool checked = false;
     try {
         const VoucherTallyChecker checker(tallyClient(), m_voucherTypeText);
@@ -166,10 +166,10 @@ Task<bool> VouchersController::checkAllInTally()
         co_await checking;
         checked = !m_checkStop.stop_requested();
         if (!checked && !isClosed())
-            snack.info(tr("Vouchers the check had not reached keep their earlier status."),
-                       tr("Check stopped"));
+            m_lastOutcome.info(tr("Vouchers the check had not reached keep their earlier status."),
+                               tr("Check stopped"));
     } catch (const TallyException &e) {
-        snack.error(e.message(), tr("Tally"));
+        m_lastOutcome.error(e.message(), tr("Tally"));
     } catch (const std::exception &) {
         setChecking(false);
         m_rows.statusesChanged();

@@ -51,6 +51,16 @@ AppPage {
             message: qsTr("Tally is not reachable, so sending and status checks will fail. %1").arg(root.controller.tallyError)
         }
 
+        // How the last send ended, until the next one starts.
+        OutcomeBanner {
+            objectName: "sendOutcome"
+            visible: !(root.controller.isSending) && outcomeKind.length > 0
+            Layout.fillWidth: true
+            outcomeKind: root.controller.lastOutcome.kind
+            outcomeTitle: root.controller.lastOutcome.title
+            message: root.controller.lastOutcome.message
+        }
+
         GridLayout {
             id: toolbar
             objectName: "toolbar"
