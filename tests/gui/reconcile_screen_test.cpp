@@ -131,7 +131,10 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray text = csv.readAll();
         QVERIFY(text.startsWith("\xEF\xBB\xBFState,"));
-        QCOMPARE(text.count("\r\n"), 9); // every voucher not in step, whatever the table shows
+        QCOMPARE(text.count("\r\n"), 10); // every voucher not in step, whatever the table shows
+        // Tally's amounts on the lines of the voucher only Tally holds.
+        const QByteArray onlyInTally = "\nOnly in Tally,Sales,22,2024-06-25,Amount of Cash,,-999.00,,";
+        QVERIFY2(text.contains(onlyInTally), text.constData());
 
         QCOMPARE(app->tally->importCount(), 0);
         for (const char *write : {"importVouchers", "storeGuid"})

@@ -626,7 +626,7 @@ private Q_SLOTS:
             service.getVoucherXml(u"1"_qs, u"2024-06-01"_qs, u"2024-06-30"_qs, u"BK-DEMO-1"_qs));
         QVERIFY(error);
         QCOMPARE(error->message(),
-                 u"The server's reply is larger than 1 MB, the most this application accepts."_qs);
+                 u"The server's reply is larger than 1 MiB, the most this application accepts."_qs);
         // Within the limit it is read whole.
         m_office->setFault("getVouchersXml",
                            BackOfficeStandIn::Fault{200, std::string(1000 * 1000, 'y'), "application/xml"});
@@ -665,7 +665,7 @@ private Q_SLOTS:
             else
                 error = failureOf<ApiException>(m_service->getVoucherTypes(key));
             QVERIFY(error);
-            QVERIFY2(error->message().startsWith(u"The server's reply is larger than 1024 MB"_qs),
+            QVERIFY2(error->message().startsWith(u"The server's reply is larger than 1024 MiB"_qs),
                      qPrintable(error->message()));
             if (path == u"importVouchers") // it went out whole
                 QVERIFY(error->message().endsWith(TallyService::maySavedMessage));

@@ -136,7 +136,7 @@ private Q_SLOTS:
         const std::optional<QString> failure = run();
         const qint64 peak = statusField("VmHWM:");
         QVERIFY(failure);
-        QVERIFY2(failure->contains(u"larger than %1 MB"_qs.arg(limitMiB)), qPrintable(*failure));
+        QVERIFY2(failure->contains(u"larger than %1 MiB"_qs.arg(limitMiB)), qPrintable(*failure));
         const qint64 bound = limitMiB * 1024 * 1024 * 3 / 2 + 100LL * 1024 * 1024;
         qInfo("%s: peak %lld MB over the %lld MB held before, stopped after %lld ms", qPrintable(request),
               (peak - before) / (1024 * 1024), before / (1024 * 1024), clock.elapsed());

@@ -154,9 +154,9 @@ private Q_SLOTS:
             << 2
             << u"Tally's reply was cut short. It may have imported the vouchers: check Tally before sending again."_qs;
         QTest::newRow("a length over the limit")
-            << 3 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+            << 3 << u"Tally's reply is larger than 8 MiB, the most this application accepts (port %1)."_qs;
         QTest::newRow("an endless reply")
-            << 4 << u"Tally's reply is larger than 8 MB, the most this application accepts (port %1)."_qs;
+            << 4 << u"Tally's reply is larger than 8 MiB, the most this application accepts (port %1)."_qs;
         // The connection ends before a byte of answer: the network layer's cue to send it again.
         QTest::newRow("import carried out, then hung up")
             << 5

@@ -357,7 +357,20 @@ private Q_SLOTS:
         QVERIFY(csv.startsWith(
             "\xEF\xBB\xBFState,Voucher type,Number,Date,Field,ZELVO,Tally,ZELVO id,Tally GUID\r\n"
             "Differs,Sales,18,2024-06-11,Amount of Cash,-250.50,-205.50,102,"));
-        QCOMPARE(csv.count("\r\n"), 9); // the header, a line per differing field, one per voucher without any
+        // The header, a line per differing field, one per voucher without any; the voucher only Tally holds
+        // has a line per amount, Tally's filled in.
+        QCOMPARE(csv.count("\r\n"), 10);
+        int tallyOnly = 0;
+        for (const QByteArray &line : csv.split('\n')) {
+            if (!line.startsWith("Only in Tally,"))
+                continue;
+            const QList<QByteArray> cells = line.split(',');
+            QVERIFY2(cells.value(4).startsWith("Amount of ") && cells.value(5).isEmpty() &&
+                         !cells.value(6).isEmpty(),
+                     line.constData());
+            ++tallyOnly;
+        }
+        QCOMPARE(tallyOnly, 2);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(u"7 vouchers reconciled"_qs));
 
         QCOMPARE(m_tally->importCount(), 0);
@@ -427,7 +440,7 @@ private Q_SLOTS:
         m_tally->setFaults(faults);
         const Run endless = cli(fromTally);
         QCOMPARE(endless.exitCode, 1);
-        QVERIFY2(endless.out.contains(u"Tally's reply is larger than 4 MB"_qs), qPrintable(endless.out));
+        QVERIFY2(endless.out.contains(u"Tally's reply is larger than 4 MiB"_qs), qPrintable(endless.out));
 
         faults = {};
         faults.unrecognisedImportReply = true;

@@ -106,7 +106,7 @@ bool namesOnlyTheStatus(QNetworkReply::NetworkError error)
 
 QString tooLargeMessage(qint64 limit)
 {
-    return ApiService::tr("The server's reply is larger than %1 MB, the most this application accepts.")
+    return ApiService::tr("The server's reply is larger than %1 MiB, the most this application accepts.")
         .arg(limit / (1024 * 1024));
 }
 

@@ -492,6 +492,9 @@ TypeReconciliation reconcileType(const QString &typeName, const PeriodListing &l
         row.date = voucher.date;
         row.tallyGuid = voucher.guid;
         row.tallyAlterId = voucher.alterId;
+        // What Tally holds of it, for the table of every field.
+        compareLedgers({}, voucher.ledgers, row.tallyOnly);
+        compareStock({}, voucher.stock, row.tallyOnly);
         add(std::move(row));
     }
     return result;
@@ -513,10 +516,12 @@ QByteArray reconciliationCsvLines(const ReconciledVoucher &voucher)
     const QByteArray date = cell(isoDate(voucher.date));
     const QByteArray id = cell(voucher.zelvoId ? QString::number(*voucher.zelvoId) : QString());
     const QByteArray guid = cell(voucher.tallyGuid);
-    if (voucher.differences.isEmpty())
+    const QList<FieldDifference> &fields =
+        voucher.differences.isEmpty() ? voucher.tallyOnly : voucher.differences;
+    if (fields.isEmpty())
         return csvLine({state, type, number, date, {}, {}, {}, id, guid});
     QByteArray lines;
-    for (const FieldDifference &difference : voucher.differences) {
+    for (const FieldDifference &difference : fields) {
         lines += csvLine({state, type, number, date, cell(difference.field), cell(difference.zelvo),
                           cell(difference.tally), id, guid});
     }

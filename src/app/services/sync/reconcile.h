@@ -45,6 +45,8 @@ struct ReconciledVoucher {
     std::optional<qint64> storedAlterId;
     std::optional<qint64> tallyAlterId;
     QList<FieldDifference> differences;
+    // Only in Tally: its amounts and inventory lines against nothing in ZELVO, for the table of fields.
+    QList<FieldDifference> tallyOnly;
 
     // What the table's last column says: the differences, or why the state is what it is.
     QString detail() const;

@@ -245,7 +245,7 @@ Task<TallyClient::RawReply> TallyClient::post(QByteArray body, Timeout timeout, 
         throw TallyException(
             QCoreApplication::translate(
                 "TallyClient",
-                "Tally's reply is larger than %1 MB, the most this application accepts (port %2).")
+                "Tally's reply is larger than %1 MiB, the most this application accepts (port %2).")
                 .arg(limit / (1024 * 1024))
                 .arg(port),
             false, effect == Effect::writes);
