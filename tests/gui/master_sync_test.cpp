@@ -109,6 +109,11 @@ private Q_SLOTS:
         QCOMPARE(rowRole(u"Sharma Traders"_qs, MasterRows::StatusRole), u"upToDate"_qs);
         const QString hindi = tallyLedgers.at(4).name().toString(); // राम स्टोर्स & Co.
         QCOMPARE(rowRole(hindi, MasterRows::StatusRole), u"new"_qs);
+        // Drawn in letters, not boxes (a font with Devanagari is part of the setup).
+        const QList<QQuickItem *> shown = visibleWithText(m_app->window()->contentItem(), hindi);
+        QVERIFY(!shown.isEmpty());
+        for (const QQuickItem *text : shown)
+            QVERIFY2(drawnWhole(text), qPrintable(hindi + u" is drawn as boxes"_qs));
         QCOMPARE(item(u"inTallyTile"_qs)->property("value").toString(), QString::number(tallyLedgers.size()));
 
         // Ticks hidden by a search go; the "New or changed" filter with nothing left says all is current.

@@ -7,6 +7,8 @@
 #include "sandbox/tally_stand_in.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include "app/utils/task.h"
 
+#include <algorithm>
 #include <memory>
 
 // The visible items of that name in the visual tree below root (a list's old delegates may linger).
@@ -70,6 +73,43 @@ inline bool focusedWithRing(const QQuickItem *control)
         return false;
     const QList<QQuickItem *> rings = visibleNamed(const_cast<QQuickItem *>(control), u"focusRing"_qs);
     return !rings.isEmpty();
+}
+
+// The visible items below root whose text is text (labels, fields).
+inline QList<QQuickItem *> visibleWithText(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->property("text").toString() == text)
+            found.append(child);
+        found.append(visibleWithText(child, text));
+    }
+    return found;
+}
+
+// Whether a text item's Indian letters have a font to be drawn with, rather than the empty boxes drawn for
+// a script no installed font has (the fallbacks the item uses are the fonts of the script's writing system).
+inline bool drawnWhole(const QQuickItem *textItem)
+{
+    static const QHash<QChar::Script, QFontDatabase::WritingSystem> systems{
+        {QChar::Script_Devanagari, QFontDatabase::Devanagari},
+        {QChar::Script_Bengali, QFontDatabase::Bengali},
+        {QChar::Script_Gurmukhi, QFontDatabase::Gurmukhi},
+        {QChar::Script_Gujarati, QFontDatabase::Gujarati},
+        {QChar::Script_Tamil, QFontDatabase::Tamil},
+        {QChar::Script_Telugu, QFontDatabase::Telugu},
+        {QChar::Script_Kannada, QFontDatabase::Kannada},
+        {QChar::Script_Malayalam, QFontDatabase::Malayalam}};
+    for (const uint character : textItem->property("text").toString().toUcs4()) {
+        const auto system = systems.constFind(QChar::script(character));
+        if (system != systems.cend() && QFontDatabase::families(*system).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 // The list's row at the top of its view.
