@@ -6,6 +6,10 @@
 #include "app/widgets/announcer.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QKeyEvent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QTest>
@@ -70,6 +74,27 @@ void recordAnnouncement(QQuickItem *item)
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
     if (node && (node->role() == QAccessible::AlertMessage || node->role() == QAccessible::Notification))
         s_announced.append(node->text(QAccessible::Name) + u" "_qs + node->text(QAccessible::Description));
+}
+
+// Counts the presses of a button whose action it stands in for.
+class PressCounter : public QObject {
+    Q_OBJECT
+
+public:
+    int presses = 0;
+    Q_INVOKABLE void press() { ++presses; }
+};
+
+// The screen's buttons: every visible item of the kit's button (it has a press action).
+void collectButtons(QQuickItem *root, QList<QQuickItem *> &buttons)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->metaObject()->indexOfProperty("pressAction") >= 0)
+            buttons.append(child);
+        collectButtons(child, buttons);
+    }
 }
 
 } // namespace
@@ -153,6 +178,76 @@ private Q_SLOTS:
         controls.sort();
         for (qsizetype i = 1; i < controls.size(); ++i)
             QVERIFY2(controls.at(i) != controls.at(i - 1), qPrintable(controls.at(i)));
+    }
+
+    // Every button of every screen takes Enter, keypad Enter and Space alike, pressed or held: an enabled
+    // one acts once for each (a held key is one press), a busy one not at all and keeps the keyboard;
+    // no label is cut short. At 1280 and 720 px.
+    void everyButtonTakesEveryPressKey_data() { everyFocusableControlHasAName_data(); }
+    void everyButtonTakesEveryPressKey()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariant, argument);
+        WindowAgainstStandIns app(true);
+        app.startTally();
+        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
+        if (route != Routes::home)
+            app.navigator().push(route, argument);
+        QTRY_COMPARE(app.navigator().currentRoute(), route);
+        QTRY_VERIFY(app.settled());
+        QTest::qWait(300); // lists and Tally's answers filled in
+        QQuickWindow *window = app.window();
+        struct Key {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char *name;
+        };
+        const Key keys[] = {{Qt::Key_Return, Qt::NoModifier, "Enter"},
+                            {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
+                            {Qt::Key_Space, Qt::NoModifier, "Space"}};
+        for (const int width : {1280, 720}) {
+            window->resize(width, 800);
+            QTRY_COMPARE(window->width(), width);
+            QTest::qWait(50); // laid out again
+            QList<QQuickItem *> buttons;
+            collectButtons(window->contentItem(), buttons);
+            int pressed = 0;
+            for (QQuickItem *button : std::as_const(buttons)) {
+                const QString name =
+                    button->objectName() + u" ("_qs + button->property("label").toString() + u")"_qs;
+                for (QQuickItem *label : visibleNamed(button, u"buttonLabel"_qs))
+                    QVERIFY2(!label->property("truncated").toBool(), qPrintable(name + u" is cut short"_qs));
+                if (!button->isEnabled())
+                    continue;
+                QQmlEngine *engine = qmlEngine(button);
+                QVERIFY(engine);
+                PressCounter counter;
+                const QJSValue action =
+                    engine->evaluate(u"(function (c) { return function () { c.press() } })"_qs)
+                        .call({engine->newQObject(&counter)});
+                QQmlEngine::setObjectOwnership(&counter, QQmlEngine::CppOwnership);
+                const QVariant before = button->property("pressAction");
+                button->setProperty("pressAction", QVariant::fromValue(action));
+                const bool busy = button->property("busy").toBool();
+                for (const Key &key : keys) {
+                    for (const int repeats : {0, 5}) {
+                        counter.presses = 0;
+                        button->forceActiveFocus(Qt::TabFocusReason);
+                        QVERIFY2(button->hasActiveFocus(), qPrintable(name));
+                        pressKey(window, key.key, key.modifiers, repeats);
+                        QVERIFY2(counter.presses == (busy ? 0 : 1),
+                                 qPrintable(u"%1: %2 %3 pressed it %4 times"_qs
+                                                .arg(name, QLatin1String(key.name),
+                                                     repeats ? u"held"_qs : u"once"_qs)
+                                                .arg(counter.presses)));
+                        QVERIFY2(button->hasActiveFocus(), qPrintable(name + u" lost the keyboard"_qs));
+                    }
+                }
+                button->setProperty("pressAction", before);
+                ++pressed;
+            }
+            qInfo("%s at %d px: %d buttons pressed", qPrintable(route), width, pressed);
+        }
     }
 
     // A row's tick box says which voucher it ticks: its date, amount, ledgers and whether Tally has it.

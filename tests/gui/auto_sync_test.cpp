@@ -377,6 +377,55 @@ private Q_SLOTS:
         QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Finished"_qs);
     }
 
+    // From the keyboard alone, with each key that presses a button: Enter on Start sync starts the run,
+    // Tab reaches Stop, and the key on Stop stops it after the step in flight.
+    void stopFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void stopFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        startTally();
+        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
+        open(Routes::autoSyncToTally);
+        TallyStandIn::Faults slow;
+        slow.delayMs = 500;
+        m_tally->setFaults(slow);
+        QQuickWindow *window = m_app->window();
+        item(u"startSync"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(sync()->isSyncing());
+        QTRY_VERIFY(item(u"stopSync"_qs));
+        for (int i = 0; i < 6 && !item(u"stopSync"_qs)->hasActiveFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(item(u"stopSync"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(sync()->isStopping());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync()->isSyncing(), 10000);
+        QCOMPARE(item(u"runChip"_qs)->property("label").toString(), u"Stopped"_qs);
+        const int imports = m_tally->importCount();
+        QCOMPARE(imports, line(0).state == SyncState::done ? 1 : 0);
+        // Stop gone, the keyboard is on "Sync again": the key still held on from Stop presses nothing.
+        QTRY_VERIFY(item(u"startSync"_qs)->hasActiveFocus());
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+            QGuiApplication::sendEvent(window, &release);
+            QKeyEvent again(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+            QGuiApplication::sendEvent(window, &again);
+        }
+        QKeyEvent letGo(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers));
+        QGuiApplication::sendEvent(window, &letGo);
+        QTest::qWait(300);
+        QVERIFY(!sync()->isSyncing());
+        QCOMPARE(m_tally->importCount(), imports);
+    }
+
     // Each chosen Tally type's export goes to the back office as Tally gave it; a type Tally has nothing of
     // is "nothing to sync".
     void fromTally()

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -110,6 +112,23 @@ inline bool drawnWhole(const QQuickItem *textItem)
             return false;
     }
     return true;
+}
+
+// A key pressed and released as a person does, or held (the press, then the repeats the platform sends:
+// a release and a press each, both marked as repeats), and let go.
+inline void pressKey(QQuickWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers, int repeats = 0)
+{
+    const QString text = key == Qt::Key_Space ? u" "_qs : key == Qt::Key_Tab ? u"\t"_qs : u"\r"_qs;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QGuiApplication::sendEvent(window, &press);
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text, true);
+        QGuiApplication::sendEvent(window, &release);
+        QKeyEvent again(QEvent::KeyPress, key, modifiers, text, true);
+        QGuiApplication::sendEvent(window, &again);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QGuiApplication::sendEvent(window, &release);
 }
 
 // The list's row at the top of its view.

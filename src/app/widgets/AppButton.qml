@@ -71,9 +71,15 @@ Button {
     focusPolicy: Qt.StrongFocus
 
     onClicked: if (enabled && !busy && pressAction) pressAction()
-    // Enter presses a focused button, as Space does.
-    Keys.onReturnPressed: button.clicked()
-    Keys.onEnterPressed: button.clicked()
+    // A held key presses once: its repeats (a release and a press each, both marked as repeats) are taken
+    // before the button sees them, or a held Enter on Stop would go on to press "Sync again" once Stop
+    // has handed it the keyboard. Tab and Shift+Tab act on no button, and a held one goes on through the page.
+    Keys.onPressed: event => event.accepted = event.isAutoRepeat && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+    Keys.onReleased: event => event.accepted = event.isAutoRepeat && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+    // Enter (and the keypad's) presses a focused button, as Space does; their own handlers come before
+    // the ones above, so they leave the repeats out themselves.
+    Keys.onReturnPressed: event => { if (!event.isAutoRepeat) button.clicked() }
+    Keys.onEnterPressed: event => { if (!event.isAutoRepeat) button.clicked() }
 
     // Icon and label stay together, centred as one in a wide button.
     contentItem: Item {
