@@ -108,9 +108,9 @@ private Q_SLOTS:
         QCOMPARE(home()->shown()->rowCount(), 3);
     }
 
-    // The search has the keyboard on arrival; Tab then goes through every company of a long list row by
-    // row, each focused control scrolled into view, and past the last row leaves the list; Shift+Tab
-    // comes back to it. A list that fits draws no scroll bar.
+    // The search has the keyboard on arrival; Tab then enters a long list, Down goes through every company
+    // row by row, each focused control scrolled into view, Right and Left between a row's controls, and
+    // Tab leaves the list; Shift+Tab comes back to it. A list that fits draws no scroll bar.
     void aLongListFromTheKeyboard()
     {
         QTRY_VERIFY(item(u"companyList"_qs));
@@ -145,24 +145,32 @@ private Q_SLOTS:
         };
         QSet<int> reached;
         int lastRow = -1;
-        for (int i = 0; i < count * 4; ++i) {
-            QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab); // into the list, at its first row
+        for (int i = 0; i < count * 2; ++i) {
             QQuickItem *focused = window->activeFocusItem();
-            QVERIFY(focused);
-            if (!list->isAncestorOf(focused)) {
-                if (!reached.isEmpty())
-                    break;
-                continue;
-            }
+            QVERIFY(focused && list->isAncestorOf(focused));
             const int row = rowOf(focused);
-            QVERIFY2(row >= lastRow, qPrintable(QString::number(row)));
+            if (row == lastRow)
+                break; // Down on the last row: nowhere further
+            QVERIFY2(row == lastRow + 1, qPrintable(QString::number(row)));
             lastRow = row;
             reached.insert(row);
             const QRectF box =
                 focused->mapRectToItem(list, QRectF(0, 0, focused->width(), focused->height()));
             QVERIFY2(box.top() >= -0.5 && box.bottom() <= list->height() + 0.5,
                      qPrintable(QString::number(row)));
+            QTest::keyClick(window, Qt::Key_Down);
         }
+        // Right and Left go between the row's controls, and no further.
+        QQuickItem *firstControl = window->activeFocusItem();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(window->activeFocusItem()->objectName(), u"companySettings"_qs);
+        QCOMPARE(rowOf(window->activeFocusItem()), count - 1);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(window, Qt::Key_Left);
+        QCOMPARE(window->activeFocusItem(), firstControl);
+        QTest::keyClick(window, Qt::Key_Tab); // out of the list
         QCOMPARE(reached.size(), count);
         QVERIFY(!list->isAncestorOf(window->activeFocusItem()));
         QTest::keyClick(window, Qt::Key_Backtab);

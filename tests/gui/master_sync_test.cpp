@@ -221,8 +221,8 @@ private Q_SLOTS:
     // From the chooser to an upload with the keyboard alone: a card opens with Enter, the search takes
     // the first keys, "Show" opens with Space, the header box ticks what is shown, and Space on the
     // button sends.
-    // Everything, searched and scrolled: Tab goes through the rows shown once each, in order, and Space
-    // ticks the focused ledger and no other.
+    // Everything, searched and scrolled: Tab enters at the first row in view, Down goes through the rows
+    // shown once each, in order, and Space ticks the focused ledger and no other.
     void tabGoesRowByRowThroughASearch()
     {
         sandbox::TallyCompany company = sandbox::TallyCompany::demo();
@@ -242,8 +242,10 @@ private Q_SLOTS:
         QList<int> expected;
         for (int row = first; row < 30; ++row)
             expected.append(row);
-        QCOMPARE(rowsTabbedThrough(m_app->window(), item(u"selectAll"_qs), list, u"masterRow_"_qs), expected);
-        // Shift+Tab comes back to the last row; Space there ticks it.
+        QCOMPARE(rowsWalked(m_app->window(), item(u"selectAll"_qs), list, u"masterRow_"_qs), expected);
+        // Tab leaves the list; Shift+Tab comes back to the row it left; Space there ticks it.
+        QTest::keyClick(m_app->window(), Qt::Key_Tab);
+        QVERIFY(!list->isAncestorOf(m_app->window()->activeFocusItem()));
         QTest::keyClick(m_app->window(), Qt::Key_Backtab);
         QCOMPARE(rowOf(m_app->window()->activeFocusItem(), u"masterRow_"_qs), 29);
         QTest::keyClick(m_app->window(), Qt::Key_Space);

@@ -106,8 +106,7 @@ private Q_SLOTS:
         QQuickItem *save = app->item(u"saveCsv"_qs); // the last stop before the table
         QVERIFY(list && save);
         QTRY_COMPARE(list->property("count").toInt(), 6);
-        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs),
-                 (QList<int>{0, 1, 2, 3, 4, 5}));
+        QCOMPARE(rowsWalked(app->window(), save, list, u"reconcileRow_"_qs), (QList<int>{0, 1, 2, 3, 4, 5}));
         screen->setStateFilter(u"not-in-tally"_qs);
         QCOMPARE(screen->shownCount(), 2);
         screen->onSearch(u"st-1"_qs);
@@ -116,12 +115,12 @@ private Q_SLOTS:
                  u"ST-1"_qs);
         QTRY_COMPARE(list->property("count").toInt(), 1);
         QTest::qWait(50); // laid out again
-        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
+        QCOMPARE(rowsWalked(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
         screen->onSearch(u"cash"_qs);
         screen->setStateFilter(QString());
         QCOMPARE(screen->shownCount(), 1); // Sales-18, whose Cash differs
         QTest::qWait(50);
-        QCOMPARE(rowsTabbedThrough(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
+        QCOMPARE(rowsWalked(app->window(), save, list, u"reconcileRow_"_qs), QList<int>{0});
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"june.csv"_qs);

@@ -550,16 +550,18 @@ private Q_SLOTS:
         QCOMPARE(statuses().value(0), u"yes"_qs); // answered: its references were read back
     }
 
-    // After a check in Tally, a search and a scroll, Tab goes through the rows shown, each once, in order,
-    // from the first row in view, each focused box on screen; past the last row it leaves the list, and
-    // Space ticks the focused voucher and no other. At 1280 and 720 px.
-    void tabGoesRowByRowAndSpaceTicksTheFocusedVoucher_data()
+    // After a check in Tally, a search and a scroll, the list moves as a grid: Tab enters it once, at the
+    // first row in view, and Tab again leaves it; Down goes through the rows shown, each once, in order,
+    // each focused box on screen; PageDown and PageUp go a screenful, End and Home to the last and first
+    // row; Shift+Tab comes back to the row left; Space ticks the focused voucher and no other; a new search
+    // starts the list at its top. At 1280 and 720 px.
+    void theListMovesAsAGrid_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("1280 px") << 1280;
         QTest::newRow("720 px") << 720;
     }
-    void tabGoesRowByRowAndSpaceTicksTheFocusedVoucher()
+    void theListMovesAsAGrid()
     {
         QFETCH(int, width);
         QQuickWindow *window = m_app->window();
@@ -567,49 +569,88 @@ private Q_SLOTS:
         QTRY_COMPARE(window->width(), width);
         startTally();
         QList<std::shared_ptr<Voucher>> vouchers;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 240; ++i)
             vouchers.append(voucher(600 + i, u"Z%1"_qs.arg(i + 1, 3, 10, QLatin1Char('0')), u"2024-06-12"_qs,
                                     i % 4 == 3 ? u"Cash"_qs : u"Sharma Traders"_qs, u"Sales & Services"_qs, 1,
                                     u"Asha Verma"_qs));
         openReview(vouchers);
         review()->check();
-        QTRY_VERIFY(!review()->isChecking());
+        QTRY_VERIFY_WITH_TIMEOUT(!review()->isChecking(), 20000);
         QVERIFY(!statuses().contains(QString()));
         review()->onSearch(u"sharma"_qs);
-        QCOMPARE(review()->shownCount(), 30);
+        QCOMPARE(review()->shownCount(), 180);
         QQuickItem *list = item(u"voucherList"_qs);
-        QTRY_VERIFY(list && list->property("count").toInt() == 30);
+        QTRY_VERIFY(list && list->property("count").toInt() == 180);
         list->setProperty("contentY", 500);
         QTest::qWait(50); // laid out again
-        int first = firstRowInView(list);
+        const int first = firstRowInView(list);
         QVERIFY(first > 5);
-
+        const auto focusedRow = [window] { return rowOf(window->activeFocusItem(), u"voucherRow_"_qs); };
         const auto numberAt = [this](int row) {
             VoucherRows *rows = review()->rows();
             return rows->data(rows->index(row), VoucherRows::NumberRole).toString();
         };
-        QList<int> expected;
-        for (int row = first; row < 30; ++row)
-            expected.append(row);
-        QCOMPARE(rowsTabbedThrough(window, item(u"selectAll"_qs), list, u"voucherRow_"_qs), expected);
-        QVERIFY(window->activeFocusItem() && !list->isAncestorOf(window->activeFocusItem()));
 
-        // Back into the list from the top, from the row in view: Space ticks the focused voucher.
-        list->setProperty("contentY", 500);
-        QTest::qWait(50);
-        first = firstRowInView(list);
-        item(u"selectAll"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QList<int> expected;
+        for (int row = first; row < 180; ++row)
+            expected.append(row);
+        QCOMPARE(rowsWalked(window, item(u"selectAll"_qs), list, u"voucherRow_"_qs), expected);
+        // From the last row, one Tab leaves the list.
         QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(rowOf(window->activeFocusItem(), u"voucherRow_"_qs), first);
+        QQuickItem *after = window->activeFocusItem();
+        QVERIFY(after && !list->isAncestorOf(after));
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QCOMPARE(focusedRow(), 179);
+        QTest::keyClick(window, Qt::Key_Home);
+        QCOMPARE(focusedRow(), 0);
+        QTest::keyClick(window, Qt::Key_PageDown);
+        const int page = focusedRow();
+        QVERIFY2(page > 3, qPrintable(QString::number(page)));
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QCOMPARE(focusedRow(), 2 * page);
+        QTest::keyClick(window, Qt::Key_PageUp);
+        QCOMPARE(focusedRow(), page);
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(focusedRow(), page - 1);
+        QTest::keyClick(window, Qt::Key_End);
+        QCOMPARE(focusedRow(), 179);
+        QTest::keyClick(window, Qt::Key_PageDown); // nowhere further
+        QCOMPARE(focusedRow(), 179);
+        // Each row stop on screen.
+        const QRectF box =
+            window->activeFocusItem()->mapRectToItem(list, window->activeFocusItem()->boundingRect());
+        QVERIFY(box.top() >= -0.5 && box.bottom() <= list->height() + 0.5);
+
+        // From the middle of the list, one Tab reaches the control after it, and Shift+Tab comes back.
+        QTest::keyClick(window, Qt::Key_Home);
+        for (int i = 0; i < 90; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(focusedRow(), 90);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Space);
         QTest::keyClick(window, Qt::Key_Tab);
-        QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(rowOf(window->activeFocusItem(), u"voucherRow_"_qs), first + 2);
-        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(window->activeFocusItem(), after);
+        QTest::keyClick(window, Qt::Key_Backtab);
+        QCOMPARE(focusedRow(), 92);
         QStringList ticked;
         for (const qint64 id : review()->selectedIds())
             ticked.append(u"#Z%1"_qs.arg(id - 600 + 1, 3, 10, QLatin1Char('0')));
-        QCOMPARE(ticked, (QStringList{numberAt(first), numberAt(first + 2)}));
+        QCOMPARE(ticked, (QStringList{numberAt(90), numberAt(92)}));
+
+        // A new search, typed: the list starts at its top, and so does Tab.
+        QVERIFY(list->property("contentY").toReal() > 1000);
+        QList<QQuickItem *> fields = visibleNamed(item(u"voucherSearch"_qs), u"searchInput"_qs);
+        QQuickItem *field = fields.isEmpty() ? item(u"voucherSearch"_qs) : fields.first();
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        for (const char letter : {'c', 'a', 's', 'h'})
+            QTest::keyClick(window, letter);
+        QTRY_COMPARE(list->property("count").toInt(), 60);
+        QTRY_COMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+        QCOMPARE(rowsWalked(window, item(u"selectAll"_qs), list, u"voucherRow_"_qs, Qt::Key_Down, 2).value(0),
+                 0);
     }
 
     void worksFromTheKeyboard()

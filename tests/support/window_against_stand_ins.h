@@ -46,15 +46,16 @@ inline int rowOf(const QQuickItem *item, const QString &rowPrefix)
     return -1;
 }
 
-// Tab from `from` into the list and on until the focus leaves it: the rows that had the focus, in turn.
-// A stop that is hidden or outside the list's view is listed as -1, and ends the walk.
-inline QList<int> rowsTabbedThrough(QQuickWindow *window, QQuickItem *from, QQuickItem *list,
-                                    const QString &rowPrefix, int limit = 200)
+// Tab from `from` into the list, then `key` (Down, PageDown, ...) until the focus stops moving or leaves
+// the list: the rows that had the focus, in turn. A stop that is hidden or outside the list's view is
+// listed as -1, and ends the walk.
+inline QList<int> rowsWalked(QQuickWindow *window, QQuickItem *from, QQuickItem *list,
+                             const QString &rowPrefix, Qt::Key key = Qt::Key_Down, int limit = 200)
 {
     QList<int> visited;
     from->forceActiveFocus(Qt::TabFocusReason);
     for (int i = 0; i < limit; ++i) {
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, i == 0 ? Qt::Key_Tab : key);
         const QQuickItem *focused = window->activeFocusItem();
         if (!focused || !list->isAncestorOf(focused))
             break;
@@ -63,7 +64,10 @@ inline QList<int> rowsTabbedThrough(QQuickWindow *window, QQuickItem *from, QQui
             visited.append(-1);
             break;
         }
-        visited.append(rowOf(focused, rowPrefix));
+        const int row = rowOf(focused, rowPrefix);
+        if (!visited.isEmpty() && visited.last() == row)
+            break; // the first or last row: nowhere further
+        visited.append(row);
     }
     return visited;
 }

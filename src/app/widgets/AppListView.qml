@@ -65,6 +65,14 @@ ListView {
         })
     }
 
+    // A new search starts the list at its top (after the rows it finds are in).
+    function toTop() {
+        Qt.callLater(() => {
+            view.positionViewAtBeginning()
+            view.currentIndex = view.count > 0 ? 0 : -1
+        })
+    }
+
     clip: true
     // A search swaps the rows: their delegates are kept and refilled, not rebuilt.
     reuseItems: true

@@ -9,14 +9,15 @@ import "focus.js" as Focus
 // item with fillsCell: true) gets the column's width, so its text wraps and ends with "…" instead of
 // running past it; other cells keep their own width.
 //
-// In an AppListView the keyboard goes row by row: Tab past a row's last control lands on the next row's
-// first (built and scrolled into view when it was not), Shift+Tab the other way, Up and Down to the row
-// above or below; past the last row (or the first) the focus leaves the list. Only one row of the list is
-// a Tab stop, the list's Tab entry (AppListView.tabEntry), and it hands the focus on to its first control
-// (its last, coming back with Shift+Tab); its controls are no Tab stops of their own, so Qt's own order
-// (the item tree, where reused delegates sit anywhere) never decides, and the rows the view keeps outside
-// the view or aside for reuse are never reached. A row none of whose controls can take the focus (a tick
-// box that is disabled) keeps it itself, so every row is visited once.
+// In an AppListView the keyboard moves as in a grid (the pattern screen-reader users know): the list is
+// one Tab stop, Tab enters it at its focused row and Tab again leaves it (Shift+Tab the other way); Up and
+// Down go a row, PageUp and PageDown a screenful, Home and End to the first and last row (each built and
+// scrolled into view when it was not), Left and Right between the controls of a row. Only one row of the
+// list is a Tab stop, the list's Tab entry (AppListView.tabEntry), and it hands the focus on to its first
+// control (its last, coming back with Shift+Tab); its controls are no Tab stops of their own, so Qt's own
+// order (the item tree, where reused delegates sit anywhere) never decides, and the rows the view keeps
+// outside the view or aside for reuse are never reached. A row none of whose controls can take the focus
+// (a tick box that is disabled) keeps it itself.
 //
 // description: the row said in full for a screen reader ("Voucher 17, 10 Jun 2024, ..."); give it to the
 // row's tick box as its Accessible.description too, so the box says which voucher it ticks.
@@ -82,10 +83,9 @@ Rectangle {
         return null
     }
 
-    // Moves the focus on from the row's control that has it. Tab and Shift+Tab (withinRow): to the row's
-    // next (previous) control, else to the next (previous) row's first (last), else out of the list. Up
-    // and Down: to the same column of the row below (above).
-    function moveFocus(event, forward, withinRow) {
+    // Moves the focus from the row's control that has it: by `step` controls within the row (Left, Right),
+    // or to the row `target` (Up, Down, PageUp, PageDown, Home, End), to the same column where it has one.
+    function moveFocus(event, target, step) {
         const focused = row.Window.activeFocusItem
         if (!view || !focused || !holds(focused)) {
             event.accepted = false
@@ -93,40 +93,60 @@ Rectangle {
         }
         const live = liveStops()
         const at = live.findIndex(stop => stop === focused || Focus.within(focused, stop))
-        if (withinRow && at >= 0 && (forward ? at + 1 < live.length : at > 0)) {
-            live[forward ? at + 1 : at - 1].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-            return
+        if (step !== 0) {
+            const next = at + step
+            if (at >= 0 && next >= 0 && next < live.length)
+                live[next].forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            return // the row's first or last control: nowhere further
         }
-        const target = forward ? row.index + 1 : row.index - 1
-        if (target < 0 || target >= view.count) {
-            if (!withinRow) // Up on the first row, Down on the last: nowhere to go
-                return
-            const away = outsideList(forward)
-            if (away)
-                away.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-            else
-                event.accepted = false
+        target = Math.max(0, Math.min(target, view.count - 1))
+        if (target === row.index)
             return
-        }
         view.positionViewAtIndex(target, ListView.Contain)
         const other = view.itemAtIndex(target)
         if (!other || !other.enter) {
             event.accepted = false
             return
         }
-        if (withinRow) {
-            other.enter(forward)
-            return
-        }
-        // Up and Down keep to the same column where the other row has it.
         const there = other.liveStops()
         there[Math.min(Math.max(at, 0), there.length - 1)].forceActiveFocus(Qt.TabFocusReason)
     }
+    // Tab and Shift+Tab leave the list, to the first control after it (before it).
+    function leave(event, forward) {
+        const focused = row.Window.activeFocusItem
+        if (!view || !focused || !holds(focused)) {
+            event.accepted = false
+            return
+        }
+        const away = outsideList(forward)
+        if (away)
+            away.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        else
+            event.accepted = false
+    }
+    // The rows a screenful holds, less one, so the row moved from stays in sight.
+    function page() {
+        return Math.max(1, Math.floor(view.height / Math.max(1, row.height)) - 1)
+    }
 
-    Keys.onTabPressed: event => row.moveFocus(event, true, true)
-    Keys.onBacktabPressed: event => row.moveFocus(event, false, true)
-    Keys.onDownPressed: event => row.moveFocus(event, true, false)
-    Keys.onUpPressed: event => row.moveFocus(event, false, false)
+    Keys.onTabPressed: event => row.leave(event, true)
+    Keys.onBacktabPressed: event => row.leave(event, false)
+    Keys.onDownPressed: event => row.moveFocus(event, row.index + 1, 0)
+    Keys.onUpPressed: event => row.moveFocus(event, row.index - 1, 0)
+    Keys.onRightPressed: event => row.moveFocus(event, row.index, 1)
+    Keys.onLeftPressed: event => row.moveFocus(event, row.index, -1)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_PageDown)
+            row.moveFocus(event, row.index + row.page(), 0)
+        else if (event.key === Qt.Key_PageUp)
+            row.moveFocus(event, row.index - row.page(), 0)
+        else if (event.key === Qt.Key_Home)
+            row.moveFocus(event, 0, 0)
+        else if (event.key === Qt.Key_End)
+            row.moveFocus(event, view ? view.count - 1 : 0, 0)
+        else
+            event.accepted = false
+    }
     Keys.onSpacePressed: event => { if (row.activeFocus && row.tapAction) row.tapAction(); else event.accepted = false }
 
     // The focused row is the view's current one, kept in view; one that loses its place in the model while

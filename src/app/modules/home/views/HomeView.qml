@@ -33,7 +33,7 @@ AppPage {
             Layout.fillWidth: false // the field inside would otherwise stretch it
             Layout.preferredWidth: 320
             placeholder: qsTr("Search companies")
-            onEdited: text => root.controller.search = text
+            onEdited: text => { root.controller.search = text; companyList.toTop() }
         }
 
         LoadingView {

@@ -56,7 +56,7 @@ AppPage {
             Layout.fillWidth: false
             Layout.preferredWidth: Math.min(360, root.width - 48)
             placeholder: qsTr("Search number or location")
-            onEdited: text => root.controller.onSearch(text)
+            onEdited: text => { root.controller.onSearch(text); list.toTop() }
         }
 
         AppTable {

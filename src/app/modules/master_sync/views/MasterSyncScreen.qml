@@ -119,7 +119,7 @@ AppPage {
                 Layout.preferredWidth: 320
                 Layout.alignment: Qt.AlignBottom
                 placeholder: qsTr("Search %1").arg(root.controller.plural)
-                onEdited: text => root.controller.onSearch(text)
+                onEdited: text => { root.controller.onSearch(text); masterList.toTop() }
             }
             AppDropdown {
                 objectName: "showFilter"
@@ -163,6 +163,7 @@ AppPage {
                                                                      : qsTr("No %1 match your filters.").arg(root.controller.plural)
                 }
                 AppListView {
+                    id: masterList
                     objectName: "masterList"
                     anchors.fill: parent
                     name: root.title

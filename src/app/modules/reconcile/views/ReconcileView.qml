@@ -325,7 +325,7 @@ AppPage {
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignBottom
                         placeholder: qsTr("Search number, ledger, item…")
-                        onEdited: text => root.controller.onSearch(text)
+                        onEdited: text => { root.controller.onSearch(text); reconcileList.toTop() }
                     }
                     AppDropdown {
                         objectName: "stateFilter"
@@ -374,6 +374,7 @@ AppPage {
                                      : qsTr("Change the search or the state shown.")
                         }
                         AppListView {
+                            id: reconcileList
                             objectName: "reconcileList"
                             anchors.fill: parent
                             name: qsTr("Vouchers not in step")

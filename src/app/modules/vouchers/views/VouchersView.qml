@@ -76,7 +76,7 @@ AppPage {
                 Layout.fillWidth: true
                 Layout.maximumWidth: root.narrow ? -1 : 420
                 placeholder: qsTr("Search number or ledger")
-                onEdited: text => root.controller.onSearch(text)
+                onEdited: text => { root.controller.onSearch(text); list.toTop() }
             }
             AppDropdown {
                 objectName: "staffFilter"
