@@ -252,6 +252,34 @@ private Q_SLOTS:
         QCOMPARE(comparison()->rows()->selectedNames(), QList<QString>{rowName(29)});
     }
 
+    // After an upload started and ended from the keyboard (Send disabled, nothing ticked), the keyboard
+    // is on the page's list, never on the sidebar or nowhere; twice, at both widths.
+    void theKeyboardStaysOnThePageAfterAnUpload()
+    {
+        open(Routes::ledgerFromTally);
+        comparison()->setFilter(QString());
+        QQuickItem *list = item(u"masterList"_qs);
+        QTRY_VERIFY(list && list->property("count").toInt() > 2);
+        QQuickWindow *window = m_app->window();
+        for (const int width : {1280, 720}) {
+            window->resize(width, 800);
+            QTRY_COMPARE(window->width(), width);
+            QTest::qWait(50); // laid out again
+            item(u"selectAll"_qs)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClick(window, Qt::Key_Space);
+            QTRY_COMPARE(comparison()->selectedCount(), 1);
+            item(u"sendSelected"_qs)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_VERIFY(!comparison()->isSending() && !comparison()->isLoading() &&
+                        comparison()->selectedCount() == 0);
+            QTRY_VERIFY2(window->activeFocusItem() && list->isAncestorOf(window->activeFocusItem()),
+                         window->activeFocusItem() ? qPrintable(window->activeFocusItem()->objectName())
+                                                   : "nothing");
+            QVERIFY(!item(u"sidebar"_qs)->isAncestorOf(window->activeFocusItem()));
+        }
+    }
+
     void worksFromTheKeyboard()
     {
         m_app->navigator().push(Routes::masterFromTally, demoKey);

@@ -550,6 +550,39 @@ private Q_SLOTS:
         QCOMPARE(statuses().value(0), u"yes"_qs); // answered: its references were read back
     }
 
+    // From the keyboard alone: a voucher ticked, sent, confirmed and its result closed, each with Enter or
+    // Space; then the keyboard is on the page's list (Send is disabled with nothing ticked), never on the
+    // sidebar or nowhere. At 1280 and 720 px.
+    void theKeyboardStaysOnThePageAfterASend_data() { theListMovesAsAGrid_data(); }
+    void theKeyboardStaysOnThePageAfterASend()
+    {
+        QFETCH(int, width);
+        QQuickWindow *window = m_app->window();
+        window->resize(width, 800);
+        QTRY_COMPARE(window->width(), width);
+        startTally();
+        openReview({sale17(), sale18()});
+        QQuickItem *list = item(u"voucherList"_qs);
+        QTRY_VERIFY(list && list->property("count").toInt() == 2);
+        item(u"selectAll"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(review()->selectedIds(), QList<qint64>{101});
+        item(u"sendVouchers"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(m_app->shownPopupItem(u"confirmButton"_qs) &&
+                    m_app->shownPopupItem(u"confirmButton"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(m_app->shownPopupItem(u"closeResult"_qs) &&
+                    m_app->shownPopupItem(u"closeResult"_qs)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!m_app->shownPopupItem(u"closeResult"_qs));
+        QTRY_VERIFY2(window->activeFocusItem() && list->isAncestorOf(window->activeFocusItem()),
+                     window->activeFocusItem() ? qPrintable(window->activeFocusItem()->objectName())
+                                               : "nothing");
+        QVERIFY(focusedWithRing(window->activeFocusItem()));
+    }
+
     // After a check in Tally, a search and a scroll, the list moves as a grid: Tab enters it once, at the
     // first row in view, and Tab again leaves it; Down goes through the rows shown, each once, in order,
     // each focused box on screen; PageDown and PageUp go a screenful, End and Home to the last and first

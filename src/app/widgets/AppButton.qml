@@ -33,8 +33,7 @@ Button {
             if (focused && focused !== button && Focus.isControl(focused) && focused.visible)
                 return // already on a control, on purpose
             const target = button.focusWhenGone ? button.focusWhenGone : button.nextItemInFocusChain(true)
-            if (target && target !== button && target.visible && target.enabled)
-                target.forceActiveFocus(Qt.TabFocusReason)
+            Focus.handOn(button, target !== button ? target : null)
         })
     }
     onActiveFocusChanged: {

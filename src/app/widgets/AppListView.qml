@@ -19,11 +19,19 @@ ListView {
     // The last item outside the list that had the focus: a row reached by Shift+Tab from after the list
     // starts at its last control.
     property Item focusBefore: null
+    // Whether the focus was on one of the rows at its last move.
+    property bool focusWasInside: false
     Connections {
         target: view.Window.window
         function onActiveFocusItemChanged() {
             const focused = view.Window.activeFocusItem
-            if (focused && focused !== view && !view.holds(focused))
+            const inside = focused !== null && view.holds(focused)
+            // The focused row went with the rows (a reload, a reset) and the focus fell out of every
+            // control: the row now at the Tab entry takes it.
+            if (!inside && view.focusWasInside && (!focused || !Focus.isControl(focused)))
+                view.keepFocus()
+            view.focusWasInside = inside
+            if (focused && focused !== view && !inside)
                 view.focusBefore = focused
         }
     }
@@ -54,6 +62,9 @@ ListView {
     // focus goes to the row now at the Tab entry, or to the list itself when it is empty.
     function keepFocus() {
         Qt.callLater(() => {
+            const page = Focus.pageOf(view)
+            if (!view.visible || !view.Window.window || (page && !page.onShow))
+                return
             const focused = view.Window.activeFocusItem
             if (focused && focused !== view && focused.visible && view.holds(focused))
                 return
@@ -63,6 +74,15 @@ ListView {
             else
                 view.forceActiveFocus()
         })
+    }
+
+    // The keyboard to the row at the Tab entry (its first control), or to the list itself when it is empty.
+    function takeFocus() {
+        const row = view.itemAtIndex(view.tabEntry)
+        if (row && row.enter)
+            row.enter(true)
+        else
+            view.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // A new search starts the list at its top (after the rows it finds are in).

@@ -23,6 +23,12 @@ Item {
     property alias footer: footerSlot.data
     default property alias body: bodySlot.data
     readonly property real windowWidth: Window.window ? Window.window.width : width
+    // Marks the page for the kit's keyboard code (Focus.pageOf).
+    readonly property bool isAppPage: true
+    // The page's table (an AppListView), where the keyboard goes when the control that had it is gone.
+    property Item mainList: null
+    // The page on show (not one coming or going in a page transition, nor one under another).
+    readonly property bool onShow: StackView.view ? StackView.status === StackView.Active : visible
     // The height of the bottom bar (0 without one): notifications are shown above it.
     readonly property real footerHeight: footerBar.visible ? footerBar.height : 0
 
@@ -46,6 +52,44 @@ Item {
         })
     }
     StackView.onActivated: focusFirst()
+
+    // Whether item is in the page's own content (the body or the footer), not its sidebar or heading.
+    function holdsContent(item) {
+        return Focus.within(item, bodySlot) || Focus.within(item, footerSlot)
+    }
+    // The keyboard to the page's list when it shows rows, else to its first control (see Focus.handOn). When
+    // neither is shown yet (the page reloads its list), again as they come, for a few seconds.
+    function focusContent() {
+        contentFocus.tries = 0
+        Qt.callLater(() => { if (!page.tryFocusContent()) contentFocus.start() })
+    }
+    // Whether the keyboard is on a control now (the page's list or first one, when it was nowhere).
+    function tryFocusContent() {
+        if (!page.onShow || !page.Window.window)
+            return true // nothing to do here
+        const focused = page.Window.activeFocusItem
+        if (focused && focused.visible && Focus.isControl(focused))
+            return true // on a control already (the user's, meanwhile, or a dialog's)
+        if (page.mainList && page.mainList.visible && page.mainList.count > 0 && page.mainList.takeFocus) {
+            page.mainList.takeFocus()
+            return true
+        }
+        for (const slot of [bodySlot, footerSlot]) {
+            const first = slot.nextItemInFocusChain(true)
+            if (Focus.within(first, slot) && first.visible && first.enabled) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
+    Timer {
+        id: contentFocus
+        property int tries: 0
+        interval: 100
+        repeat: true
+        onTriggered: if (page.tryFocusContent() || ++tries >= 30) stop()
+    }
 
     // A control that takes the keyboard on a scrolling page is brought into view (with a little room).
     Connections {

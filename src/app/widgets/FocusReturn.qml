@@ -1,14 +1,24 @@
 import QtQuick
+import "focus.js" as Focus
 
 // Gives the keyboard focus back to the control that had it when a dialog opened, once the dialog has
-// closed: `remember(anyItemOfTheWindow)` on opening, `giveBack()` on closing. A control that has been
-// disabled meanwhile hands it to the next one in Tab order; one that is hidden or gone (its page was
-// left) gets nothing.
+// closed: `remember(anyItemOfTheWindow)` on opening, `giveBack()` on closing. When that control has been
+// disabled or hidden meanwhile, its page's list, else the page's first control, takes it (Focus.handOn);
+// when the page itself was left, nothing does.
 QtObject {
     property Item control: null
 
     function remember(item) {
-        control = item && item.Window.activeFocusItem ? item.Window.activeFocusItem : null
+        const focused = item ? item.Window.activeFocusItem : null
+        if (focused && !Focus.isControl(focused)) {
+            // The focus had fallen out of the controls (the one that had it was disabled just now, as a
+            // finished send empties the selection): the page on show takes it back.
+            const page = focused.currentItem && focused.currentItem.isAppPage ? focused.currentItem
+                                                                               : Focus.pageOf(focused)
+            control = page ? page : focused
+            return
+        }
+        control = focused
     }
 
     function giveBack() {
@@ -17,15 +27,12 @@ QtObject {
         if (!to)
             return
         Qt.callLater(() => {
-            if (!to.visible || !to.Window.window)
+            if (!to.Window.window)
                 return
-            if (to.enabled) {
-                to.forceActiveFocus(Qt.TabFocusReason)
+            const page = Focus.pageOf(to)
+            if (page && !page.visible)
                 return
-            }
-            const next = to.nextItemInFocusChain(true)
-            if (next)
-                next.forceActiveFocus(Qt.TabFocusReason)
+            Focus.handOn(to, to)
         })
     }
 }

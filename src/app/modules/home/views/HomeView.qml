@@ -6,6 +6,7 @@ import Corvane
 // The companies list: search, table with each company's three screens, and the update offer.
 AppPage {
     id: root
+    mainList: companyList
 
     required property HomeController controller
     readonly property var columns: [{ label: qsTr("Company"), flex: 3 }, { label: "", width: 420, align: "end" }]

@@ -7,6 +7,7 @@ import Corvane
 // that sends the ticked ones to Tally, as their own voucher type or one Tally knows.
 AppPage {
     id: root
+    mainList: list
 
     required property InventoryVouchersController controller
     // In a narrow window the table folds the date under the number, the destination under the source and

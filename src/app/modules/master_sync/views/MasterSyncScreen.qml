@@ -7,6 +7,7 @@ import Corvane
 // their status and upload result, and a bottom bar that uploads the ticked ones.
 AppPage {
     id: root
+    mainList: masterList
 
     required property MasterSyncController controller
     readonly property bool narrow: width < 900

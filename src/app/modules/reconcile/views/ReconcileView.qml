@@ -9,6 +9,7 @@ import Corvane
 // and save as CSV. It only reads.
 AppPage {
     id: root
+    mainList: reconcileList
 
     required property ReconcileController controller
     readonly property bool narrow: width < 900

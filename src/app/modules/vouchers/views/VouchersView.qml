@@ -7,6 +7,7 @@ import Corvane
 // voucher's status in Tally, and a bottom bar that sends the ticked ones to Tally.
 AppPage {
     id: root
+    mainList: list
 
     required property VouchersController controller
     // In a narrow window the filters take two rows, and the table folds the date under the number and the
