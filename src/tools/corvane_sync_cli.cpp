@@ -602,6 +602,15 @@ private:
     {
         if (m_storage.isLoggedIn())
             return std::nullopt;
+        if (m_storage.protectedStorageLocked()) {
+            m_out.error(QCoreApplication::translate(
+                "corvane-sync-cli",
+                "The sign-in cannot be read: the desktop keyring is locked. Unlock it (log in to the "
+                "desktop, "
+                "or unlock the keyring in Passwords and Keys) and run this again; a scheduled run needs you "
+                "logged in with the keyring unlocked (see README, Running it unattended)."));
+            return failed;
+        }
         if (!m_storage.protectedStorageAvailable()) {
             m_out.error(
                 noDBusSession()

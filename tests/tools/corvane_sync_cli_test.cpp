@@ -7,6 +7,12 @@
 #include "sandbox/drift_demo.h"
 #include "sandbox/tally_stand_in.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +22,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +70,52 @@ struct Run {
     QStringList allLines() const { return unstamped(out, true); }
     QString error() const { return unstamped(err, true).join(u'\n'); }
 };
+
+// The Secret Service's secret: (session, parameters, value, content type).
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Secret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Secret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+// Unlocks the test session's login keyring with its password, as gnome-keyring does at a desktop login
+// (no prompt: there is no screen to show one on).
+bool unlockKeyring(const QByteArray &password)
+{
+    qDBusRegisterMetaType<Secret>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusInterface service(u"org.freedesktop.secrets"_qs, u"/org/freedesktop/secrets"_qs,
+                           u"org.freedesktop.Secret.Service"_qs, bus);
+    const QDBusMessage opened =
+        service.call(u"OpenSession"_qs, u"plain"_qs, QVariant::fromValue(QDBusVariant(QString())));
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2)
+        return false;
+    const Secret secret{opened.arguments().at(1).value<QDBusObjectPath>(), {}, password, u"text/plain"_qs};
+    QDBusInterface keyring(u"org.freedesktop.secrets"_qs, u"/org/freedesktop/secrets"_qs,
+                           u"org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"_qs, bus);
+    const QDBusMessage done =
+        keyring.call(u"UnlockWithMasterPassword"_qs,
+                     QVariant::fromValue(QDBusObjectPath(u"/org/freedesktop/secrets/collection/login"_qs)),
+                     QVariant::fromValue(secret));
+    return done.type() == QDBusMessage::ReplyMessage;
+}
 
 } // namespace
 
@@ -833,6 +886,39 @@ private Q_SLOTS:
                 u"No desktop keyring is reachable (no D-Bus session): see README, Running it unattended."_qs),
             qPrintable(unattended.err));
         QVERIFY2(!unattended.err.contains(u"QDBus"_qs), qPrintable(unattended.err));
+    }
+
+    // A keyring that is there but locked is named as such, with what to do, and the run fails (exit 1): a
+    // nightly job's owner is never sent to sign in again for nothing. Unlocked again, the same sign-in
+    // works.
+    void aLockedKeyringIsNamed()
+    {
+        signIn();
+        choose({u"1"_qs}, {});
+        const auto secrets = [](const char *method) {
+            QProcess call;
+            call.start(u"dbus-send"_qs, {u"--session"_qs, u"--print-reply"_qs,
+                                         u"--dest=org.freedesktop.secrets"_qs, u"/org/freedesktop/secrets"_qs,
+                                         u"org.freedesktop.Secret.Service."_qs + QLatin1String(method),
+                                         u"array:objpath:/org/freedesktop/secrets/collection/login"_qs});
+            call.waitForFinished(10000);
+            return call.exitCode() == 0;
+        };
+        QVERIFY(secrets("Lock"));
+        // The keyring is unlocked again with its password (scripts/with-keyring's), as logging in does: the
+        // tests after this one need it.
+        const auto unlock = [] { return unlockKeyring("corvane"); };
+        auto unlocked = qScopeGuard([&unlock] { unlock(); });
+        for (const QStringList &args : {juneToTally(), QStringList{u"companies"_qs}}) {
+            const Run locked = cli(args);
+            QVERIFY2(locked.exitCode == 1, qPrintable(locked.err));
+            QVERIFY2(!locked.error().contains(u"Not signed in"_qs), qPrintable(locked.err));
+            QVERIFY2(locked.error().contains(u"keyring is locked"_qs), qPrintable(locked.err));
+        }
+        unlocked.dismiss();
+        QVERIFY(unlock());
+        const Run again = cli({u"companies"_qs});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
     }
 
     // SIGTERM while Tally imports: the import completes with its references, the rest is said as not done.

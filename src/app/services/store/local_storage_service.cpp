@@ -53,8 +53,9 @@ Task<> LocalStorageService::init()
     const TokenVault::ReadResult result = co_await awaited;
     if (!guard)
         co_return;
-    if (result.outcome == TokenVault::Outcome::Unavailable) {
+    if (result.outcome == TokenVault::Outcome::Unavailable || result.outcome == TokenVault::Outcome::Locked) {
         m_vaultAvailable = false;
+        m_vaultLocked = result.outcome == TokenVault::Outcome::Locked;
         // Telling the user only makes sense when there is a session that will be lost.
         if (box().read(currentUserKey).is_object())
             noteVaultOutcome(result.outcome);
@@ -182,15 +183,20 @@ Task<> LocalStorageService::drainVaultQueue()
 
 void LocalStorageService::noteVaultOutcome(TokenVault::Outcome outcome)
 {
-    if (outcome != TokenVault::Outcome::Unavailable)
+    if (outcome != TokenVault::Outcome::Unavailable && outcome != TokenVault::Outcome::Locked)
         return;
     m_vaultAvailable = false;
     if (m_toldUnavailable)
         return;
     m_toldUnavailable = true;
-    Q_EMIT protectedStorageUnavailable(
-        tr("Your system's secure password storage is not available, so your sign-in is kept only until "
-           "Corvane Sync is closed. You will need to sign in again next time."));
+    if (outcome == TokenVault::Outcome::Locked)
+        Q_EMIT protectedStorageUnavailable(
+            tr("Your desktop keyring is locked, so your sign-in cannot be read. Unlock it (in Passwords and "
+               "Keys, or by logging in to the desktop again) and restart Corvane Sync."));
+    else
+        Q_EMIT protectedStorageUnavailable(
+            tr("Your system's secure password storage is not available, so your sign-in is kept only until "
+               "Corvane Sync is closed. You will need to sign in again next time."));
 }
 
 Task<> LocalStorageService::tokenSettled()

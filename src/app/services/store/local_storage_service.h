@@ -63,6 +63,8 @@ public:
 
     // False once the protected storage has refused to keep the token.
     bool protectedStorageAvailable() const { return m_vaultAvailable; }
+    // The store holds the sign-in but is locked (the desktop keyring not unlocked): unavailable too.
+    bool protectedStorageLocked() const { return m_vaultLocked; }
     // Completes when every queued change to the protected storage has been carried out.
     Task<> tokenSettled();
 
@@ -91,6 +93,7 @@ private:
     TokenVault m_vault;
     std::optional<QString> m_token;
     bool m_vaultAvailable = true;
+    bool m_vaultLocked = false;
     bool m_toldUnavailable = false;
     std::deque<VaultOperation> m_vaultQueue;
     bool m_draining = false;

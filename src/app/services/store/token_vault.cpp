@@ -1,5 +1,7 @@
 #include "app/services/store/token_vault.h"
 
+#include "app/services/store/keyring_lock.h"
+
 #include "app/utils/later_ptr.h"
 
 #include <QCoro/QCoroSignal>
@@ -53,7 +55,10 @@ Task<TokenVault::ReadResult> TokenVault::read() const
 {
     const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service);
     auto awaited = run(job.get());
-    const Outcome outcome = co_await awaited;
+    Outcome outcome = co_await awaited;
+    // A locked store answers as if it held nothing.
+    if (outcome == Outcome::NotFound && keyringHoldsLocked(m_service, tokenKey))
+        outcome = Outcome::Locked;
     co_return ReadResult{outcome, outcome == Outcome::Done ? job->textData() : QString()};
 }
 

@@ -11,7 +11,9 @@
 // operations report it and the caller keeps the token in memory only.
 class TokenVault {
 public:
-    enum class Outcome { Done, NotFound, Unavailable };
+    // Locked: the store holds the entry but is locked now (the desktop keyring not unlocked), so it could
+    // not be read.
+    enum class Outcome { Done, NotFound, Unavailable, Locked };
 
     struct ReadResult {
         Outcome outcome = Outcome::NotFound;
