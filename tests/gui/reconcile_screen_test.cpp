@@ -6,7 +6,10 @@
 #include "support/window_against_stand_ins.h"
 
 #include <QAccessible>
+#include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +144,80 @@ private Q_SLOTS:
     }
 
     // Leaving the screen while it runs stops the run: the company's lock is free again.
+    // "Save as CSV…" from the keyboard, where the desktop has no dialog of its own: the kit's dialog, opaque,
+    // every control named, the keyboard on the name with its ring; Escape saves nothing, and Enter on the
+    // name (then on Save) writes the file where it was told. At both widths.
+    void theSaveDialogWorksFromTheKeyboard()
+    {
+        auto app = driftedWindow();
+        ReconcileController *screen = openJune(*app);
+        QVERIFY(screen);
+        QTRY_VERIFY(app->settled());
+        app->item(u"startReconcile"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app->window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->hasResults(), 20000);
+        QAccessible::setActive(true);
+        QQuickWindow *window = app->window();
+        for (const int width : {1280, 720}) {
+            window->resize(width, 800);
+            QTRY_COMPARE(window->width(), width);
+            for (const bool escape : {true, false}) {
+                QQuickItem *save = app->item(u"saveCsv"_qs);
+                save->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(window, Qt::Key_Return);
+                QTRY_VERIFY(app->shownPopupItem(u"saveName"_qs));
+                QQuickItem *name = app->shownPopupItem(u"saveName"_qs);
+                QTRY_VERIFY(window->activeFocusItem() && name->isAncestorOf(window->activeFocusItem()));
+                QVERIFY(focusedWithRing(window->activeFocusItem()) ||
+                        !visibleNamed(name, u"focusRing"_qs).isEmpty() || name->property("focused").toBool());
+                // Opaque, and every control says what it is.
+                QObject *dialog = nullptr;
+                for (QObject *object : app->window()->findChildren<QObject *>()) {
+                    if (object->objectName() == u"saveFileDialog"_qs && object->property("opened").toBool())
+                        dialog = object;
+                }
+                QVERIFY(dialog);
+                auto *background = dialog->property("background").value<QQuickItem *>();
+                QVERIFY(background);
+                QCOMPARE(background->property("color").value<QColor>().alphaF(), 1.0);
+                for (const QString &control :
+                     {u"saveUp"_qs, u"saveCancel"_qs, u"saveAccept"_qs, u"saveFiles"_qs}) {
+                    QQuickItem *item = app->shownPopupItem(control);
+                    QVERIFY2(item, qPrintable(control));
+                    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(item);
+                    QVERIFY2(said && !said->text(QAccessible::Name).isEmpty(), qPrintable(control));
+                }
+                if (escape) {
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    QTRY_VERIFY(!app->shownPopupItem(u"saveName"_qs));
+                    QTRY_VERIFY(app->item(u"saveCsv"_qs)->hasActiveFocus());
+                    continue;
+                }
+                // A name with a folder in it is refused, and said so; a plain one is saved with its suffix in
+                // the folder shown, by Enter on Save (reached with Tab).
+                name->setProperty("text", u"some/where"_qs);
+                QTest::keyClick(window, Qt::Key_Return);
+                QVERIFY(app->shownPopupItem(u"saveName"_qs));
+                QCOMPARE(name->property("errorText").toString(), u"Type a file name."_qs);
+                const QString file = width == 1280 ? u"corvane-wide"_qs : u"corvane-narrow.csv"_qs;
+                name->setProperty("text", file);
+                QQuickItem *accept = app->shownPopupItem(u"saveAccept"_qs);
+                for (int i = 0; i < 8 && !accept->hasActiveFocus(); ++i)
+                    QTest::keyClick(window, Qt::Key_Tab);
+                QVERIFY(focusedWithRing(accept));
+                QTest::keyClick(window, Qt::Key_Return);
+                QTRY_VERIFY(!app->shownPopupItem(u"saveName"_qs));
+                const QString saved = QFileInfo(screen->suggestedFile().toLocalFile()).absolutePath() + u'/' +
+                                      (file.endsWith(u".csv"_qs) ? file : file + u".csv"_qs);
+                QTRY_VERIFY2(QFile::exists(saved) && !screen->isSaving(), qPrintable(saved));
+                QFile written(saved);
+                QVERIFY(written.open(QIODevice::ReadOnly));
+                QVERIFY(written.readAll().startsWith("\xEF\xBB\xBFState,"));
+                written.remove();
+            }
+        }
+    }
+
     void leavingStopsTheRun()
     {
         auto app = driftedWindow();

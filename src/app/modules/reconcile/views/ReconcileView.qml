@@ -61,6 +61,13 @@ AppPage {
         }
     }
 
+    // Where to save the table: the desktop's own dialog where it offers one, else the kit's.
+    function askWhereToSave() {
+        const file = root.controller.suggestedFile()
+        const dialog = DesktopDialogs.nativeFileDialogs ? saveDialog : kitSaveDialog
+        dialog.selectedFile = file
+        dialog.open()
+    }
     FileDialog {
         id: saveDialog
         objectName: "saveDialog"
@@ -70,6 +77,12 @@ AppPage {
         defaultSuffix: "csv"
         acceptLabel: qsTr("Save")
         onAccepted: root.controller.saveCsv(selectedFile)
+    }
+    SaveFileDialog {
+        id: kitSaveDialog
+        title: qsTr("Save the vouchers not in step")
+        acceptLabel: qsTr("Save")
+        onFileChosen: file => root.controller.saveCsv(file)
     }
 
     ColumnLayout {
@@ -345,10 +358,7 @@ AppPage {
                         iconName: "download"
                         outlined: true
                         busy: root.controller.isSaving
-                        pressAction: root.controller.notInStepCount > 0 ? () => {
-                            saveDialog.selectedFile = root.controller.suggestedFile()
-                            saveDialog.open()
-                        } : null
+                        pressAction: root.controller.notInStepCount > 0 ? () => root.askWhereToSave() : null
                     }
                 }
 
