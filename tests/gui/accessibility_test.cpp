@@ -314,6 +314,11 @@ private Q_SLOTS:
         collectNameless(root, nameless);
         QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u"; "_qs)));
         // The two fields are text fields with their labels' names.
+        // The screen says what it is, as every screen does.
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(app.item(u"signInHeading"_qs));
+        QVERIFY(heading);
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), u"Welcome back"_qs);
         QAccessibleInterface *email = QAccessible::queryAccessibleInterface(
             app.item(u"emailField"_qs)->findChild<QQuickItem *>(u"textInput"_qs));
         QVERIFY(email);

@@ -104,8 +104,19 @@ Item {
                     spacing: 14
 
                     ColumnLayout {
+                        // The screen's heading for a screen reader (on the column: Qt 6.4 gives a Label the
+                        // role of static text whatever it is set to).
+                        objectName: "signInHeading"
                         spacing: 4
-                        Label { text: qsTr("Welcome back"); color: AppTheme.textStrong; font.pixelSize: 24; font.weight: Font.Bold }
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: qsTr("Welcome back")
+                        Label {
+                            text: qsTr("Welcome back")
+                            color: AppTheme.textStrong
+                            font.pixelSize: 24
+                            font.weight: Font.Bold
+                            Accessible.ignored: true
+                        }
                         Label { text: qsTr("Sign in to continue"); color: AppTheme.textSecondary }
                     }
                     InfoBanner {
