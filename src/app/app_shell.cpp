@@ -1,5 +1,7 @@
 #include "app_shell.h"
 
+#include "app/utils/plural_forms.h"
+
 #include "app/services/tally/tally_client.h"
 
 #include "app/app_pages.h"
@@ -42,6 +44,7 @@ AppShell::AppShell(ShellOptions options, QObject *parent)
     , m_feedback(std::make_unique<FeedbackBridge>())
 {
     m_clock.start();
+    installPluralForms();
     Worker::keepMemoryReturnable();
     chooseRenderer();
 }

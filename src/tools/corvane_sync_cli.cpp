@@ -13,6 +13,7 @@
 #include "app/services/sync/reconcile.h"
 #include "app/services/tally/tally_client.h"
 #include "app/utils/formatters.h"
+#include "app/utils/plural_forms.h"
 #include "app/utils/worker.h"
 
 #include "app/utils/command_line.h"
@@ -500,9 +501,7 @@ public:
         }
         const bool incomplete = *stopped || run->failedCount() > 0 || run->refusedCount() > 0;
         const QString said =
-            (total == 1
-                 ? QCoreApplication::translate("corvane-sync-cli", "1 voucher reconciled")
-                 : QCoreApplication::translate("corvane-sync-cli", "%1 vouchers reconciled").arg(total)) +
+            QCoreApplication::translate("corvane-sync-cli", "%n voucher(s) reconciled", "", total) +
             (words.isEmpty() ? QString() : QStringLiteral(": ") + words.join(QStringLiteral(", "))) +
             (incomplete
                  ? QCoreApplication::translate("corvane-sync-cli", " (not every type could be reconciled)")
@@ -762,6 +761,7 @@ int main(int argc, char *argv[])
     libraryHandler = qInstallMessageHandler(sayMessages);
     Worker::keepMemoryForReuse();
     QCoreApplication app(argc, argv);
+    installPluralForms();
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Sync"));
     QCoreApplication::setApplicationVersion(Fmt::currentVersion);

@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(item(u"periodTitle"_qs)->property("subtitle").toString(), u"1 voucher type will be sent"_qs);
         runAndWait();
         QCOMPARE(steps(m_seen.at(0)), (QStringList{QString(), u"Fetching from ZELVO…"_qs,
-                                                   u"Checking Tally…"_qs, u"Preparing 1 vouchers…"_qs,
+                                                   u"Checking Tally…"_qs, u"Preparing 1 voucher…"_qs,
                                                    u"Sending to Tally…"_qs, u"Created 1 · Altered 0"_qs}));
         QCOMPARE(line(0).state, SyncState::done);
         QCOMPARE(m_app->office->count("storeGuid"), 0);

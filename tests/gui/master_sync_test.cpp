@@ -131,7 +131,7 @@ private Q_SLOTS:
         comparison()->toggle(hindi);
         m_app->click(item(u"sendSelected"_qs));
         QTRY_COMPARE(m_app->textOf(u"snackTitle"_qs), u"Sent"_qs);
-        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 ledgers sent to ZELVO."_qs);
+        QCOMPARE(m_app->textOf(u"snackMessage"_qs), u"1 ledger sent to ZELVO."_qs);
         const std::string body = m_app->office->last("storeLedgers").body;
         QVERIFY(body.find("xml=") != std::string::npos);
         QTRY_VERIFY(!comparison()->isLoading());

@@ -213,7 +213,22 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Tab);
         QTRY_VERIFY(!menu->property("visible").toBool());
         QTRY_VERIFY(scene.item(u"after"_qs)->hasActiveFocus());
+
+        // A letter typed as soon as the list opens, before it has finished appearing, is not lost.
+        dropdown->forceActiveFocus(Qt::TabFocusReason);
         QCOMPARE(window->property("picked").toInt(), 3); // Tab chose nothing
+        for (const int afterMs : {0, 50, 150}) {
+            dropdown->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Space);
+            QTest::qWait(afterMs);
+            QTest::keyClick(window, 'r');
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QTRY_COMPARE(menu->property("currentIndex").toInt(), 1);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_COMPARE(window->property("picked").toInt(), 2);
+            window->setProperty("picked", 0);
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
     }
 
     void notificationsReplaceEachOtherAndErrorsAreNeverBlank()

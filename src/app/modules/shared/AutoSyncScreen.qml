@@ -139,7 +139,7 @@ ColumnLayout {
                            : root.controller.wasStopped ? qsTr("Stopped")
                            : failed === 0 && attention === 0 ? qsTr("Finished")
                            : [failed > 0 ? qsTr("%1 failed").arg(failed) : "",
-                              attention > 0 ? (attention === 1 ? qsTr("1 needs attention") : qsTr("%1 need attention").arg(attention)) : ""]
+                              attention > 0 ? qsTr("%n need(s) attention", "", attention) : ""]
                              .filter(part => part.length > 0).join(" · ")
                 }
             }

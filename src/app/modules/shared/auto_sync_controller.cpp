@@ -118,7 +118,5 @@ QVariantList AutoSyncController::rowList() const
 QString AutoSyncController::periodSubtitle() const
 {
     const int n = typeCount();
-    return tr("%1 voucher type%2 will be %3")
-        .arg(n)
-        .arg(n == 1 ? QString() : QStringLiteral("s"), typesVerb());
+    return tr("%n voucher type(s) will be %1", "", n).arg(typesVerb());
 }

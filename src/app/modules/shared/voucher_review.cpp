@@ -103,17 +103,16 @@ void VoucherReview::toggleAll()
 
 QString VoucherReview::sendQuestion(const QList<qint64> &ids, bool &danger) const
 {
-    const QString noun = ids.size() == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers");
-    QString question = tr("%1 %2 will be created in Tally.").arg(ids.size()).arg(noun);
+    QString question = tr("%n voucher(s) will be created in Tally.", "", static_cast<int>(ids.size()));
     // The user may mean to send again what Tally holds; then it is said, so nobody does it unknowingly.
     const QString held = heldQuestion(ids);
     question += held;
     danger = !held.isEmpty();
     // Tally took the last send of these whole and never answered: it may have imported them.
     if (const int maybe = maybeInTally(ids); maybe > 0) {
-        question += tr(" %1 of them may already be in Tally: Tally did not answer when they were last sent, "
-                       "and they would be created again. Check Tally before sending again.")
-                        .arg(maybe);
+        question += tr(" %n of them may already be in Tally: Tally did not answer when they were last sent, "
+                       "and they would be created again. Check Tally before sending again.",
+                       "", maybe);
         danger = true;
     }
     return question;

@@ -329,7 +329,7 @@ QString SyncToTallyRun::stepText(SendProgress::Step step, qsizetype count)
     case SendProgress::Step::savingHeld:
         return tr("Saving Tally references\u2026");
     case SendProgress::Step::preparing:
-        return tr("Preparing %1 vouchers\u2026").arg(count);
+        return tr("Preparing %n voucher(s)\u2026", "", static_cast<int>(count));
     case SendProgress::Step::sending:
         return tr("Sending to Tally\u2026");
     }

@@ -604,7 +604,8 @@ Task<> ReconcileRun::syncType(int index)
     QList<BookVoucher> zelvoXml;
     if (!listing.ids.isEmpty()) {
         setRow(index, SyncState::running,
-               tr("Fetching %1 vouchers' Tally XML from ZELVO\u2026").arg(listing.ids.size()));
+               tr("Fetching %n voucher(s)' Tally XML from ZELVO\u2026", "",
+                  static_cast<int>(listing.ids.size())));
         auto asking = service().getVoucherBook(typeId, from, to, businessKey);
         zelvoXml = co_await asking;
         if (zelvoXml.isEmpty()) {

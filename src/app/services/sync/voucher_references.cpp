@@ -22,20 +22,19 @@ QString StoredReferences::leftOutText() const
 {
     QStringList parts;
     if (heldTwice > 0) {
-        QString text = QCoreApplication::translate("VoucherReferences",
-                                                   "%1 %2 not saved: Tally holds %3 vouchers numbered %4")
-                           .arg(heldTwice)
-                           .arg(heldTwice == 1 ? QStringLiteral("reference") : QStringLiteral("references"))
+        QString text = QCoreApplication::translate(
+                           "VoucherReferences",
+                           "%n reference(s) not saved: Tally holds %1 vouchers numbered %2", "", heldTwice)
                            .arg(heldTwiceCount)
                            .arg(heldTwiceNumber);
         parts.append(text);
     }
     if (sharedGuid > 0) {
-        parts.append(
-            QStringLiteral("%1 %2 not saved: Tally gave the same GUID to another voucher (the same number on "
-                           "the same day)")
-                .arg(sharedGuid)
-                .arg(sharedGuid == 1 ? QStringLiteral("reference") : QStringLiteral("references")));
+        parts.append(QCoreApplication::translate(
+            "VoucherReferences",
+            "%n reference(s) not saved: Tally gave the same GUID to another voucher "
+            "(the same number on the same day)",
+            "", sharedGuid));
     }
     return parts.join(QStringLiteral("; "));
 }

@@ -291,10 +291,8 @@ Task<> GetFromTallyController::getFromTally()
     setBusy(false);
 
     const qsizetype count = exported.count;
-    const QString found = tr("%1 %2 found in Tally (%3, %4 \u2013 %5).")
-                              .arg(count)
-                              .arg(count == 1 ? QStringLiteral("voucher") : QStringLiteral("vouchers"), type,
-                                   dayText(from), dayText(to));
+    const QString found = tr("%n voucher(s) found in Tally (%1, %2 \u2013 %3).", "", static_cast<int>(count))
+                              .arg(type, dayText(from), dayText(to));
     const QString sendAll = tr("Send them all anyway");
     Confirmation question{tr("Import into ZELVO?"),   found, tr("Import"),
                           QStringLiteral("download"), false, {}};
@@ -305,11 +303,9 @@ Task<> GetFromTallyController::getFromTally()
         question.confirmLabel = sendAll;
         question.danger = true; // it would post again what ZELVO holds: Enter alone must not
     } else if (selection.leftOut > 0) {
-        question.message =
-            found + u' ' +
-            (selection.leftOut == 1
-                 ? tr("1 of these is already in ZELVO and will be left out.")
-                 : tr("%1 of these are already in ZELVO and will be left out.").arg(selection.leftOut));
+        question.message = found + u' ' +
+                           tr("%n of these are already in ZELVO and will be left out.", "",
+                              static_cast<int>(selection.leftOut));
         question.otherLabel = sendAll;
     }
     auto asking = scope()(m_feedback.choose(std::move(question)));
@@ -319,7 +315,8 @@ Task<> GetFromTallyController::getFromTally()
     if (answer == ConfirmAnswer::cancel || m_isBusy)
         co_return;
     const bool all = answer == ConfirmAnswer::other || selection.kept == 0;
-    const QString said = all ? tr("%1 vouchers were sent to ZELVO.").arg(count) : selection.importedText();
+    const QString said =
+        all ? tr("%n voucher(s) were sent to ZELVO.", "", static_cast<int>(count)) : selection.importedText();
     QByteArray text = all ? std::move(exported.text) : std::move(selection.text);
     Worker::dispose(all ? std::move(selection.text) : std::move(exported.text));
 

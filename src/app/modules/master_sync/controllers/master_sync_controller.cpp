@@ -248,7 +248,10 @@ Task<> MasterSyncController::sendSelected()
     Q_EMIT isSendingChanged();
 
     if (sent == total) {
-        m_lastOutcome.success(tr("%1 %2 sent to ZELVO.").arg(sent).arg(plural()), tr("Sent"));
+        m_lastOutcome.success(m_kind == TallyMasterKind::ledger
+                                  ? tr("%n ledger(s) sent to ZELVO.", "", static_cast<int>(sent))
+                                  : tr("%n item(s) sent to ZELVO.", "", static_cast<int>(sent)),
+                              tr("Sent"));
     } else {
         QString first;
         for (const QString &name : names) {

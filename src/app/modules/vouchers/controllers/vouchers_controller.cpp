@@ -249,10 +249,9 @@ QString VouchersController::heldQuestion(const QList<qint64> &ids) const
     const int held = heldInTally(ids);
     if (held == 0)
         return {};
-    return QStringLiteral(" %1 of them %2 already in Tally (found by the last check, or carrying a Tally "
-                          "reference) and will be created again.")
-        .arg(held)
-        .arg(held == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    return tr(" %n of them are already in Tally (found by the last check, or carrying a Tally reference) and "
+              "will be created again.",
+              "", held);
 }
 
 QList<std::shared_ptr<Voucher>> VouchersController::sentRecords(const QList<qint64> &ids) const
