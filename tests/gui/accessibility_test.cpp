@@ -250,6 +250,49 @@ private Q_SLOTS:
         }
     }
 
+    // Only the rows inside the list's edges are there for a screen reader, before and after a scroll: a row
+    // the view builds beyond them is not reported as showing.
+    void onlyTheRowsInViewAreShown()
+    {
+        WindowAgainstStandIns app(true);
+        app.startTally();
+        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
+        QList<std::shared_ptr<Voucher>> vouchers;
+        for (int i = 0; i < 60; ++i) {
+            auto voucher = std::make_shared<Voucher>();
+            voucher->id = 700 + i;
+            voucher->voucherNumber = QString::number(100 + i);
+            vouchers.append(voucher);
+        }
+        const QVariantMap review{{u"businessKey"_qs, demoKey},
+                                 {u"startDate"_qs, u"2024-06-01"_qs},
+                                 {u"endDate"_qs, u"2024-06-30"_qs},
+                                 {u"voucherType"_qs, u"1"_qs},
+                                 {u"selectedVoucherTypeText"_qs, u"Sales"_qs},
+                                 {u"vouchers"_qs, QVariant::fromValue(vouchers)}};
+        app.navigator().push(Routes::vouchers, review);
+        QTRY_VERIFY(app.settled());
+        QQuickItem *list = app.item(u"voucherList"_qs);
+        QTRY_VERIFY(list && list->property("count").toInt() == 60);
+        for (const qreal contentY : {0.0, 900.0}) {
+            list->setProperty("contentY", contentY);
+            QTest::qWait(50);
+            const QRect edges = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).toRect();
+            QAccessibleInterface *named = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(named);
+            int shown = 0;
+            for (int i = 0; i < named->childCount(); ++i) {
+                QAccessibleInterface *row = named->child(i);
+                if (!row || row->role() != QAccessible::ListItem || row->state().invisible)
+                    continue;
+                const QRect box = row->rect().translated(-app.window()->position());
+                QVERIFY2(box.intersects(edges), qPrintable(row->text(QAccessible::Name)));
+                ++shown;
+            }
+            QVERIFY(shown > 3);
+        }
+    }
+
     // A row's tick box says which voucher it ticks: its date, amount, ledgers and whether Tally has it.
     void aRowSaysWhatItHolds()
     {

@@ -50,7 +50,10 @@ Rectangle {
     Accessible.role: Accessible.ListItem
     Accessible.name: description
     Accessible.focusable: activeFocusOnTab
-    Accessible.ignored: pooled
+    // Only the rows the list shows are there for a screen reader: the view builds a few beyond its edges,
+    // which the accessibility layer (that knows only the window's bounds) would report as showing.
+    readonly property bool inViewport: view === null || (y + height > view.contentY && y < view.contentY + view.height)
+    Accessible.ignored: pooled || !inViewport
 
     ListView.onPooled: row.pooled = true
     ListView.onReused: row.pooled = false
