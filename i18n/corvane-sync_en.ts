@@ -46,6 +46,26 @@
     </message>
 </context>
 <context>
+    <name>HomeView</name>
+    <message numerus="yes">
+        <source>%1 of %n company(s)</source>
+        <translation>
+            <numerusform>%1 of %n company</numerusform>
+            <numerusform>%1 of %n companies</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>InventoryVouchersView</name>
+    <message numerus="yes">
+        <source>%1 of %n voucher(s)</source>
+        <translation>
+            <numerusform>%1 of %n voucher</numerusform>
+            <numerusform>%1 of %n vouchers</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MasterSyncController</name>
     <message numerus="yes">
         <source>%n ledger(s) sent to ZELVO.</source>
@@ -69,6 +89,30 @@
         <translation>
             <numerusform>Fetching %n voucher&apos;s Tally XML from ZELVO…</numerusform>
             <numerusform>Fetching %n vouchers&apos; Tally XML from ZELVO…</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ReconcileView</name>
+    <message numerus="yes">
+        <source>All %n voucher(s) are in step</source>
+        <translation>
+            <numerusform>The %n voucher is in step</numerusform>
+            <numerusform>All %n vouchers are in step</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n voucher(s) are not in step</source>
+        <translation>
+            <numerusform>%1 of %n voucher is not in step</numerusform>
+            <numerusform>%1 of %n vouchers are not in step</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n voucher(s) not in step shown</source>
+        <translation>
+            <numerusform>%1 of %n voucher not in step shown</numerusform>
+            <numerusform>%1 of %n vouchers not in step shown</numerusform>
         </translation>
     </message>
 </context>
@@ -123,6 +167,16 @@
         <translation>
             <numerusform> %n of them is already in Tally (found by the last check, or carrying a Tally reference) and will be created again.</numerusform>
             <numerusform> %n of them are already in Tally (found by the last check, or carrying a Tally reference) and will be created again.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>VouchersView</name>
+    <message numerus="yes">
+        <source>%1 of %n voucher(s)</source>
+        <translation>
+            <numerusform>%1 of %n voucher</numerusform>
+            <numerusform>%1 of %n vouchers</numerusform>
         </translation>
     </message>
 </context>

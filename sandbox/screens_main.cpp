@@ -374,12 +374,13 @@ void sendToTally(Studio &studio)
     studio.shoot(*shell, QStringLiteral("vouchers-statuses.png"));
     shell->window()->resize(720, 800);
     studio.shoot(*shell, QStringLiteral("vouchers-720.png"));
-    // The keyboard in the review: Tab from the header's box lands on the first row in view, with its
-    // ring; Escape in the send's question gives the focus back to "Send to Tally", ring and all.
+    // The keyboard in the review: Tab from the header's box lands on the first row in view, Down on the
+    // next, with its ring; Escape in the send's question gives the focus back to "Send to Tally", ring and
+    // all.
     Studio::tabTo(*shell, QStringLiteral("voucherSearch"));
     Studio::tabTo(*shell, QStringLiteral("selectAll"));
     Studio::press(*shell, Qt::Key_Tab);
-    Studio::press(*shell, Qt::Key_Tab);
+    Studio::press(*shell, Qt::Key_Down);
     studio.shoot(*shell, QStringLiteral("vouchers-row-focus-720.png"));
     shell->window()->resize(1280, 800);
     Studio::tabTo(*shell, QStringLiteral("sendVouchers"));

@@ -50,6 +50,7 @@ Dialog {
     padding: 20
     closePolicy: Popup.CloseOnEscape
     background: Rectangle { radius: 12; color: AppTheme.surface; border.color: AppTheme.divider }
+    header: null // the title is drawn in the content
 
     onAboutToShow: {
         folders.folder = dialog.folderOf(dialog.selectedFile)

@@ -63,7 +63,7 @@ AppPage {
             Layout.fillWidth: true
             Layout.fillHeight: true
             columns: root.columns
-            footer: qsTr("%1 of %2 companies").arg(companyList.count).arg(root.controller.total)
+            footer: qsTr("%1 of %n company(s)", "", root.controller.total).arg(companyList.count)
             body: Item {
                 anchors.fill: parent
                 EmptyState {

@@ -76,7 +76,7 @@ AppPage {
                 // The controller decides; the box only shows what it says.
                 nextCheckState: function() { root.controller.toggleAll(); return root.controller.allSelected ? Qt.Checked : Qt.Unchecked }
             }
-            footer: qsTr("%1 of %2 vouchers").arg(root.controller.shownCount).arg(root.controller.allCount)
+            footer: qsTr("%1 of %n voucher(s)", "", root.controller.allCount).arg(root.controller.shownCount)
             body: Item {
                 anchors.fill: parent
                 EmptyState {

@@ -235,9 +235,9 @@ AppPage {
                     Layout.fillWidth: true
                     title: qsTr("Summary")
                     subtitle: root.controller.notInStepCount === 0
-                              ? qsTr("All %1 vouchers are in step").arg(root.controller.reconciledCount)
-                              : qsTr("%1 of %2 vouchers are not in step").arg(root.controller.notInStepCount)
-                                    .arg(root.controller.reconciledCount)
+                              ? qsTr("All %n voucher(s) are in step", "", root.controller.reconciledCount)
+                              : qsTr("%1 of %n voucher(s) are not in step", "", root.controller.reconciledCount)
+                                    .arg(root.controller.notInStepCount)
                 }
                 GridLayout {
                     objectName: "stateCounts"
@@ -368,8 +368,8 @@ AppPage {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.max(320, Math.min(560, 38 + 36 + root.controller.shownCount * 56))
                     columns: root.columns
-                    footer: qsTr("%1 of %2 vouchers not in step shown").arg(root.controller.shownCount)
-                            .arg(root.controller.notInStepCount)
+                    footer: qsTr("%1 of %n voucher(s) not in step shown", "", root.controller.notInStepCount)
+                            .arg(root.controller.shownCount)
                     body: Item {
                         anchors.fill: parent
                         EmptyState {
