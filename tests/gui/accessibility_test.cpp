@@ -104,6 +104,19 @@ void collectButtons(QQuickItem *root, QList<QQuickItem *> &buttons)
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
+private:
+    // Signed in, the screen of the route shown with its lists and Tally's answers filled in.
+    static void open(WindowAgainstStandIns &app, const QString &route, const QVariant &argument)
+    {
+        app.startTally();
+        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
+        if (route != Routes::home)
+            app.navigator().push(route, argument);
+        QTRY_COMPARE(app.navigator().currentRoute(), route);
+        QTRY_VERIFY(app.settled());
+        QTest::qWait(300);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
 
@@ -145,13 +158,9 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QVariant, argument);
         WindowAgainstStandIns app(true);
-        app.startTally();
-        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
-        if (route != Routes::home)
-            app.navigator().push(route, argument);
-        QTRY_COMPARE(app.navigator().currentRoute(), route);
-        QTRY_VERIFY(app.settled());
-        QTest::qWait(300); // lists and Tally's answers filled in
+        open(app, route, argument);
+        if (QTest::currentTestFailed())
+            return;
 
         QAccessibleInterface *root = QAccessible::queryAccessibleInterface(app.window());
         QVERIFY(root);
@@ -189,13 +198,9 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QVariant, argument);
         WindowAgainstStandIns app(true);
-        app.startTally();
-        QTRY_COMPARE(app.navigator().currentRoute(), Routes::home);
-        if (route != Routes::home)
-            app.navigator().push(route, argument);
-        QTRY_COMPARE(app.navigator().currentRoute(), route);
-        QTRY_VERIFY(app.settled());
-        QTest::qWait(300); // lists and Tally's answers filled in
+        open(app, route, argument);
+        if (QTest::currentTestFailed())
+            return;
         QQuickWindow *window = app.window();
         struct Key {
             Qt::Key key;

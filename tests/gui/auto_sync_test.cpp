@@ -99,7 +99,8 @@ private:
     }
     SyncRow line(int index) const { return sync()->rows().at(index); }
     // A run to Tally of Sales then Receipt, Tally slow to answer, caught while it sends Sales.
-    void sendSalesSlowly()
+    // Sales and Receipt chosen, Tally answering slowly, the screen open.
+    void openSlowTally()
     {
         startTally();
         storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
@@ -107,6 +108,10 @@ private:
         TallyStandIn::Faults slow;
         slow.delayMs = 500;
         m_tally->setFaults(slow);
+    }
+    void sendSalesSlowly()
+    {
+        openSlowTally();
         m_app->click(item(u"startSync"_qs));
         QTRY_COMPARE(sync()->rows().value(0).detail, u"Sending to Tally…"_qs);
     }
@@ -391,12 +396,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        startTally();
-        storage()->setZelvoVoucherTypes(demoKey, {u"1"_qs, u"2"_qs});
-        open(Routes::autoSyncToTally);
-        TallyStandIn::Faults slow;
-        slow.delayMs = 500;
-        m_tally->setFaults(slow);
+        openSlowTally();
         QQuickWindow *window = m_app->window();
         item(u"startSync"_qs)->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
