@@ -7,11 +7,17 @@
 
 #include <QAccessible>
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVariantMap>
 
 namespace {
 
@@ -46,6 +52,57 @@ ReconcileController *openJune(WindowAgainstStandIns &app)
 }
 
 } // namespace
+
+// The desktop's file chooser as an XDG desktop portal offers it on the session bus, on a connection of its
+// own: it answers SaveFile with the request's path and then, as a person would, the place chosen (or a
+// cancel), in the portal's Response signal.
+class FakePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+
+public:
+    QString answerFile; // empty: the user cancels
+    QVariantMap lastOptions;
+    QString lastTitle;
+    int asked = 0;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-portal"_qs);
+
+    bool start()
+    {
+        return bus.registerService(u"org.freedesktop.portal.Desktop"_qs) &&
+               bus.registerObject(u"/org/freedesktop/portal/desktop"_qs, this,
+                                  QDBusConnection::ExportAllSlots);
+    }
+    ~FakePortal() override
+    {
+        bus.unregisterObject(u"/org/freedesktop/portal/desktop"_qs);
+        bus.unregisterService(u"org.freedesktop.portal.Desktop"_qs);
+        QDBusConnection::disconnectFromBus(u"fake-portal"_qs);
+    }
+
+public Q_SLOTS:
+    QDBusObjectPath SaveFile(const QString &, const QString &title, const QVariantMap &options)
+    {
+        ++asked;
+        lastTitle = title;
+        lastOptions = options;
+        QString caller = message().service().mid(1);
+        caller.replace(u'.', u'_');
+        const QString request = u"/org/freedesktop/portal/desktop/request/%1/%2"_qs.arg(
+            caller, options.value(u"handle_token"_qs).toString());
+        const QString file = answerFile;
+        QTimer::singleShot(50, this, [this, request, file] {
+            QDBusMessage response =
+                QDBusMessage::createSignal(request, u"org.freedesktop.portal.Request"_qs, u"Response"_qs);
+            QVariantMap results;
+            if (!file.isEmpty())
+                results.insert(u"uris"_qs, QStringList{QUrl::fromLocalFile(file).toString()});
+            response << uint(file.isEmpty() ? 1 : 0) << results;
+            bus.send(response);
+        });
+        return QDBusObjectPath(request);
+    }
+};
 
 // The reconciliation screen in the real window against both stand-ins.
 class ReconcileScreenTest : public QObject {
@@ -215,6 +272,45 @@ private Q_SLOTS:
                 QVERIFY(written.readAll().startsWith("\xEF\xBB\xBFState,"));
                 written.remove();
             }
+        }
+    }
+
+    // Where the desktop has a file chooser behind its portal, Save as CSV asks it (title, the proposed name
+    // and folder), saves where the user chose and nothing when the user cancels; the kit's dialog never
+    // shows.
+    void theDesktopsOwnSaveDialogIsAskedWhereThereIsOne()
+    {
+        FakePortal fake;
+        if (!fake.start())
+            QSKIP("no session bus to offer a portal on");
+        auto app = driftedWindow();
+        ReconcileController *screen = openJune(*app);
+        QVERIFY(screen);
+        QTRY_VERIFY(app->settled());
+        app->item(u"startReconcile"_qs)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app->window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->hasResults(), 20000);
+        QTemporaryDir dir;
+        for (const bool cancel : {true, false}) {
+            fake.answerFile = cancel ? QString() : dir.filePath(u"chosen.csv"_qs);
+            app->item(u"saveCsv"_qs)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(app->window(), Qt::Key_Return);
+            QTRY_COMPARE(fake.asked, cancel ? 1 : 2);
+            QCOMPARE(fake.lastTitle, u"Save the vouchers not in step"_qs);
+            QVERIFY(fake.lastOptions.value(u"current_name"_qs)
+                        .toString()
+                        .startsWith(u"reconciliation-2024-06-01"_qs));
+            QCOMPARE(fake.lastOptions.value(u"accept_label"_qs).toString(), u"Save"_qs);
+            QTest::qWait(200);
+            QVERIFY(!app->shownPopupItem(u"saveName"_qs));
+            if (cancel) {
+                QVERIFY(QDir(dir.path()).isEmpty());
+                continue;
+            }
+            QTRY_VERIFY(QFile::exists(dir.filePath(u"chosen.csv"_qs)) && !screen->isSaving());
+            QFile written(dir.filePath(u"chosen.csv"_qs));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll().startsWith("\xEF\xBB\xBFState,"));
         }
     }
 

@@ -62,11 +62,26 @@ AppPage {
     }
 
     // Where to save the table: the desktop's own dialog where it offers one, else the kit's.
+    property bool askingDesktop: false
     function askWhereToSave() {
         const file = root.controller.suggestedFile()
-        const dialog = DesktopDialogs.nativeFileDialogs ? saveDialog : kitSaveDialog
-        dialog.selectedFile = file
-        dialog.open()
+        if (DesktopDialogs.nativeFileDialogs) {
+            saveDialog.selectedFile = file
+            saveDialog.open()
+            return
+        }
+        root.askingDesktop = true
+        DesktopDialogs.askSaveFile(qsTr("Save the vouchers not in step"), file, qsTr("Save"))
+    }
+    Connections {
+        target: root.askingDesktop ? DesktopDialogs : null
+        function onSaveChosen(file) { root.askingDesktop = false; root.controller.saveCsv(file) }
+        function onSaveCancelled() { root.askingDesktop = false }
+        function onSaveUnavailable() {
+            root.askingDesktop = false
+            kitSaveDialog.selectedFile = root.controller.suggestedFile()
+            kitSaveDialog.open()
+        }
     }
     FileDialog {
         id: saveDialog
