@@ -209,6 +209,23 @@ private Q_SLOTS:
         QCOMPARE(m_shell->navigator().currentRoute(), route);
     }
 
+    // At 720 px the sidebar is a column of icons: the keyboard on an entry shows its name for a moment
+    // only, so it does not stay over the page's search field.
+    void theCompactSidebarsTipGoesAway()
+    {
+        m_app->window()->resize(720, 800);
+        QTRY_COMPARE(m_app->window()->width(), 720);
+        settle();
+        QQuickItem *entry = item(u"entry_/home"_qs);
+        QVERIFY(entry);
+        QObject *tip = entry->findChild<QObject *>(u"entryTip"_qs);
+        QVERIFY(tip);
+        entry->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 4000);
+        QVERIFY(entry->hasActiveFocus());
+    }
+
     void aNewerVersionIsOfferedOnceAndLaterKeepsItAway()
     {
         QTRY_VERIFY(item(u"updateDialog"_qs) || home()->updateOffered());

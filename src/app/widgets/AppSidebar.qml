@@ -63,10 +63,19 @@ Rectangle {
         Accessible.description: current ? qsTr("Current page") : ""
         Accessible.onPressAction: PageFrame.go(entry.route)
         FocusRing { shown: entry.activeFocus; onDark: true; anchors.margins: -2; baseRadius: 8 }
-        // The tool tip of the compact column shows beside the entry, never over the next one.
+        // The tool tip of the compact column shows beside the entry, never over the next one: while the
+        // pointer is on the entry, or for a moment when the keyboard reaches it (over the page's first
+        // fields, it would hide what the next key may be for).
+        property bool tipForKeyboard: false
+        onActiveFocusChanged: {
+            entry.tipForKeyboard = entry.activeFocus
+            if (entry.activeFocus)
+                keyboardTip.restart()
+        }
+        Timer { id: keyboardTip; interval: 2000; onTriggered: entry.tipForKeyboard = false }
         ToolTip {
             objectName: "entryTip"
-            visible: sidebar.compact && (hover.hovered || entry.activeFocus)
+            visible: sidebar.compact && (hover.hovered || (entry.activeFocus && entry.tipForKeyboard))
             text: entry.label
             delay: 300
             x: entry.width + 8
