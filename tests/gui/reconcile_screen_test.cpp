@@ -51,6 +51,17 @@ ReconcileController *openJune(WindowAgainstStandIns &app)
     return screen;
 }
 
+// The same, reconciled: Start pressed with Space, the results in.
+ReconcileController *reconciledJune(WindowAgainstStandIns &app)
+{
+    ReconcileController *screen = openJune(app);
+    if (!screen || !QTest::qWaitFor([&] { return app.settled(); }))
+        return nullptr;
+    app.item(u"startReconcile"_qs)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window(), Qt::Key_Space);
+    return QTest::qWaitFor([&] { return screen->hasResults(); }, 20000) ? screen : nullptr;
+}
+
 } // namespace
 
 // The desktop's file chooser as an XDG desktop portal offers it on the session bus, on a connection of its
@@ -207,12 +218,8 @@ private Q_SLOTS:
     void theSaveDialogWorksFromTheKeyboard()
     {
         auto app = driftedWindow();
-        ReconcileController *screen = openJune(*app);
+        ReconcileController *screen = reconciledJune(*app);
         QVERIFY(screen);
-        QTRY_VERIFY(app->settled());
-        app->item(u"startReconcile"_qs)->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(app->window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->hasResults(), 20000);
         QAccessible::setActive(true);
         QQuickWindow *window = app->window();
         for (const int width : {1280, 720}) {
@@ -284,12 +291,8 @@ private Q_SLOTS:
         if (!fake.start())
             QSKIP("no session bus to offer a portal on");
         auto app = driftedWindow();
-        ReconcileController *screen = openJune(*app);
+        ReconcileController *screen = reconciledJune(*app);
         QVERIFY(screen);
-        QTRY_VERIFY(app->settled());
-        app->item(u"startReconcile"_qs)->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(app->window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->hasResults(), 20000);
         QTemporaryDir dir;
         for (const bool cancel : {true, false}) {
             fake.answerFile = cancel ? QString() : dir.filePath(u"chosen.csv"_qs);
