@@ -207,6 +207,8 @@ private Q_SLOTS:
         QTest::keyClick(m_app->window(), Qt::Key_Escape);
         QTRY_VERIFY(!m_app->shownPopupItem(u"confirmButton"_qs));
         QCOMPARE(m_shell->navigator().currentRoute(), route);
+        // The question gone, the keyboard is back on Sign out, which asked it.
+        QTRY_VERIFY(item(u"signOutButton"_qs)->hasActiveFocus());
     }
 
     // At 720 px the sidebar is a column of icons: the keyboard on an entry shows its name for a moment

@@ -32,7 +32,10 @@ QtObject {
             const page = Focus.pageOf(to)
             if (page && !page.visible)
                 return
-            Focus.handOn(to, to)
+            if (to.visible && to.enabled && Focus.isControl(to))
+                to.forceActiveFocus(Qt.TabFocusReason) // the very control that asked, wherever it is
+            else
+                Focus.handOn(to, null)
         })
     }
 }
