@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "support/window_against_stand_ins.h"
@@ -343,10 +344,20 @@ private Q_SLOTS:
         s_announced.clear();
         Announcer::setListener(&recordAnnouncement);
         const auto restore = qScopeGuard([] { Announcer::setListener(nullptr); });
-        app.click(app.item(u"getFromTally"_qs)); // no Tally voucher type chosen
-        QTRY_COMPARE(app.textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
-        QTRY_VERIFY2(s_announced.join(u"|"_qs).contains(u"Please select a Tally voucher type."_qs),
-                     qPrintable(s_announced.join(u"|"_qs)));
+        // Each error is said once. A notification appears (the one showing is dismissed first), and Qt Quick
+        // itself says an accessible item that appears (its show event, sent whether or not a screen reader
+        // listens); the announcer, which a second event would make say it twice, stays out of it.
+        const QString said = u"Voucher type Please select a Tally voucher type."_qs;
+        auto *card = app.window()->findChild<QQuickItem *>(u"snackBar"_qs);
+        QSignalSpy appeared(card, &QQuickItem::visibleChanged);
+        for (int time = 1; time <= 2; ++time) {
+            app.click(app.item(u"getFromTally"_qs)); // no Tally voucher type chosen
+            QTRY_COMPARE(app.textOf(u"snackMessage"_qs), u"Please select a Tally voucher type."_qs);
+            QTRY_VERIFY(card->isVisible());
+            QTest::qWait(100);
+            QVERIFY(appeared.count() >= 2 * time - 1); // shown anew each time
+            QCOMPARE(s_announced.count(said), 0);
+        }
         QAccessibleInterface *bar =
             QAccessible::queryAccessibleInterface(app.window()->findChild<QQuickItem *>(u"snackBar"_qs));
         QCOMPARE(bar->role(), QAccessible::AlertMessage);

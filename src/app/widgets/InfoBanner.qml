@@ -21,8 +21,11 @@ Rectangle {
     // Said by a screen reader as it appears: errors and warnings as alerts, the rest as notifications.
     Accessible.role: kind === "error" || kind === "warning" ? Accessible.AlertMessage : Accessible.Notification
     Accessible.name: title.length > 0 ? title + ": " + message : message
-    onVisibleChanged: if (visible) Announcer.announce(banner)
-    onMessageChanged: Qt.callLater(() => Announcer.announce(banner))
+    // One that appears is said by Qt Quick itself (an accessible item's show event); a new message of one
+    // already on show is said here, so a screen reader hears each once.
+    property bool shownBefore: false
+    onVisibleChanged: Qt.callLater(() => banner.shownBefore = banner.visible)
+    onMessageChanged: if (visible && shownBefore) Qt.callLater(() => Announcer.announce(banner))
 
     implicitHeight: row.implicitHeight + 24
     implicitWidth: row.implicitWidth + 24

@@ -19,9 +19,12 @@ Item {
         host.title = title
         host.message = message
         timer.interval = durationMs
-        // Shown again even when one is showing, so a screen reader says the new one.
+        // One that appears is said by Qt Quick itself (an accessible item's show event); one that takes the
+        // place of one showing is said here, so a screen reader hears each once.
+        const replacing = card.visible
         card.visible = true
-        Announcer.announce(card)
+        if (replacing)
+            Announcer.announce(card)
         timer.restart()
     }
     function dismiss() {
