@@ -484,6 +484,21 @@ void fromTallyAndMasters(Studio &studio)
     studio.answerNo(*shell);
     until([&] { return !getter->isBusy(); });
     shell->window()->resize(1280, 800);
+    // March alone: ZELVO holds all of it, and the question starts on Cancel (once the last one has gone, and
+    // the company's sync lock with it).
+    until([&] {
+        QObject *dialog = shell->window()->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        return !dialog || !dialog->property("visible").toBool();
+    });
+    wait(200);
+    getter->setTo(QDate(2024, 3, 31));
+    const int held = asked;
+    getter->start();
+    until([&] { return asked > held; });
+    studio.shoot(*shell, QStringLiteral("get-from-tally-all-held-confirm.png"));
+    studio.answerNo(*shell);
+    until([&] { return !getter->isBusy(); });
+    getter->setTo(QDate(2024, 4, 30));
     const int tallyPort = tally.port();
     tally.stop();
     studio.office.setFault(
