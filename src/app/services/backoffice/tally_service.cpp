@@ -64,19 +64,30 @@ std::optional<QString> messageOf(const ordered_json &body)
     return std::nullopt;
 }
 
-// A form reply's body as JSON: the decoded object, or the text parsed when it opens as JSON (a voucher XML
-// of hundreds of MB is never parsed here). Discarded when it opens as JSON and cannot be read.
-std::optional<ordered_json> jsonBodyOf(const ApiResponse &reply)
+// A reply's body as JSON: the decoded object itself, or `parsed` holding the text parsed when it opens as
+// JSON (a voucher XML of hundreds of MB is never parsed here), discarded when it cannot be read; null for
+// any other reply.
+const ordered_json *jsonBodyOf(const ApiResponse &reply, ordered_json &parsed)
 {
     if (reply.body.is_object())
-        return reply.body;
+        return &reply.body;
     const QString text = reply.bodyText ? *reply.bodyText : asString(reply.body).value_or(QString());
     qsizetype start = 0;
     while (start < text.size() && text.at(start).isSpace())
         ++start;
     if (start == text.size() || (text.at(start) != QLatin1Char('{') && text.at(start) != QLatin1Char('[')))
-        return std::nullopt;
-    return parseJson(text.toStdString());
+        return nullptr;
+    parsed = parseJson(text.toStdString());
+    return &parsed;
+}
+
+// Words as a sentence, to be followed by another.
+QString asSentence(QString words)
+{
+    if (!words.endsWith(QLatin1Char('.')) && !words.endsWith(QLatin1Char('!')) &&
+        !words.endsWith(QLatin1Char('?')))
+        words += QLatin1Char('.');
+    return words;
 }
 
 } // namespace
@@ -90,10 +101,7 @@ QString TallyService::forbidden(const QString &words)
         bare.chop(1);
     if (bare.isEmpty() || bare.compare(QLatin1String("Forbidden"), Qt::CaseInsensitive) == 0)
         return forbiddenMessage;
-    if (!said.endsWith(QLatin1Char('.')) && !said.endsWith(QLatin1Char('!')) &&
-        !said.endsWith(QLatin1Char('?')))
-        said += QLatin1Char('.');
-    return said + QLatin1Char(' ') + forbiddenMessage;
+    return asSentence(said) + QLatin1Char(' ') + forbiddenMessage;
 }
 
 QString TallyService::failure(const ApiResponse &reply, const QString &fallback)
@@ -111,9 +119,10 @@ QString TallyService::rawMessage(const ApiResponse &reply, const QString &fallba
 {
     if (reply.statusCode == 1)
         return reply.statusText.value_or(noReplyMessage);
-    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    ordered_json parsed;
+    const ordered_json *body = jsonBodyOf(reply, parsed);
     std::optional<QString> message;
-    if (body && !body->is_discarded() && body->is_object())
+    if (body && body->is_object())
         message = messageOf(*body);
     if (reply.statusCode == 403)
         return forbidden(message.value_or(QString()));
@@ -124,7 +133,8 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
 {
     if (reply.statusCode != 200)
         return std::nullopt;
-    const std::optional<ordered_json> body = jsonBodyOf(reply);
+    ordered_json parsed;
+    const ordered_json *body = jsonBodyOf(reply, parsed);
     if (!body)
         return std::nullopt;
     // One that opens as JSON and cannot be read (cut off, nested too deep) may be a refusal: never success.
@@ -137,8 +147,9 @@ std::optional<QString> TallyService::refused(const ApiResponse &reply, const QSt
 
 bool TallyService::saysDone(const ApiResponse &reply)
 {
-    const std::optional<ordered_json> body = jsonBodyOf(reply);
-    return body && !body->is_discarded() && verdictOf(*body) == Verdict::done;
+    ordered_json parsed;
+    const ordered_json *body = jsonBodyOf(reply, parsed);
+    return body && verdictOf(*body) == Verdict::done;
 }
 
 QString TallyService::writeFailure(const ApiResponse &reply, const QString &fallback, bool json)
@@ -157,26 +168,22 @@ QString TallyService::writeFailure(const ApiResponse &reply, const QString &fall
     }
     if (reply.statusCode != 200)
         return json ? failure(reply, fallback) : rawMessage(reply, fallback);
-    const std::optional<QString> refusal = refused(reply, fallback);
-    if (refusal && *refusal == unexpectedReplyMessage)
+    // The reply read once. One that opens as JSON and cannot be read (cut off, nested too deep) may be a
+    // refusal: never success.
+    ordered_json parsed;
+    const ordered_json *body = jsonBodyOf(reply, parsed);
+    if (body && body->is_discarded())
         return unexpected;
-    if (refusal)
-        return *refusal;
+    const Verdict verdict = body ? verdictOf(*body) : Verdict::unsaid;
+    const std::optional<QString> message = body && body->is_object() ? messageOf(*body) : std::nullopt;
+    if (verdict == Verdict::failed)
+        return message.value_or(fallback);
     // Counted as done only when the reply says so: an HTML page (a proxy's, a captive portal's), an empty
     // body, an object that says neither, or one whose words alone may mean anything, may come from
     // anything in between. Its words are still told.
-    if (saysDone(reply))
+    if (verdict == Verdict::done)
         return QString();
-    const std::optional<ordered_json> body = jsonBodyOf(reply);
-    if (body && !body->is_discarded() && body->is_object()) {
-        if (const std::optional<QString> message = messageOf(*body)) {
-            QString said = *message;
-            if (!said.endsWith(QLatin1Char('.')) && !said.endsWith(QLatin1Char('!')))
-                said += QLatin1Char('.');
-            return said + QLatin1Char(' ') + maySavedMessage;
-        }
-    }
-    return unexpected;
+    return message ? asSentence(*message) + QLatin1Char(' ') + maySavedMessage : unexpected;
 }
 
 QString TallyService::bodyOf(ApiResponse reply)
