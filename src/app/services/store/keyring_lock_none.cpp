@@ -1,7 +1,7 @@
 #include "app/services/store/keyring_lock.h"
 
 // Windows' Credential Manager and macOS' Keychain are open while their user is logged in.
-bool keyringHoldsLocked(const QString &, const QString &)
+Task<bool> keyringHoldsLocked(QString, QString)
 {
-    return false;
+    co_return false;
 }

@@ -53,12 +53,17 @@ TokenVault::TokenVault(QString serviceName)
 
 Task<TokenVault::ReadResult> TokenVault::read() const
 {
-    const auto job = makeJob<QKeychain::ReadPasswordJob>(m_service);
+    const QString service = m_service; // (the vault may be gone once the store has answered)
+    const auto job = makeJob<QKeychain::ReadPasswordJob>(service);
     auto awaited = run(job.get());
     Outcome outcome = co_await awaited;
     // A locked store answers as if it held nothing.
-    if (outcome == Outcome::NotFound && keyringHoldsLocked(m_service, tokenKey))
-        outcome = Outcome::Locked;
+    if (outcome == Outcome::NotFound) {
+        auto asking = keyringHoldsLocked(service, tokenKey);
+        const bool locked = co_await asking;
+        if (locked)
+            outcome = Outcome::Locked;
+    }
     co_return ReadResult{outcome, outcome == Outcome::Done ? job->textData() : QString()};
 }
 
