@@ -42,13 +42,7 @@ Item {
             const inPopup = Focus.within(focused, page.Overlay.overlay)
             if (focused && focused.visible && ((Focus.isControl(focused) && Focus.within(focused, page)) || inPopup))
                 return
-            for (const slot of [bodySlot, footerSlot]) {
-                const first = slot.nextItemInFocusChain(true)
-                if (Focus.within(first, slot)) {
-                    first.forceActiveFocus(Qt.TabFocusReason)
-                    return
-                }
-            }
+            page.focusFirstControl()
         })
     }
     StackView.onActivated: focusFirst()
@@ -74,6 +68,10 @@ Item {
             page.mainList.takeFocus()
             return true
         }
+        return page.focusFirstControl()
+    }
+    // The keyboard to the first control of the body, else of the footer; false when neither has one now.
+    function focusFirstControl() {
         for (const slot of [bodySlot, footerSlot]) {
             const first = slot.nextItemInFocusChain(true)
             if (Focus.within(first, slot) && first.visible && first.enabled) {
