@@ -46,7 +46,8 @@ Rectangle {
     implicitHeight: Math.max(44, content.height + 12)
     color: selected ? AppTheme.accentSoft : (hovered ? AppTheme.tableBar : AppTheme.surface)
     visible: !pooled
-    activeFocusOnTab: inTabChain
+    // (A row that has the focus stays a stop until it loses it: Qt refuses to take the stop from it.)
+    activeFocusOnTab: inTabChain || activeFocus
     Accessible.role: Accessible.ListItem
     Accessible.name: description
     Accessible.focusable: activeFocusOnTab
